@@ -1,0 +1,97 @@
+#include "editor/backend/app.hh"
+
+#include <fstream>
+#include <sstream>
+
+namespace uvak {
+
+void AppState::set_launches(const std::string& label, std::vector<std::string> files)
+{
+    std::lock_guard lock(launches_mutex_);
+    launches_[label] = std::move(files);
+}
+
+void AppState::append_launches(const std::string& label, const std::vector<std::string>& files)
+{
+    std::lock_guard lock(launches_mutex_);
+    auto& list = launches_[label];
+    list.insert(list.end(), files.begin(), files.end());
+}
+
+std::vector<std::string> AppState::take_launches(const std::string& label)
+{
+    std::lock_guard lock(launches_mutex_);
+    auto found = launches_.find(label);
+    if (found == launches_.end())
+        return {};
+    auto files = std::move(found->second);
+    launches_.erase(found);
+    return files;
+}
+
+void AppState::set_last_focused(const std::string& label)
+{
+    std::lock_guard lock(focus_mutex_);
+    last_focused_ = label;
+}
+
+std::string AppState::last_focused() const
+{
+    std::lock_guard lock(focus_mutex_);
+    return last_focused_;
+}
+
+void AppState::set_instance_port(std::optional<std::uint16_t> port)
+{
+    std::lock_guard lock(port_mutex_);
+    instance_port_ = port;
+}
+
+std::optional<std::uint16_t> AppState::instance_port() const
+{
+    std::lock_guard lock(port_mutex_);
+    return instance_port_;
+}
+
+void emit_all(App& app, std::string_view event, const Json& payload, std::optional<std::string> except)
+{
+    for (const auto& label : app.host.windows())
+        if (label != except)
+            app.host.emit(label, event, payload);
+}
+
+std::string window_label(std::uint32_t n)
+{
+    return n == 0 ? "main" : "w" + std::to_string(n);
+}
+
+namespace {
+
+// Dark only when the stored preferences are an object whose `theme` is "dark".
+bool prefers_dark(const std::filesystem::path& user_dir)
+{
+    std::ifstream in(user_dir / "preferences.json", std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    auto prefs = nlohmann::json::parse(text.str(), nullptr, false);
+    if (!prefs.is_object())
+        return false;
+    auto theme = prefs.find("theme");
+    return theme != prefs.end() && theme->is_string() && theme->get<std::string>() == "dark";
+}
+
+} // namespace
+
+Created create_window(App& app, std::vector<std::string> files)
+{
+    Created created{window_label(app.state.next_window_number()), std::nullopt};
+    app.state.set_launches(created.label, std::move(files));
+    created.error = app.host.build_window(created.label, prefers_dark(app.state.user_dir()));
+    if (!created.error)
+        app.state.set_last_focused(created.label);
+    return created;
+}
+
+} // namespace uvak

@@ -1,0 +1,89 @@
+// The application's shared state, the interface the window shell implements, and window creation.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/backend/commands.hh"
+
+namespace uvak {
+
+inline constexpr std::string_view version = "0.2.0-beta.2";
+
+// One shared state per process. Each field has its own lock; no code holds two of them at once or
+// holds one while calling the window shell.
+class AppState {
+public:
+    explicit AppState(std::filesystem::path user_dir) : user_dir_(std::move(user_dir)) {}
+
+    const std::filesystem::path& user_dir() const { return user_dir_; }
+
+    void set_launches(const std::string& label, std::vector<std::string> files);
+    void append_launches(const std::string& label, const std::vector<std::string>& files);
+    std::vector<std::string> take_launches(const std::string& label);
+
+    void set_last_focused(const std::string& label);
+    std::string last_focused() const;
+
+    void set_instance_port(std::optional<std::uint16_t> port);
+    std::optional<std::uint16_t> instance_port() const;
+
+    // Counts windows created so far; answers the count before this one.
+    std::uint32_t next_window_number() { return window_counter_.fetch_add(1); }
+
+private:
+    const std::filesystem::path user_dir_;
+    mutable std::mutex launches_mutex_;
+    std::map<std::string, std::vector<std::string>> launches_;
+    mutable std::mutex focus_mutex_;
+    std::string last_focused_;
+    mutable std::mutex port_mutex_;
+    std::optional<std::uint16_t> instance_port_;
+    std::atomic<std::uint32_t> window_counter_{0};
+};
+
+// What the backend needs from the window shell. The GTK shell and the headless harness implement it.
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
+    // Labels of the open windows, in creation order.
+    virtual std::vector<std::string> windows() = 0;
+    // Sends an event to one window's page; a window that is gone is ignored.
+    virtual void emit(const std::string& label, std::string_view event, const Json& payload) = 0;
+    // Builds and shows a window with its page. Answers the failure's text, or nothing.
+    virtual std::optional<std::string> build_window(const std::string& label, bool dark) = 0;
+    // Un-minimises, shows and focuses a window.
+    virtual void present(const std::string& label) = 0;
+    // Asks a window's webview to print its page. Answers the failure's text, or nothing.
+    virtual std::optional<std::string> print(const std::string& label) = 0;
+    // Runs a job on the event-loop thread.
+    virtual void post(std::function<void()> job) = 0;
+};
+
+struct App {
+    AppState& state;
+    WindowHost& host;
+};
+
+// Sends an event to every open window but `except`.
+void emit_all(App& app, std::string_view event, const Json& payload, std::optional<std::string> except = {});
+
+// The label the n-th window of the process gets: "main", then "w1", "w2", ...
+std::string window_label(std::uint32_t n);
+
+struct Created {
+    std::string label;
+    std::optional<std::string> error;
+};
+
+// Creates one window with `files` queued for it. Callable from any thread.
+Created create_window(App& app, std::vector<std::string> files);
+
+} // namespace uvak

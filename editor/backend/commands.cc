@@ -1,0 +1,192 @@
+#include "editor/backend/commands.hh"
+
+#include <algorithm>
+#include <exception>
+
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+
+namespace uvak {
+
+std::string describe(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case Json::value_t::string: return "string " + value.dump();
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "value";
+    }
+}
+
+namespace {
+
+std::optional<std::string> expect(const Json& value, bool ok, std::string_view expected)
+{
+    if (ok)
+        return std::nullopt;
+    return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+}
+
+} // namespace
+
+ArgSpec string_arg(std::string_view key)
+{
+    return {key, false, [](const Json& v) { return expect(v, v.is_string(), "a string"); }};
+}
+
+ArgSpec opt_string_arg(std::string_view key)
+{
+    auto spec = string_arg(key);
+    spec.optional = true;
+    return spec;
+}
+
+ArgSpec bool_arg(std::string_view key)
+{
+    return {key, false, [](const Json& v) { return expect(v, v.is_boolean(), "a boolean"); }};
+}
+
+ArgSpec opt_bool_arg(std::string_view key)
+{
+    auto spec = bool_arg(key);
+    spec.optional = true;
+    return spec;
+}
+
+ArgSpec strings_arg(std::string_view key)
+{
+    return {key, false, [](const Json& v) -> std::optional<std::string> {
+                if (!v.is_array())
+                    return expect(v, false, "a sequence");
+                for (const auto& item : v)
+                    if (!item.is_string())
+                        return expect(item, false, "a string");
+                return std::nullopt;
+            }};
+}
+
+ArgSpec any_arg(std::string_view key)
+{
+    return {key, false, [](const Json&) { return std::optional<std::string>(); }};
+}
+
+std::optional<std::string> Args::opt_string(std::size_t i) const
+{
+    const auto& v = values_.at(i);
+    if (v.is_null())
+        return std::nullopt;
+    return v.get<std::string>();
+}
+
+std::optional<bool> Args::opt_boolean(std::size_t i) const
+{
+    const auto& v = values_.at(i);
+    if (v.is_null())
+        return std::nullopt;
+    return v.get<bool>();
+}
+
+struct Router::Pools {
+    // Tasks are short and never block; workers read files and wait on other programs.
+    asio::thread_pool tasks{2};
+    asio::thread_pool workers;
+    explicit Pools(std::size_t n) : workers(n) {}
+};
+
+Router::Router(std::vector<Entry> table, std::size_t workers)
+    : table_(std::move(table)), pools_(std::make_unique<Pools>(std::max<std::size_t>(workers, 1)))
+{
+}
+
+Router::~Router()
+{
+    wait_idle();
+    pools_->tasks.join();
+    pools_->workers.join();
+}
+
+void Router::call(std::string_view name, const Json& args, Context context, ReplyFn reply)
+{
+    auto entry = std::find_if(table_.begin(), table_.end(), [&](const Entry& e) { return e.name == name; });
+    if (entry == table_.end()) {
+        reply(Reply::error("Command " + std::string(name) + " not found"));
+        return;
+    }
+    if (entry->mode == RunMode::Inline) {
+        // Nothing may be thrown back across the bridge.
+        try {
+            run(*entry, args, context, reply);
+        } catch (const std::exception& failure) {
+            reply(Reply::error(failure.what()));
+        }
+        return;
+    }
+    const Entry* e = &*entry;
+    start([this, e, args, context = std::move(context), reply = std::move(reply)] {
+        try {
+            run(*e, args, context, reply);
+        } catch (const std::exception& failure) {
+            reply(e->on_failure ? e->on_failure(failure.what()) : Reply::error(failure.what()));
+        } catch (...) {
+            reply(e->on_failure ? e->on_failure("unknown failure") : Reply::error("unknown failure"));
+        }
+    }, entry->mode == RunMode::Worker);
+}
+
+void Router::run(const Entry& entry, const Json& args, const Context& context, const ReplyFn& reply) const
+{
+    static const Json no_args = Json::object();
+    const Json& object = args.is_object() ? args : no_args;
+    std::vector<Json> values;
+    values.reserve(entry.args.size());
+    for (const auto& spec : entry.args) {
+        auto found = object.find(spec.key);
+        const bool absent = found == object.end();
+        if (spec.optional && (absent || found->is_null())) {
+            values.emplace_back(nullptr);
+            continue;
+        }
+        std::string prefix = "invalid args `" + std::string(spec.key) + "` for command `" + std::string(entry.name) + "`: ";
+        if (absent) {
+            reply(Reply::error(prefix + "command " + std::string(entry.name) + " missing required key " + std::string(spec.key)));
+            return;
+        }
+        if (auto mismatch = spec.check(*found)) {
+            reply(Reply::error(prefix + *mismatch));
+            return;
+        }
+        values.push_back(*found);
+    }
+    reply(entry.handler(Args(std::move(values)), context));
+}
+
+void Router::start(std::function<void()> job, bool blocking)
+{
+    {
+        std::lock_guard lock(busy_mutex_);
+        ++busy_;
+    }
+    auto wrapped = [this, job = std::move(job)] {
+        job();
+        std::lock_guard lock(busy_mutex_);
+        if (--busy_ == 0)
+            idle_.notify_all();
+    };
+    if (blocking)
+        asio::post(pools_->workers, std::move(wrapped));
+    else
+        asio::post(pools_->tasks, std::move(wrapped));
+}
+
+void Router::wait_idle()
+{
+    std::unique_lock lock(busy_mutex_);
+    idle_.wait(lock, [this] { return busy_ == 0; });
+}
+
+} // namespace uvak

@@ -1,0 +1,117 @@
+// The command router: the one handler of calls from the page. A table of entries (name, argument
+// decoders in order, handler, run mode); replies and events go to sinks the window shell and the
+// headless harness implement.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace uvak {
+
+// Replies keep the field order of their records.
+using Json = nlohmann::ordered_json;
+
+struct App;
+
+enum class RunMode { Inline, Task, Worker };
+
+// A decoder checks one argument's value; it answers the mismatch's description, or nothing.
+// `present` is false when the key is absent.
+struct ArgSpec {
+    std::string_view key;
+    bool optional; // absent or null is allowed and decodes as null
+    std::function<std::optional<std::string>(const Json&)> check;
+};
+
+ArgSpec string_arg(std::string_view key);
+ArgSpec opt_string_arg(std::string_view key);
+ArgSpec bool_arg(std::string_view key);
+ArgSpec opt_bool_arg(std::string_view key);
+ArgSpec strings_arg(std::string_view key);
+ArgSpec any_arg(std::string_view key);
+
+// Decoded arguments, by position in the entry's list. Optional ones that were absent hold null.
+class Args {
+public:
+    explicit Args(std::vector<Json> values) : values_(std::move(values)) {}
+    const std::string& string(std::size_t i) const { return values_.at(i).get_ref<const std::string&>(); }
+    std::optional<std::string> opt_string(std::size_t i) const;
+    bool boolean(std::size_t i) const { return values_.at(i).get<bool>(); }
+    std::optional<bool> opt_boolean(std::size_t i) const;
+    std::vector<std::string> strings(std::size_t i) const { return values_.at(i).get<std::vector<std::string>>(); }
+    const Json& any(std::size_t i) const { return values_.at(i); }
+
+private:
+    std::vector<Json> values_;
+};
+
+// Exactly one of: a success value, or an error value (a French message string, or a TextError object).
+struct Reply {
+    bool ok;
+    Json value;
+
+    static Reply success(Json v = nullptr) { return {true, std::move(v)}; }
+    static Reply error(Json v) { return {false, std::move(v)}; }
+};
+
+using ReplyFn = std::function<void(Reply)>;
+
+// What the shell supplies with each call, never the page.
+struct Context {
+    std::string window; // label of the calling window
+    App* app = nullptr;
+};
+
+struct Entry {
+    std::string_view name;
+    std::vector<ArgSpec> args;
+    std::function<Reply(const Args&, const Context&)> handler;
+    RunMode mode = RunMode::Inline;
+    // The reply when a task or worker job ends without a result (an exception escaped the handler);
+    // receives the failure's text. Absent: the text as an error string.
+    std::function<Reply(const std::string&)> on_failure = {};
+};
+
+class Router {
+public:
+    explicit Router(std::vector<Entry> table, std::size_t workers = 8);
+    ~Router();
+    Router(const Router&) = delete;
+    Router& operator=(const Router&) = delete;
+
+    // Routes one call. Inline entries reply before this returns; task and worker entries reply later,
+    // from a pool thread, in completion order.
+    void call(std::string_view name, const Json& args, Context context, ReplyFn reply);
+
+    // Blocks until no task or worker job is running.
+    void wait_idle();
+
+private:
+    void run(const Entry& entry, const Json& args, const Context& context, const ReplyFn& reply) const;
+    void start(std::function<void()> job, bool blocking);
+
+    std::vector<Entry> table_;
+    struct Pools;
+    std::unique_ptr<Pools> pools_;
+    std::mutex busy_mutex_;
+    std::condition_variable idle_;
+    std::size_t busy_ = 0;
+};
+
+// The description of a value's JSON type, as the mismatch details use it.
+std::string describe(const Json& value);
+
+// Every command of the editor's backend.
+std::vector<Entry> command_table();
+
+} // namespace uvak

@@ -1,0 +1,136 @@
+#include "editor/backend/commands.hh"
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace uvak {
+namespace {
+
+// Calls one command and waits for its reply.
+Reply call(Router& router, std::string_view name, const Json& args)
+{
+    std::promise<Reply> promise;
+    auto future = promise.get_future();
+    router.call(name, args, Context{"main", nullptr}, [&promise](Reply r) { promise.set_value(std::move(r)); });
+    return future.get();
+}
+
+std::vector<Entry> sample_table()
+{
+    auto echo = [](const Args& a, const Context&) {
+        Json out = Json::object();
+        out["path"] = a.string(0);
+        out["encoding"] = a.opt_string(1) ? Json(*a.opt_string(1)) : Json(nullptr);
+        out["force"] = a.opt_boolean(2).value_or(false);
+        return Reply::success(out);
+    };
+    return {
+        {"echo", {string_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")}, echo},
+        {"echo_worker", {string_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")}, echo, RunMode::Worker},
+        {"lists", {strings_arg("paths"), bool_arg("flag"), any_arg("value")},
+         [](const Args& a, const Context&) { return Reply::success(Json{a.strings(0), a.boolean(1), a.any(2)}); }},
+        {"explodes", {}, [](const Args&, const Context&) -> Reply { throw std::runtime_error("boom"); },
+         RunMode::Worker, [](const std::string& text) { return Reply::error(Json{{"code", "io"}, {"message", text}}); }},
+        {"explodes_plain", {}, [](const Args&, const Context&) -> Reply { throw std::runtime_error("boom"); },
+         RunMode::Task},
+    };
+}
+
+TEST(Router, UnknownCommandsAreRefusedByExactName)
+{
+    Router router(sample_table());
+    for (std::string name : {"nope", "Echo", "ECHO", "echo "}) {
+        auto r = call(router, name, Json::object());
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.value, "Command " + name + " not found");
+    }
+}
+
+TEST(Router, DecodingErrorsNameTheFirstFailingKey)
+{
+    Router router(sample_table());
+    struct Case {
+        std::string cmd;
+        Json args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"echo", Json::object(), "invalid args `path` for command `echo`: command echo missing required key path"},
+        {"echo", {{"path", nullptr}}, "invalid args `path` for command `echo`: invalid type: null, expected a string"},
+        {"echo", {{"path", 3}}, "invalid args `path` for command `echo`: invalid type: integer `3`, expected a string"},
+        {"echo", {{"path", "a"}, {"encoding", true}},
+         "invalid args `encoding` for command `echo`: invalid type: boolean `true`, expected a string"},
+        {"echo", {{"path", "a"}, {"force", "yes"}},
+         "invalid args `force` for command `echo`: invalid type: string \"yes\", expected a boolean"},
+        {"lists", {{"paths", {"a", 1}}, {"flag", true}, {"value", 1}},
+         "invalid args `paths` for command `lists`: invalid type: integer `1`, expected a string"},
+        {"lists", {{"paths", "a"}}, "invalid args `paths` for command `lists`: invalid type: string \"a\", expected a sequence"},
+        {"lists", {{"paths", Json::array()}}, "invalid args `flag` for command `lists`: command lists missing required key flag"},
+        {"lists", {{"paths", Json::array()}, {"flag", false}},
+         "invalid args `value` for command `lists`: command lists missing required key value"},
+        {"echo_worker", {{"path", 1.5}},
+         "invalid args `path` for command `echo_worker`: invalid type: floating point `1.5`, expected a string"},
+    };
+    for (const auto& c : cases) {
+        auto r = call(router, c.cmd, c.args);
+        EXPECT_FALSE(r.ok) << c.args.dump();
+        EXPECT_EQ(r.value, c.error) << c.args.dump();
+    }
+}
+
+TEST(Router, OptionalArgumentsMayBeAbsentOrNullAndUnknownKeysAreIgnored)
+{
+    Router router(sample_table());
+    for (const char* cmd : {"echo", "echo_worker"}) {
+        auto r = call(router, cmd, {{"path", "p"}, {"encoding", nullptr}, {"extra", 1}});
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.value.dump(), R"({"path":"p","encoding":null,"force":false})");
+    }
+    auto r = call(router, "lists", {{"paths", {"a", "b"}}, {"flag", true}, {"value", nullptr}});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.value.dump(), R"([["a","b"],true,null])");
+}
+
+TEST(Router, AFailingJobRepliesThroughItsEntrysFailureRule)
+{
+    Router router(sample_table());
+    auto r = call(router, "explodes", Json::object());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.value.dump(), R"({"code":"io","message":"boom"})");
+    r = call(router, "explodes_plain", Json::object());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.value, "boom");
+}
+
+TEST(Router, WorkerJobsOverlapAndReplyInCompletionOrder)
+{
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::vector<Entry> table = {
+        {"slow", {}, [released](const Args&, const Context&) { released.wait(); return Reply::success("slow"); }, RunMode::Worker},
+        {"fast", {}, [](const Args&, const Context&) { return Reply::success("fast"); }, RunMode::Worker},
+    };
+    Router router(std::move(table));
+    std::mutex m;
+    std::vector<std::string> order;
+    auto record = [&](Reply r) { std::lock_guard l(m); order.push_back(r.value.get<std::string>()); };
+    router.call("slow", Json::object(), {}, record);
+    router.call("fast", Json::object(), {}, record);
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard l(m);
+            if (!order.empty())
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    release.set_value();
+    router.wait_idle();
+    EXPECT_EQ(order, (std::vector<std::string>{"fast", "slow"}));
+}
+
+} // namespace
+} // namespace uvak

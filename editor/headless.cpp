@@ -1,0 +1,212 @@
+// uvaktext-headless: the editor's backend without windows, for tests and tools. One compact JSON object
+// per line on stdin and stdout:
+//   request {"id": ANY, "cmd": NAME, "args": OBJECT, "window": LABEL}   ("args": {} and "window": "main" by default)
+//   reply   {"id": ID, "ok": RESULT} or {"id": ID, "err": ERROR}
+//   event   {"event": NAME, "window": LABEL, "payload": VALUE}
+// Replies of task and worker commands may come out of order. At end of input the harness waits for
+// running work and exits 0.
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "editor/backend/app.hh"
+#include "editor/backend/commands.hh"
+#include "editor/backend/storage.hh"
+
+namespace {
+
+using uvak::Json;
+
+class Output {
+public:
+    void line(const Json& value)
+    {
+        std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        text += '\n';
+        std::lock_guard lock(mutex_);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    std::mutex mutex_;
+};
+
+// Simulated windows: each is a label in creation order; events go to the output.
+class HarnessHost : public uvak::WindowHost {
+public:
+    explicit HarnessHost(Output& out) : out_(out) {}
+
+    std::vector<std::string> windows() override
+    {
+        std::lock_guard lock(mutex_);
+        return open_;
+    }
+
+    void emit(const std::string& label, std::string_view event, const Json& payload) override
+    {
+        if (!is_open(label))
+            return;
+        Json line;
+        line["event"] = event;
+        line["window"] = label;
+        line["payload"] = payload;
+        out_.line(line);
+    }
+
+    std::optional<std::string> build_window(const std::string& label, bool dark) override
+    {
+        std::lock_guard lock(mutex_);
+        open_.push_back(label);
+        dark_[label] = dark;
+        return std::nullopt;
+    }
+
+    void present(const std::string&) override {}
+    std::optional<std::string> print(const std::string&) override { return "impression impossible sans fenêtre"; }
+
+    void post(std::function<void()> job) override
+    {
+        std::lock_guard lock(loop_);
+        job();
+    }
+
+    bool close(const std::string& label)
+    {
+        std::lock_guard lock(mutex_);
+        auto found = std::find(open_.begin(), open_.end(), label);
+        if (found == open_.end())
+            return false;
+        open_.erase(found);
+        return true;
+    }
+
+    bool is_open(const std::string& label)
+    {
+        std::lock_guard lock(mutex_);
+        return std::find(open_.begin(), open_.end(), label) != open_.end();
+    }
+
+    bool dark(const std::string& label)
+    {
+        std::lock_guard lock(mutex_);
+        return dark_[label];
+    }
+
+    // The harness's own loop: inline commands and posted jobs never run at the same time.
+    std::recursive_mutex loop_;
+
+private:
+    Output& out_;
+    std::mutex mutex_;
+    std::vector<std::string> open_;
+    std::map<std::string, bool> dark_;
+};
+
+const char* help_text = R"(usage: uvaktext-headless [--help]
+Runs the editor's backend without windows: one JSON request per line on standard input, one reply or
+event per line on standard output. One window "main" exists at start. Commands of the harness itself:
+  harness.open_window {"files": [PATH...]}  creates a window as the editor does, queues the files; answers its label
+  harness.focus {"label": LABEL}            makes a window the last focused one
+  harness.close_window {"label": LABEL}     closes a window
+  harness.windows                           answers the open windows' labels
+  harness.window_theme {"label": LABEL}     answers "dark" or "light", the appearance the window was built with
+)";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(help_text, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "uvaktext-headless: argument inconnu : %s\n", argv[i]);
+        return 2;
+    }
+
+    Output out;
+    HarnessHost host(out);
+    uvak::AppState state(uvak::storage::user_dir());
+    uvak::App app{state, host};
+    uvak::Router router(uvak::command_table());
+    uvak::create_window(app, {});
+
+    auto answer = [&out](const Json& id, const uvak::Reply& reply) {
+        Json line;
+        line["id"] = id;
+        line[reply.ok ? "ok" : "err"] = reply.value;
+        out.line(line);
+    };
+
+    auto harness = [&](const std::string& cmd, const Json& args) -> uvak::Reply {
+        auto label = [&]() -> std::string {
+            auto found = args.find("label");
+            return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
+        };
+        if (cmd == "harness.open_window") {
+            std::vector<std::string> files;
+            if (auto found = args.find("files"); found != args.end() && found->is_array())
+                for (const auto& f : *found)
+                    if (f.is_string())
+                        files.push_back(f.get<std::string>());
+            auto created = uvak::create_window(app, std::move(files));
+            if (created.error)
+                return uvak::Reply::error(*created.error);
+            return uvak::Reply::success(created.label);
+        }
+        if (cmd == "harness.focus") {
+            if (!host.is_open(label()))
+                return uvak::Reply::error("fenêtre inconnue : " + label());
+            state.set_last_focused(label());
+            return uvak::Reply::success();
+        }
+        if (cmd == "harness.close_window") {
+            if (!host.close(label()))
+                return uvak::Reply::error("fenêtre inconnue : " + label());
+            return uvak::Reply::success();
+        }
+        if (cmd == "harness.windows")
+            return uvak::Reply::success(host.windows());
+        if (cmd == "harness.window_theme") {
+            if (!host.is_open(label()))
+                return uvak::Reply::error("fenêtre inconnue : " + label());
+            return uvak::Reply::success(host.dark(label()) ? "dark" : "light");
+        }
+        return uvak::Reply::error("Command " + cmd + " not found");
+    };
+
+    std::string text;
+    while (std::getline(std::cin, text)) {
+        if (text.empty())
+            continue;
+        auto request = Json::parse(text, nullptr, false);
+        if (!request.is_object()) {
+            answer(nullptr, uvak::Reply::error("requête illisible"));
+            continue;
+        }
+        Json id = request.value("id", Json());
+        auto cmd = request.find("cmd");
+        if (cmd == request.end() || !cmd->is_string()) {
+            answer(id, uvak::Reply::error("requête sans champ cmd"));
+            continue;
+        }
+        Json args = request.value("args", Json::object());
+        auto window = request.find("window");
+        std::string label = window != request.end() && window->is_string() ? window->get<std::string>() : "main";
+        std::string name = cmd->get<std::string>();
+
+        std::lock_guard loop(host.loop_);
+        if (name.starts_with("harness.")) {
+            answer(id, harness(name, args.is_object() ? args : Json::object()));
+            continue;
+        }
+        router.call(name, args, uvak::Context{label, &app}, [id, &answer](uvak::Reply reply) { answer(id, reply); });
+    }
+    router.wait_idle();
+    std::fflush(stdout);
+    return 0;
+}
