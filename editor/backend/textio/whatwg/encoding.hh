@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ protected:
 // §4.2 get an encoding: trims ASCII whitespace, matches labels ASCII case-insensitively.
 // nullptr when the label names no encoding.
 const Encoding* encoding_for_label(std::string_view label);
+
+// Every encoding of the standard, in its order.
+std::span<const Encoding* const> all_encodings();
 
 // The encodings the text codec needs to tell apart.
 const Encoding& utf_8();
@@ -42,5 +46,9 @@ bool decode(const Encoding& encoding, std::string_view bytes, std::string& out);
 // UTF-16LE/BE have no encoder in the standard; here they write code units in their byte order.
 // replacement has none either: any non-empty text stops at offset 0.
 std::optional<std::size_t> encode(const Encoding& encoding, std::string_view text, std::string& out);
+
+// True when `bytes` is entirely valid UTF-8 (no surrogates, no overlong forms, nothing above
+// U+10FFFF). Runs of ASCII are checked several bytes at a time.
+bool is_valid_utf8(std::string_view bytes);
 
 } // namespace uvak::whatwg

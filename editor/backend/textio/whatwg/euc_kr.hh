@@ -1,0 +1,15 @@
+// EUC-KR (§13).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "editor/backend/textio/whatwg/byte_sink.hh"
+
+namespace uvak::whatwg {
+
+bool decode_euc_kr(std::string_view bytes, ByteSink& out);
+std::optional<std::size_t> encode_euc_kr(std::string_view text, ByteSink& out);
+
+} // namespace uvak::whatwg
