@@ -1,0 +1,37 @@
+#pragma once
+// The engine's configuration, read from UVAK_ENGINE_* variables. A variable counts as set only when
+// it exists, is valid UTF-8 and is not empty.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace uvak::engine {
+
+inline constexpr const char* engine_version = "0.2.0-beta.2";
+
+struct Args {
+  std::string program_dir;
+  std::optional<std::string> profile;
+  std::string lang = "fr-FR";
+  std::string author;
+  std::optional<std::string> profile_root;
+  std::string doc_lang = "fr-CA";
+  std::optional<std::string> grammar_url;
+};
+
+// Looks a variable up: its raw bytes, or none when it does not exist.
+using Environment = std::function<std::optional<std::string>(const char* name)>;
+
+Environment process_environment();
+
+// One optional variable: none when missing, empty or not UTF-8.
+std::optional<std::string> parse_arg(const Environment& env, const char* name);
+
+// None when UVAK_ENGINE_PROGRAM_DIR is not set.
+std::optional<Args> parse_args(const Environment& env);
+
+// Removes the seven UVAK_ENGINE_* variables from the process environment.
+void remove_engine_variables();
+
+}  // namespace uvak::engine

@@ -1,0 +1,82 @@
+#pragma once
+// The engine's central object: LibreOffice, the one document it may hold, the configuration, the
+// state shared with LibreOffice's callbacks, and the table of commands.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "args.hh"
+#include "lok.hh"
+#include "protocol.hh"
+#include "result.hh"
+
+namespace uvak::engine {
+
+// A command's outcome: a failure message, a result (object and pixels), or a reply sent later by
+// a callback.
+struct Reply {
+  Json result = Json::object();
+  Bytes payload;
+};
+struct Deferred {};
+using Outcome = std::variant<Error, Reply, Deferred>;
+
+// The password given with "load", taken by LibreOffice's password request during that load.
+struct PasswordSlot {
+  std::mutex lock;
+  std::optional<std::string> password;
+};
+
+class Engine {
+ public:
+  Engine(Office office, Args args, std::optional<std::string> profile_url, std::shared_ptr<Output> out);
+  // Callbacks hold the address of `office`: the engine never moves.
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Runs one request. `request` may be any JSON value.
+  Outcome handle(const Json& request, const Bytes& payload);
+
+  // Forwards office callbacks as events and answers LibreOffice's password requests.
+  void register_office_callback();
+
+  // Ends the process with status 0, without shutting LibreOffice down.
+  [[noreturn]] void shutdown();
+
+  // The open document, or the failure every document command gives without one.
+  Result<Document*> doc();
+
+  // Commands.
+  Outcome hello(const Json& request, const Bytes& payload);
+  Outcome quit(const Json& request, const Bytes& payload);
+
+  Office office;
+  std::optional<Document> document;
+  Args args;
+  std::optional<std::string> doc_password;
+  std::optional<std::string> profile_url;
+  Json current_id;
+
+  // Shared with the callbacks.
+  std::shared_ptr<Output> out;
+  std::shared_ptr<PasswordSlot> pending_password = std::make_shared<PasswordSlot>();
+  std::shared_ptr<std::atomic<bool>> password_asked = std::make_shared<std::atomic<bool>>(false);
+};
+
+using Handler = Outcome (Engine::*)(const Json& request, const Bytes& payload);
+
+struct Command {
+  std::string_view name;
+  Handler handler;
+};
+
+// The reply frame's JSON for an outcome: the result with "id" and "ok": true, or the failure shape.
+Json reply_json(const Json& id, Json result);
+Json failure_json(const Json& id, const std::string& message);
+
+}  // namespace uvak::engine

@@ -1,0 +1,159 @@
+#pragma once
+// The thin layer over LibreOfficeKit: loading the library, checking the layout of its function
+// tables, and the office and document wrappers every command uses instead of calling
+// LibreOfficeKit directly. A function missing from a table (beyond the size the table announces,
+// or null) makes its operation do nothing and return its default.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <LibreOfficeKit/LibreOfficeKit.h>
+
+#include "pixels.hh"
+#include "protocol.hh"
+#include "result.hh"
+
+namespace uvak::engine {
+
+// Table sizes of the LibreOffice release the engine is built for.
+inline constexpr std::size_t expected_office_class_size = 216;
+inline constexpr std::size_t expected_document_class_size = 632;
+inline constexpr std::string_view expected_libreoffice_version = "26.8";
+
+// Receives LibreOfficeKit callbacks: type and payload (valid UTF-8). Called on any thread.
+using Callback = std::function<void(int type, const std::string& payload)>;
+
+// The C string handed to LibreOffice: the text without its NUL characters.
+std::string cstr(std::string_view text);
+
+// The one C callback registered with LibreOfficeKit; `data` is the address of a Callback. Nothing
+// escapes it: a failure inside the handler ends the process.
+extern "C" void trampoline(int type, const char* payload, void* data) noexcept;
+
+// Accepts a table announcing `announced` bytes when it is `expected`, or when UVAK_LOK_ANY_LAYOUT
+// exists; otherwise the incompatibility message.
+std::optional<std::string> check_class_size(std::string_view class_name, std::size_t announced,
+                                            std::size_t expected);
+
+// Rounds halves away from zero, saturating to the 32-bit range.
+std::int32_t round_saturated(double value);
+
+struct Loaded {
+  std::string library;
+  void* handle = nullptr;
+  LibreOfficeKit* kit = nullptr;
+};
+
+// Opens the first LibreOffice library found in `program_dir` and starts LibreOfficeKit.
+Result<Loaded> lok_init_2(const std::string& program_dir, const std::optional<std::string>& user_profile);
+
+class Document {
+ public:
+  explicit Document(LibreOfficeKitDocument* doc) : doc_(doc) {}
+  Document(Document&& other) noexcept;
+  Document& operator=(Document&& other) noexcept;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  // Destroys the document, then frees its callback handler.
+  ~Document();
+
+  struct Size {
+    long width = 0;
+    long height = 0;
+  };
+  struct WindowPixels {
+    Bytes pixels;
+    std::int32_t px_w = 0;
+    std::int32_t px_h = 0;
+  };
+
+  // Straight RGBA tiles of px_w × px_h pixels (a zero-filled buffer when painting is absent).
+  Bytes paint(int px_w, int px_h, int x, int y, int w, int h);
+  Bytes paint_part(int part, int px_w, int px_h, int x, int y, int w, int h);
+  WindowPixels paint_window(unsigned window, int x, int y, int w, int h, double scale);
+
+  void uno(std::string_view command, const std::optional<std::string>& args, bool notify);
+  std::optional<std::string> command_values(std::string_view command);
+  std::optional<std::string> text_selection(std::string_view mime);
+  std::optional<std::string> page_rectangles();
+  std::string part_hash(int part);
+  std::string part_name(int part);
+  void post_text(int type, std::string_view text);
+  void post_window_text(unsigned window, int type, std::string_view text);
+  bool paste(std::string_view mime, std::string_view data);
+  // The error message, or none on success.
+  std::optional<std::string> save_as(std::string_view url, const std::optional<std::string>& format,
+                                     const std::optional<std::string>& options);
+  void set_view_language(std::string_view lang);
+  void initialize_for_rendering(std::string_view args);
+  void register_callback(Callback callback);
+
+  // Direct calls, each with its default when the function is absent.
+  std::optional<int> document_type();  // none when absent
+  int parts();                         // 1
+  int part();                          // 0
+  void set_part(int part);
+  void set_part_mode(int mode);
+  Size document_size();  // 0 × 0
+  void post_key(int type, int char_code, int key_code);
+  void post_mouse(int type, int x, int y, int count, int buttons, int modifiers);
+  void set_text_selection(int type, int x, int y);
+  void reset_selection();
+  void set_client_zoom(int tile_px_w, int tile_px_h, int tile_twip_w, int tile_twip_h);
+  void set_client_visible_area(int x, int y, int w, int h);
+  void post_window(unsigned window, int action);
+  void post_window_key(unsigned window, int type, int char_code, int key_code);
+  void post_window_mouse(unsigned window, int type, int x, int y, int count, int buttons, int modifiers);
+  int selection_type();  // 0
+
+  LibreOfficeKitDocument* raw() const { return doc_; }
+
+ private:
+  template <class F>
+  F* fn(F* LibreOfficeKitDocumentClass::*member) const;
+  bool tile_mode_bgra();
+  void close();
+
+  LibreOfficeKitDocument* doc_ = nullptr;
+  std::unique_ptr<Callback> handler_;
+};
+
+class Office {
+ public:
+  // Loads LibreOffice and checks its office table.
+  static Result<Office> init(const std::string& program_dir, const std::optional<std::string>& user_profile);
+
+  Office(Office&& other) noexcept;
+  Office& operator=(Office&& other) noexcept;
+  Office(const Office&) = delete;
+  Office& operator=(const Office&) = delete;
+  // Closes the library; LibreOffice itself is never shut down.
+  ~Office();
+
+  // Opens a document and checks its table.
+  Result<Document> load(std::string_view url, std::string_view options);
+  std::optional<std::string> last_error();
+  std::optional<std::string> version_info();
+  void register_callback(Callback callback);
+  void set_optional_features(unsigned long long features);
+  // Answers a password request for `url`; a null password abandons the load. Callable from a
+  // callback while a load is in progress.
+  void set_document_password(std::string_view url, const std::optional<std::string>& password);
+
+  const std::string& library() const { return loaded_.library; }
+  LibreOfficeKit* raw() const { return loaded_.kit; }
+
+ private:
+  explicit Office(Loaded loaded) : loaded_(std::move(loaded)) {}
+  template <class F>
+  F* fn(F* LibreOfficeKitClass::*member) const;
+
+  Loaded loaded_;
+  std::unique_ptr<Callback> handler_;
+};
+
+}  // namespace uvak::engine

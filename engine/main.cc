@@ -1,0 +1,3 @@
+#include "startup.hh"
+
+int main(int argc, char** argv) { uvak::engine::start(argc, argv); }
