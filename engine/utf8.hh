@@ -1,0 +1,20 @@
+#pragma once
+// Small UTF-8 routines for bytes that come from files (CSV samples, lock files).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace uvak::engine {
+
+enum class Utf8Check { valid, cut_at_end, invalid };
+
+// How `bytes` reads as UTF-8. `valid_len` receives the length of the leading whole characters:
+// all of `bytes` when valid, the part before a character cut by the end of `bytes` for cut_at_end.
+Utf8Check check_utf8(std::string_view bytes, std::size_t& valid_len);
+
+bool valid_utf8(std::string_view bytes);
+
+void append_utf8(std::string& out, char32_t code_point);
+
+}  // namespace uvak::engine
