@@ -40,8 +40,9 @@ std::string endpoint_json(const Endpoint& endpoint);
 std::optional<Endpoint> parse_endpoint(std::string_view text);
 std::optional<Endpoint> read_endpoint(const std::filesystem::path& record);
 
-// 64 lowercase hexadecimal digits: four keyed SipHash-1-3 digests of the process id and the clock.
-std::string make_token();
+// 64 lowercase hexadecimal digits: four keyed SipHash-1-3 digests of the process id and the clock,
+// keyed from the system's random source. Nothing when that source cannot be read (errno tells why).
+std::optional<std::string> make_token();
 
 // True when the running editor took the request; the caller then exits with status 0. Waits at most
 // 400 ms for the connection and 3 s for the answer.

@@ -1,12 +1,114 @@
 #include "editor/backend/storage.hh"
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "editor/backend/app.hh"
 #include "editor/backend/platform/user_dirs.hh"
+#include "editor/backend/textio/atomic_write.hh"
+#include "editor/backend/textio/sys_error.hh"
 
 namespace uvak::storage {
 
 std::filesystem::path user_dir(std::string_view id)
 {
     return platform::settings_root() / id;
+}
+
+std::optional<Json> read_json(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    auto value = Json::parse(text.str(), nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+std::string file_text(const Json& value)
+{
+    // The sorted flavour orders object members by std::string's comparison, which is byte order.
+    const nlohmann::json sorted = value;
+    return sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::string> write_json(const std::filesystem::path& path, const Json& value)
+{
+    if (path.has_parent_path()) {
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+        if (error)
+            return textio::SysError::from_errno(error.value()).text();
+    }
+    if (auto failure = textio::write_atomic(path.string(), file_text(value)))
+        return path.string() + " : " + failure->text();
+    return std::nullopt;
+}
+
+Json prefs_load(const std::filesystem::path& dir)
+{
+    auto value = read_json(dir / "preferences.json");
+    return value ? std::move(*value) : Json::object();
+}
+
+std::optional<std::string> prefs_save(App& app, const std::string& from, const Json& prefs)
+{
+    if (auto failure = write_json(app.state.user_dir() / "preferences.json", prefs))
+        return failure;
+    emit_all(app, "prefs", prefs, from);
+    return std::nullopt;
+}
+
+namespace {
+
+std::vector<std::string> stored_list(const std::filesystem::path& file)
+{
+    auto value = read_json(file);
+    if (!value || !value->is_array())
+        return {};
+    std::vector<std::string> list;
+    for (const auto& item : *value) {
+        if (!item.is_string())
+            return {};
+        list.push_back(item.get<std::string>());
+    }
+    return list;
+}
+
+void erase_all(std::vector<std::string>& list, const std::string& path)
+{
+    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+}
+
+} // namespace
+
+std::vector<std::string> recent_files(App& app, const std::filesystem::path& dir, const RecentChange& change)
+{
+    const auto file = dir / "recent.json";
+    const auto before = stored_list(file);
+    auto list = before;
+    if (change.clear)
+        list.clear();
+    if (change.remove)
+        erase_all(list, *change.remove);
+    if (change.add) {
+        erase_all(list, *change.add);
+        list.insert(list.begin(), *change.add);
+    }
+    if (list.size() > recent_limit)
+        list.resize(recent_limit);
+    if (list == before)
+        return list;
+    // A failed write is not reported: the next call starts again from the stored list.
+    write_json(file, list);
+    emit_all(app, "recent", list);
+    return list;
 }
 
 } // namespace uvak::storage

@@ -2,14 +2,54 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace uvak {
+struct App;
+}
 
 namespace uvak::storage {
+
+using Json = nlohmann::ordered_json;
 
 // The application identifier: names the per-user directory.
 inline constexpr std::string_view identifier = "ca.evrane.uvaktext";
 
 // The per-user directory; never fails and creates nothing.
 std::filesystem::path user_dir(std::string_view id = identifier);
+
+// The whole file as one JSON document; nothing when it cannot be read or is not valid JSON.
+std::optional<Json> read_json(const std::filesystem::path& path);
+
+// The stored form: two-space indentation, keys in ascending byte order, "{}" and "[]" for empty
+// containers, no final newline.
+std::string file_text(const Json& value);
+
+// Creates the missing folders and replaces the file atomically. Answers the failure's text, or nothing.
+std::optional<std::string> write_json(const std::filesystem::path& path, const Json& value);
+
+inline constexpr std::size_t recent_limit = 15;
+
+// "preferences.json" of `dir`, or an empty object when nothing could be read.
+Json prefs_load(const std::filesystem::path& dir);
+
+// Stores the preferences, then sends "prefs" to every open window but `from`. Answers the failure's
+// text (no event is sent then), or nothing.
+std::optional<std::string> prefs_save(App& app, const std::string& from, const Json& prefs);
+
+struct RecentChange {
+    std::optional<std::string> add;
+    std::optional<std::string> remove;
+    bool clear = false;
+};
+
+// Applies the change to "recent.json" of `dir` and answers the list after it. When the list changed,
+// stores it (a failure is ignored) and sends "recent" to every window.
+std::vector<std::string> recent_files(App& app, const std::filesystem::path& dir, const RecentChange& change);
 
 } // namespace uvak::storage

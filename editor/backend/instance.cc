@@ -1,0 +1,382 @@
+#include "editor/backend/instance.hh"
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include <asio/connect.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/read_until.hpp>
+#include <asio/write.hpp>
+#include <nlohmann/json.hpp>
+
+#include "editor/backend/app.hh"
+#include "editor/backend/platform/random_source.hh"
+#include "editor/backend/siphash.hh"
+#include "editor/backend/textio/sys_error.hh"
+
+namespace uvak::instance {
+
+namespace {
+
+using asio::ip::tcp;
+using namespace std::chrono_literals;
+
+constexpr auto connect_limit = 400ms;
+constexpr auto read_limit = 3s;
+// A first line longer than this cannot hold the token: the unauthenticated peer is cut off early.
+constexpr std::size_t first_line_limit = 4096;
+
+std::string_view trim(std::string_view s)
+{
+    constexpr std::string_view space = " \t\n\r\f\v";
+    auto begin = s.find_first_not_of(space);
+    if (begin == std::string_view::npos)
+        return {};
+    auto end = s.find_last_not_of(space);
+    return s.substr(begin, end - begin + 1);
+}
+
+// Compares in time that depends only on the lengths, so the token cannot be guessed byte by byte.
+bool same_secret(std::string_view given, std::string_view secret)
+{
+    if (given.size() != secret.size())
+        return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        diff |= static_cast<unsigned char>(given[i] ^ secret[i]);
+    return diff == 0;
+}
+
+std::string system_text(const std::error_code& error)
+{
+    if (error.category() == std::system_category() || error.category() == asio::error::get_system_category())
+        return textio::SysError::from_errno(error.value()).text();
+    return error.message();
+}
+
+// Runs the context's pending operation for at most `limit`. On time-out the socket is closed, which
+// aborts the operation, and false is answered.
+bool run_within(asio::io_context& io, tcp::socket& socket, std::chrono::milliseconds limit)
+{
+    io.restart();
+    io.run_for(limit);
+    if (io.stopped())
+        return true;
+    std::error_code ignored;
+    socket.close(ignored);
+    io.restart();
+    io.run();
+    return false;
+}
+
+// One line from `socket`, bytes after it staying in `buffer`. The end of the stream also ends a line.
+std::optional<std::string> read_line(asio::io_context& io, tcp::socket& socket, std::string& buffer,
+                                     std::size_t limit = std::numeric_limits<std::size_t>::max())
+{
+    std::error_code result = asio::error::would_block;
+    std::size_t length = 0;
+    asio::async_read_until(socket, asio::dynamic_buffer(buffer, limit), '\n',
+                           [&](std::error_code error, std::size_t n) { result = error; length = n; });
+    if (!run_within(io, socket, read_limit))
+        return std::nullopt;
+    if (result == asio::error::eof) {
+        std::string line = std::move(buffer);
+        buffer.clear();
+        return line;
+    }
+    if (result)
+        return std::nullopt;
+    std::string line = buffer.substr(0, length - 1);
+    buffer.erase(0, length);
+    return line;
+}
+
+void set_cloexec(int fd)
+{
+    // Programs we start must not inherit the listener: they would keep its port after we exit.
+    ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+// Everything the listener thread needs; it lives as long as the thread, the life of the process.
+struct Server {
+    asio::io_context io;
+    tcp::acceptor acceptor{io};
+    std::string token;
+    std::function<void(const Launch&)> callback;
+
+    void serve_one(tcp::socket& socket)
+    {
+        set_cloexec(socket.native_handle());
+        std::string buffer;
+        auto first = read_line(io, socket, buffer, first_line_limit);
+        if (!first || !same_secret(trim(*first), token))
+            return;
+        auto second = read_line(io, socket, buffer);
+        if (!second)
+            return;
+        auto launch = parse_launch(trim(*second));
+        if (!launch)
+            return;
+        callback(*launch);
+        std::error_code ignored;
+        asio::write(socket, asio::buffer("ok\n", 3), ignored);
+    }
+
+    void run()
+    {
+        for (;;) {
+            tcp::socket socket(io);
+            std::error_code error;
+            acceptor.accept(socket, error);
+            if (error) {
+                if (!acceptor.is_open())
+                    return;
+                // Out of descriptors and the like: wait a little instead of spinning.
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            serve_one(socket);
+        }
+    }
+};
+
+std::optional<std::string> write_record(const std::filesystem::path& path, const std::string& bytes)
+{
+    auto failed = [&](int number) { return path.string() + " : " + textio::SysError::from_errno(number).text(); };
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return failed(errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int number = errno;
+            ::close(fd);
+            return failed(number);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && errno != EINTR)
+        return failed(errno);
+    // Also narrows a record that existed with wider permissions.
+    ::chmod(path.c_str(), 0600);
+    return std::nullopt;
+}
+
+void append_le(std::vector<std::uint8_t>& out, unsigned __int128 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+} // namespace
+
+std::filesystem::path record_path(const std::filesystem::path& user_dir)
+{
+    return user_dir / "instance.json";
+}
+
+std::string launch_json(const Launch& launch)
+{
+    nlohmann::ordered_json value;
+    value["files"] = launch.files;
+    value["new_window"] = launch.new_window;
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::optional<Launch> parse_launch(std::string_view text)
+{
+    auto value = nlohmann::json::parse(text, nullptr, false);
+    if (!value.is_object())
+        return std::nullopt;
+    auto files = value.find("files");
+    if (files == value.end() || !files->is_array())
+        return std::nullopt;
+    Launch launch;
+    for (const auto& file : *files) {
+        if (!file.is_string())
+            return std::nullopt;
+        launch.files.push_back(file.get<std::string>());
+    }
+    if (auto flag = value.find("new_window"); flag != value.end()) {
+        if (!flag->is_boolean())
+            return std::nullopt;
+        launch.new_window = flag->get<bool>();
+    }
+    return launch;
+}
+
+std::string endpoint_json(const Endpoint& endpoint)
+{
+    nlohmann::ordered_json value;
+    value["port"] = endpoint.port;
+    value["token"] = endpoint.token;
+    return value.dump();
+}
+
+std::optional<Endpoint> parse_endpoint(std::string_view text)
+{
+    auto value = nlohmann::json::parse(text, nullptr, false);
+    if (!value.is_object())
+        return std::nullopt;
+    auto port = value.find("port");
+    auto token = value.find("token");
+    if (port == value.end() || token == value.end() || !token->is_string())
+        return std::nullopt;
+    if (!port->is_number_unsigned() || port->get<std::uint64_t>() > 65535)
+        return std::nullopt;
+    return Endpoint{static_cast<std::uint16_t>(port->get<std::uint64_t>()), token->get<std::string>()};
+}
+
+std::optional<Endpoint> read_endpoint(const std::filesystem::path& record)
+{
+    std::ifstream in(record, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return parse_endpoint(text.str());
+}
+
+std::optional<std::string> make_token()
+{
+    std::uint8_t key_bytes[16];
+    if (!platform::random_bytes(key_bytes, sizeof key_bytes))
+        return std::nullopt;
+    SipKey key;
+    for (int i = 0; i < 8; ++i) {
+        key.k0 |= std::uint64_t(key_bytes[i]) << (8 * i);
+        key.k1 |= std::uint64_t(key_bytes[8 + i]) << (8 * i);
+    }
+    auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    unsigned __int128 nanos = since_epoch > 0 ? static_cast<unsigned __int128>(since_epoch) : 0;
+    const std::uint64_t pid = static_cast<std::uint64_t>(::getpid());
+
+    std::string token;
+    for (std::uint64_t i = 0; i < 4; ++i) {
+        std::vector<std::uint8_t> message;
+        append_le(message, pid ^ i, 8);
+        append_le(message, nanos, 16);
+        std::uint64_t digest = siphash13({key.k0 + i, key.k1}, message);
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+        token += hex;
+    }
+    return token;
+}
+
+bool offer(const std::filesystem::path& user_dir, const Launch& launch)
+{
+    auto endpoint = read_endpoint(record_path(user_dir));
+    if (!endpoint)
+        return false;
+
+    asio::io_context io;
+    tcp::socket socket(io);
+    std::error_code result = asio::error::would_block;
+    socket.async_connect({asio::ip::address_v4::loopback(), endpoint->port},
+                         [&](std::error_code error) { result = error; });
+    if (!run_within(io, socket, connect_limit) || result)
+        return false;
+
+    std::string request = endpoint->token + "\n" + launch_json(launch) + "\n";
+    result = asio::error::would_block;
+    asio::async_write(socket, asio::buffer(request), [&](std::error_code error, std::size_t) { result = error; });
+    if (!run_within(io, socket, read_limit) || result)
+        return false;
+
+    std::string buffer;
+    auto answer = read_line(io, socket, buffer);
+    return answer && trim(*answer) == "ok";
+}
+
+Listening listen(const std::filesystem::path& user_dir, std::function<void(const Launch&)> callback)
+{
+    auto server = std::make_shared<Server>();
+    server->callback = std::move(callback);
+    std::error_code error;
+    tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
+    server->acceptor.open(loopback.protocol(), error);
+    if (!error) {
+        set_cloexec(server->acceptor.native_handle());
+        server->acceptor.bind(loopback, error);
+    }
+    if (!error)
+        server->acceptor.listen(asio::socket_base::max_listen_connections, error);
+    std::uint16_t port = 0;
+    if (!error)
+        port = server->acceptor.local_endpoint(error).port();
+    if (error)
+        return {std::nullopt, system_text(error)};
+
+    auto token = make_token();
+    if (!token)
+        return {std::nullopt, textio::SysError::from_errno(errno).text()};
+    server->token = *token;
+
+    std::filesystem::create_directories(user_dir, error);
+    if (error)
+        return {std::nullopt, system_text(error)};
+    auto record = record_path(user_dir);
+    if (auto failure = write_record(record, endpoint_json({port, server->token})))
+        return {std::nullopt, *failure};
+
+    std::thread([server] { server->run(); }).detach();
+    return {port, {}};
+}
+
+void on_launch(App& app, const Launch& launch)
+{
+    const std::string last = app.state.last_focused();
+    const auto open = app.host.windows();
+    std::optional<std::string> target;
+    if (std::find(open.begin(), open.end(), last) != open.end())
+        target = last;
+    else if (!open.empty())
+        target = open.front();
+
+    if (target && !launch.new_window && !launch.files.empty()) {
+        app.state.append_launches(*target, launch.files);
+        app.host.emit(*target, "launch", nullptr);
+        const auto now = app.host.windows();
+        if (std::find(now.begin(), now.end(), *target) != now.end())
+            app.host.present(*target);
+        return;
+    }
+    app.host.post([&app, files = launch.files] {
+        auto created = create_window(app, files);
+        if (created.error)
+            std::fprintf(stderr, "UvakText : nouvelle fenêtre impossible (%s)\n", created.error->c_str());
+    });
+}
+
+void exit_cleanup(App& app)
+{
+    auto port = app.state.instance_port();
+    if (!port)
+        return;
+    auto record = record_path(app.state.user_dir());
+    auto endpoint = read_endpoint(record);
+    if (!endpoint || endpoint->port != *port)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(record, ignored);
+}
+
+} // namespace uvak::instance

@@ -1,0 +1,12 @@
+// Where the grammar checker keeps its settings file.
+#pragma once
+
+#include <filesystem>
+
+namespace uvak::platform {
+
+// macOS: HOME (else USERPROFILE, else nothing: relative) / "Library/Application Support/Evrane/uvakcorrect.json".
+// Linux: XDG_CONFIG_HOME (else that home / ".config") / "Evrane/uvakcorrect.json".
+std::filesystem::path checker_settings_path();
+
+} // namespace uvak::platform
