@@ -1,0 +1,84 @@
+// The document record of one tab and the values derived from it.
+import type { EditorView } from '@codemirror/view';
+import type { Text } from '@codemirror/state';
+import type { Eol } from '../encoding';
+
+export interface Stat {
+  exists: boolean;
+  mtime: number;
+  size: number;
+}
+
+export type BannerKind = 'info' | 'warn' | 'changed' | 'deleted';
+
+export interface Banner {
+  kind: BannerKind;
+  text: string;
+}
+
+export interface Doc {
+  id: number;
+  path: string | null;
+  untitled: number;
+  view: EditorView;
+  host: HTMLElement;
+  encoding: string;
+  bom: boolean;
+  eol: Eol;
+  encodingForced: boolean;
+  lang: string;
+  langAuto: boolean;
+  spell: 'off' | 'qc' | 'intl';
+  indent: { tabs: boolean; width: number };
+  saved: Text;
+  savedMeta: string;
+  modified: boolean;
+  missing: boolean;
+  stat: Stat | null;
+  readonly: boolean;
+  banner: Banner | null;
+}
+
+/** One value for the three save settings; any change of one of them changes it. */
+export function saveKey(d: Pick<Doc, 'encoding' | 'bom' | 'eol'>): string {
+  return `${d.encoding}\u0000${d.bom ? 1 : 0}\u0000${d.eol}`;
+}
+
+export function isDirty(d: Pick<Doc, 'modified' | 'missing'>): boolean {
+  return d.modified || d.missing;
+}
+
+export function displayName(d: Pick<Doc, 'path' | 'untitled'>): string {
+  if (d.path) {
+    const parts = d.path.split(/[/\\]/).filter((p) => p !== '');
+    return parts[parts.length - 1] ?? d.path;
+  }
+  return d.untitled <= 1 ? 'Sans titre' : `Sans titre ${d.untitled}`;
+}
+
+/** Everything before the last separator; the root alone when that separator comes first; "" without one. */
+export function directory(path: string): string {
+  const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  if (cut < 0) return '';
+  if (cut === 0) return path[0];
+  return path.slice(0, cut);
+}
+
+export function joinPath(dir: string, name: string): string {
+  if (!dir) return name;
+  return /[/\\]$/.test(dir) ? dir + name : `${dir}/${name}`;
+}
+
+/** The smallest positive number no other open untitled document carries. */
+export function nextUntitled(used: Iterable<number>): number {
+  const taken = new Set(used);
+  let n = 1;
+  while (taken.has(n)) n++;
+  return n;
+}
+
+/** Whether the text or the save settings differ from what was last read or saved. */
+export function computeModified(d: Pick<Doc, 'saved' | 'savedMeta' | 'encoding' | 'bom' | 'eol'>, text: Text): boolean {
+  if (saveKey(d) !== d.savedMeta) return true;
+  return text !== d.saved && !text.eq(d.saved);
+}

@@ -1,0 +1,3 @@
+import { markdown } from '@codemirror/lang-markdown';
+
+export default () => markdown();

@@ -1,0 +1,18 @@
+import { render } from 'preact';
+import { App } from './shell/view';
+import { Win } from './shell/window';
+import './styles.css';
+
+const win = new Win();
+const root = document.getElementById('root')!;
+render(<App win={win} />, root);
+
+// The webview's own context menu only where text is edited.
+document.addEventListener('contextmenu', (e) => {
+  const target = e.target as HTMLElement | null;
+  if (!target?.closest('.cm-editor, input, textarea')) e.preventDefault();
+});
+window.addEventListener('pagehide', () => win.teardown());
+
+win.startup();
+(window as unknown as { __uvak_win: Win }).__uvak_win = win;

@@ -1,0 +1,212 @@
+// The editor shell's rendering: tab bar, banner line, editors area, status bar and the modal dialog.
+import { useEffect, useRef } from 'preact/hooks';
+import { displayName, isDirty, type Doc } from '../doc';
+import { encodingLabel, eolShort } from '../encoding';
+import { lookup } from '../lang';
+import { cancelValue, type DialogSpec } from './dialogs';
+import { later, type Chooser } from './later';
+import type { Win } from './window';
+
+function Tab({ win, doc, active }: { win: Win; doc: Doc; active: boolean }) {
+  const name = displayName(doc);
+  const dirty = isDirty(doc);
+  return (
+    <div
+      class={`tab${active ? ' active' : ''}${dirty ? ' dirty' : ''}`}
+      role="tab"
+      aria-selected={active}
+      title={doc.path ?? name}
+      onMouseDown={(e) => {
+        if (e.button === 1) e.preventDefault();
+      }}
+      onClick={() => win.activate(doc)}
+      onAuxClick={(e) => {
+        if (e.button === 1) win.closeTab(doc);
+      }}
+    >
+      <span class="name">{name}</span>
+      <button
+        class="close"
+        title="Fermer (Ctrl+W)"
+        aria-label={`Fermer ${name}`}
+        onClick={(e) => {
+          e.stopPropagation();
+          win.closeTab(doc);
+        }}
+      >
+        <span class="dot">●</span>
+        <span class="x">×</span>
+      </button>
+    </div>
+  );
+}
+
+function BannerLine({ win, doc }: { win: Win; doc: Doc }) {
+  const banner = doc.banner!;
+  const hide = () => {
+    doc.banner = null;
+    win.render();
+  };
+  return (
+    <div class={`banner ${banner.kind}`} role="status">
+      <span class="text">{banner.text}</span>
+      {banner.kind === 'changed' ? (
+        <>
+          <button onClick={() => later.reload(win, doc)}>Recharger</button>
+          <button onClick={hide}>Ignorer</button>
+        </>
+      ) : (
+        <button class="hide" aria-label="Masquer" onClick={hide}>
+          ×
+        </button>
+      )}
+    </div>
+  );
+}
+
+/** The cursor's visual column: tabs advance to the next multiple of the tab size. */
+function position(doc: Doc | null): string {
+  if (!doc) return 'Ligne 1, colonne 1';
+  const state = doc.view.state;
+  const head = state.selection.main.head;
+  const line = state.doc.lineAt(head);
+  const size = doc.indent.width || 4;
+  let column = 0;
+  for (const ch of line.text.slice(0, head - line.from)) column = ch === '\t' ? (Math.floor(column / size) + 1) * size : column + 1;
+  return `Ligne ${line.number}, colonne ${column + 1}`;
+}
+
+function StatusBar({ win }: { win: Win }) {
+  const doc = win.active();
+  const chooser = (kind: Chooser) => (e: MouseEvent) =>
+    later.openChooser(win, kind, (e.currentTarget as HTMLElement).getBoundingClientRect().left);
+  return (
+    <div class="statusbar">
+      <span class="pos">{position(doc)}</span>
+      <span class="spacer">{win.status ?? ''}</span>
+      {doc?.readonly && <span class="ro">Lecture seule</span>}
+      {doc && (
+        <>
+          <button class="sb" title="Langage (coloration syntaxique)" onClick={chooser('lang')}>
+            {lookup(doc.lang).name}
+          </button>
+          <button class="sb" title="Indentation" onClick={chooser('indent')}>
+            {doc.indent.tabs ? 'Tabulations' : 'Espaces'} : {doc.indent.width || win.prefs.indentWidth}
+          </button>
+          <button class="sb" title="Encodage (cliquer pour changer)" onClick={chooser('encoding')}>
+            {encodingLabel(doc.encoding, doc.bom)}
+          </button>
+          <button class="sb" title="Fins de ligne (cliquer pour changer)" onClick={chooser('eol')}>
+            {eolShort(doc.eol)}
+          </button>
+          <span class={`state${isDirty(doc) ? ' modified' : ''}`}>
+            {isDirty(doc) ? 'Modifié' : doc.path ? 'Enregistré' : 'Nouveau'}
+          </span>
+        </>
+      )}
+    </div>
+  );
+}
+
+const focusable = 'input, select, textarea, button, a[href]';
+
+function Modal({ spec, answer }: { spec: DialogSpec; answer: (value: string) => void }) {
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const el = box.current;
+    if (!el) return;
+    const first =
+      el.querySelector<HTMLElement>('input, select, textarea') ??
+      el.querySelector<HTMLElement>('button.primary') ??
+      el.querySelector<HTMLElement>('.buttons button');
+    first?.focus();
+  }, [spec]);
+  const primary = spec.buttons.find((b) => b.kind === 'primary');
+  const onKeyDown = (e: KeyboardEvent) => {
+    const target = e.target as HTMLElement;
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      e.stopPropagation();
+      answer(cancelValue(spec));
+    } else if (e.key === 'Enter') {
+      if (target instanceof HTMLTextAreaElement || target instanceof HTMLButtonElement || !primary) return;
+      e.preventDefault();
+      answer(primary.value);
+    } else if (e.key === 'Tab') {
+      const items = [...box.current!.querySelectorAll<HTMLElement>(focusable)].filter((i) => !(i as HTMLButtonElement).disabled);
+      if (items.length === 0) return;
+      const index = items.indexOf(document.activeElement as HTMLElement);
+      const next = e.shiftKey ? (index <= 0 ? items.length - 1 : index - 1) : index === items.length - 1 ? 0 : index + 1;
+      e.preventDefault();
+      items[next].focus();
+    }
+  };
+  return (
+    <div
+      class="modal-backdrop"
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget) answer(cancelValue(spec));
+      }}
+    >
+      <div
+        ref={box}
+        class={`modal${spec.wide ? ' wide' : ''}`}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="modal-title"
+        onKeyDown={onKeyDown}
+      >
+        <h2 id="modal-title">{spec.title}</h2>
+        <div class="body">{spec.body}</div>
+        <div class="buttons">
+          {spec.buttons.map((b) => (
+            <button key={b.value} class={b.kind ?? ''} onClick={() => answer(b.value)}>
+              {b.label}
+            </button>
+          ))}
+        </div>
+      </div>
+    </div>
+  );
+}
+
+export function App({ win }: { win: Win }) {
+  win.version.value;
+  useEffect(() => win.afterRender());
+  const doc = win.active();
+  const dialog = win.dialogs.current;
+  const editors = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    win.editorsEl = editors.current;
+  }, []);
+  return (
+    <>
+      <div
+        class="tabbar"
+        role="tablist"
+        onDblClick={(e) => {
+          if (e.target === e.currentTarget) win.newDoc();
+        }}
+      >
+        {win.docs.map((d) => (
+          <Tab key={d.id} win={win} doc={d} active={d.id === win.activeId} />
+        ))}
+        <button class="newtab" title="Nouveau (Ctrl+N)" aria-label="Nouveau document" onClick={() => win.newDoc()}>
+          +
+        </button>
+      </div>
+      {doc?.banner && <BannerLine win={win} doc={doc} />}
+      <div
+        class="editors"
+        ref={editors}
+        onWheel={(e) => {
+          if (!e.ctrlKey) return;
+          e.preventDefault();
+          win.dispatch(e.deltaY < 0 ? 'zoomIn' : 'zoomOut');
+        }}
+      />
+      <StatusBar win={win} />
+      {dialog && <Modal spec={dialog} answer={(v) => win.dialogClosed(v)} />}
+    </>
+  );
+}
