@@ -89,7 +89,7 @@ export function slices(text: string, size = SLICE): string[] {
   while (start < text.length) {
     let end = Math.min(start + size, text.length);
     const last = text.charCodeAt(end - 1);
-    if (end < text.length && last >= 0xd800 && last <= 0xdbff) end--;
+    if (end < text.length && last >= 0xd800 && last <= 0xdbff) end += end - 1 > start ? -1 : 1;
     out.push(text.slice(start, end));
     start = end;
   }

@@ -1,0 +1,58 @@
+import { describe, expect, it } from 'vitest';
+import { Text } from '@codemirror/state';
+import { computeModified, directory, displayName, joinPath, nextUntitled, saveKey } from './index';
+
+describe('document values', () => {
+  it.each([
+    [{ path: '/home/u/notes.txt', untitled: 0 }, 'notes.txt'],
+    [{ path: 'C:\\Users\\u\\a b.md', untitled: 0 }, 'a b.md'],
+    [{ path: '/home/u/dir/', untitled: 0 }, 'dir'],
+    [{ path: '//srv//x', untitled: 0 }, 'x'],
+    [{ path: null, untitled: 1 }, 'Sans titre'],
+    [{ path: null, untitled: 2 }, 'Sans titre 2'],
+    [{ path: null, untitled: 13 }, 'Sans titre 13'],
+  ])('display name of %j is %s', (d, name) => {
+    expect(displayName(d)).toBe(name);
+  });
+
+  it.each([
+    ['/home/u/a.txt', '/home/u'],
+    ['/a.txt', '/'],
+    ['C:\\x\\a.txt', 'C:\\x'],
+    ['\\a.txt', '\\'],
+    ['a.txt', ''],
+  ])('directory of %s is %j', (path, dir) => {
+    expect(directory(path)).toBe(dir);
+  });
+
+  it('joins a directory and a name once', () => {
+    expect(joinPath('/home/u', 'a.ts')).toBe('/home/u/a.ts');
+    expect(joinPath('/', 'a.ts')).toBe('/a.ts');
+    expect(joinPath('', 'a.ts')).toBe('a.ts');
+  });
+
+  it('changes the save-settings key with each of its three fields', () => {
+    const base = { encoding: 'UTF-8', bom: false, eol: 'lf' as const };
+    const keys = [base, { ...base, encoding: 'windows-1252' }, { ...base, bom: true }, { ...base, eol: 'crlf' as const }].map(saveKey);
+    expect(new Set(keys).size).toBe(4);
+    expect(saveKey({ ...base })).toBe(keys[0]);
+  });
+
+  it('is modified by its text or its save settings, and clean again when both come back', () => {
+    const saved = Text.of(['a', 'b']);
+    const d = { saved, encoding: 'UTF-8', bom: false, eol: 'lf' as const, savedMeta: '' };
+    d.savedMeta = saveKey(d);
+    expect(computeModified(d, saved)).toBe(false);
+    expect(computeModified(d, Text.of(['a', 'b']))).toBe(false);
+    expect(computeModified(d, Text.of(['a', 'c']))).toBe(true);
+    expect(computeModified({ ...d, eol: 'crlf' }, saved)).toBe(true);
+    expect(computeModified({ ...d, bom: true }, saved)).toBe(true);
+  });
+
+  it('numbers untitled documents with the smallest free number', () => {
+    expect(nextUntitled([])).toBe(1);
+    expect(nextUntitled([1, 2, 3])).toBe(4);
+    expect(nextUntitled([1, 3])).toBe(2);
+    expect(nextUntitled([2])).toBe(1);
+  });
+});
