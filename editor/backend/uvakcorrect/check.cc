@@ -1,0 +1,183 @@
+#include "editor/backend/uvakcorrect/check.hh"
+
+#include <cerrno>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+#include "editor/backend/platform/child_process.hh"
+#include "editor/backend/textio/sys_error.hh"
+
+namespace uvak::uvakcorrect {
+
+namespace {
+
+using Checked = textio::Result<std::vector<Remark>, std::string>;
+using platform::Fd;
+
+std::size_t count_code_points(std::string_view text)
+{
+    std::size_t count = 0;
+    for (unsigned char byte : text)
+        count += (byte & 0xC0) != 0x80;
+    return count;
+}
+
+void write_all(Fd in, std::string text)
+{
+    platform::block_broken_pipe_signal();
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(in.get(), text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // the checker closed its input: it has read what it wanted
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Everything until the end of the stream; a read error ends with what was read.
+std::string read_all(const Fd& from)
+{
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(from.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+bool valid_utf8(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t length;
+        char32_t cp;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, cp = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3, cp = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, cp = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (at + length > text.size())
+            return false;
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF.
+        if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string_view trim(std::string_view s)
+{
+    constexpr std::string_view space = " \t\n\r\f\v";
+    auto begin = s.find_first_not_of(space);
+    if (begin == std::string_view::npos)
+        return {};
+    return s.substr(begin, s.find_last_not_of(space) - begin + 1);
+}
+
+// The first `limit` code points of valid UTF-8.
+std::string_view first_chars(std::string_view text, std::size_t limit)
+{
+    std::size_t seen = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == limit)
+            return text.substr(0, at);
+    return text;
+}
+
+std::string unreadable(const Fd& err)
+{
+    std::string said = err ? read_all(err) : std::string();
+    std::string_view shown = valid_utf8(said) ? trim(said) : std::string_view();
+    if (shown.empty())
+        return "réponse d'UvakCorrect illisible";
+    return "réponse d'UvakCorrect illisible : " + std::string(first_chars(shown, quoted_error_limit));
+}
+
+} // namespace
+
+std::vector<std::string> checker_args(bool international)
+{
+    std::vector<std::string> args{"verifier", "-", "--json", "--sans-style"};
+    if (international)
+        args.emplace_back("--international");
+    return args;
+}
+
+Checked check(const std::filesystem::path& cli, const std::string& text, bool international,
+              std::chrono::milliseconds limit)
+{
+    if (count_code_points(text) > text_limit)
+        return std::vector<Remark>{};
+
+    std::vector<std::string> argv{cli.string()};
+    for (auto& arg : checker_args(international))
+        argv.push_back(std::move(arg));
+    platform::PipedChild child;
+    if (int error = platform::spawn_piped(argv, child))
+        return "UvakCorrect introuvable (" + textio::SysError::from_errno(error).text() + ")";
+    if (!child.in) {
+        platform::kill_and_reap(child.pid);
+        return std::string("entrée d'UvakCorrect indisponible");
+    }
+    std::thread writer(write_all, std::move(child.in), text);
+    if (!child.out) {
+        platform::kill_and_reap(child.pid);
+        writer.join();
+        return std::string("sortie d'UvakCorrect indisponible");
+    }
+    // The reader's result outlives this call when the checker is killed and the thread left behind.
+    auto output = std::make_shared<std::string>();
+    std::thread reader([output, out = std::move(child.out)] { *output = read_all(out); });
+
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        int ended = platform::try_reap(child.pid);
+        if (ended < 0) {
+            writer.detach();
+            reader.detach();
+            return textio::SysError::from_errno(-ended).text();
+        }
+        if (ended)
+            break;
+        if (std::chrono::steady_clock::now() - start > limit) {
+            platform::kill_and_reap(child.pid);
+            // Their pipes close with the checker; they end on their own.
+            writer.detach();
+            reader.detach();
+            return std::string("UvakCorrect n'a pas répondu à temps");
+        }
+        platform::wait_exit(child.pid, poll_interval);
+    }
+    writer.join();
+    reader.join();
+
+    auto parsed = nlohmann::json::parse(*output, nullptr, false);
+    if (!parsed.is_array())
+        return unreadable(child.err);
+    return remarks_from(parsed, position_table(text));
+}
+
+} // namespace uvak::uvakcorrect

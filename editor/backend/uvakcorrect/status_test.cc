@@ -1,0 +1,112 @@
+#include "editor/backend/uvakcorrect/status.hh"
+
+#include <gtest/gtest.h>
+
+#include "editor/backend/textio/scratch_dir.hh"
+#include "editor/backend/uvakcorrect/application.hh"
+
+namespace uvak::uvakcorrect {
+namespace {
+
+class Settings : public ::testing::Test {
+protected:
+    textio::ScratchDir scratch;
+    std::string cli = scratch.write("cli", "#!/bin/sh\n");
+    std::string app = scratch.path("UvakCorrect.app");
+    std::string file = scratch.path("uvakcorrect.json");
+    void SetUp() override
+    {
+        std::filesystem::create_directory(app);
+        std::filesystem::create_symlink(cli, scratch.path("link"));
+    }
+    Status status_of(const std::string& json)
+    {
+        scratch.write("uvakcorrect.json", json);
+        return read_status(file);
+    }
+};
+
+TEST_F(Settings, ReadsWhatTheFileSays)
+{
+    Status full = status_of(R"({"uvakcorrect_version":"2.1","cli":")" + cli + R"(","app":")" + app +
+                            R"(","products":{"uvaktext":{"enabled":true},"other":{}},"extra":[1]})");
+    EXPECT_EQ(full, (Status{"2.1", cli, app, true, true, true}));
+    EXPECT_EQ(status_json(full).dump(), R"({"installed":true,"enabled":true,"version":"2.1","hasApp":true})");
+    EXPECT_EQ(status_json(Status{}).dump(), R"({"installed":false,"enabled":false,"version":null,"hasApp":false})");
+}
+
+TEST_F(Settings, MissingOrWrongValuesGiveLess)
+{
+    const std::string on = R"(,"products":{"uvaktext":{"enabled":true}}})";
+    struct Case {
+        std::string json;
+        Status expected;
+    };
+    const std::string dir = scratch.root();
+    const Case cases[] = {
+        {"[1,2]", {std::nullopt, std::nullopt, std::nullopt, true, false, false}},
+        {"null", {std::nullopt, std::nullopt, std::nullopt, true, false, false}},
+        {R"({"cli":")" + dir + R"(")" + on, {std::nullopt, std::nullopt, std::nullopt, true, false, false}},
+        {R"({"cli":")" + scratch.path("link") + R"(")" + on, {std::nullopt, scratch.path("link"), std::nullopt, true, true, false}},
+        {R"({"cli":")" + scratch.path("none") + R"(")" + on, {std::nullopt, std::nullopt, std::nullopt, true, false, false}},
+        {R"({"cli":")" + cli + R"(","products":{"uvaktext":{"enabled":"true"}}})", {std::nullopt, cli, std::nullopt, true, false, false}},
+        {R"({"cli":")" + cli + R"(","products":{"uvaktext":true}})", {std::nullopt, cli, std::nullopt, true, false, false}},
+        {R"({"cli":")" + cli + R"(","products":[{"uvaktext":{"enabled":true}}]})", {std::nullopt, cli, std::nullopt, true, false, false}},
+        {R"({"cli":7,"app":")" + cli + R"(","uvakcorrect_version":2})", {std::nullopt, std::nullopt, cli, true, false, true}},
+        {R"({"app":")" + scratch.path("gone.app") + R"("})", {std::nullopt, std::nullopt, std::nullopt, true, false, false}},
+        {R"({"cli":")" + cli + R"("} trailing)", {}},
+        {"{\"cli\":", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(status_of(c.json), c.expected) << c.json;
+    EXPECT_EQ(read_status(scratch.path("missing.json")), Status{});
+}
+
+TEST(SettingsPath, FollowsTheConfigurationFolder)
+{
+    const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = old_xdg ? old_xdg : "";
+    ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(settings_path(), "/cfg/Evrane/uvakcorrect.json");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(settings_path(), std::filesystem::path(std::getenv("HOME")) / ".config/Evrane/uvakcorrect.json");
+    if (old_xdg)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
+TEST(Application, BundlesAreNamedByTheirExtension)
+{
+    struct Case {
+        const char* path;
+        bool bundle;
+    };
+    const Case cases[] = {
+        {"/Applications/UvakCorrect.app", true}, {"/Applications/UvakCorrect.app/", true}, {"x.app", true},
+        {"/Applications/.app", false}, {"/x/UvakCorrect.App", false}, {"/x/uvakcorrect", false},
+        {"/x/app", false}, {"/x/a.app.old", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_bundle(c.path), c.bundle) << c.path;
+}
+
+TEST(Application, StartsTheProgramOrSaysWhyNot)
+{
+    textio::ScratchDir scratch;
+    const std::string marker = scratch.path("started");
+    // On Linux an application named like a bundle is started directly too.
+    for (const char* name : {"uvakcorrect-app", "Uvak.app", ".app"}) {
+        std::filesystem::remove(marker);
+        auto program = scratch.write(name, "#!/bin/sh\necho \"$#\" > '" + marker + "'\n");
+        ::chmod(program.c_str(), 0755);
+        EXPECT_EQ(open_app(program), std::nullopt);
+        for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(textio::ScratchDir::read(marker), "0\n") << name;
+    }
+    EXPECT_EQ(open_app(scratch.path("missing")), "No such file or directory (os error 2)");
+    EXPECT_EQ(open_app(scratch.root()), "Permission denied (os error 13)");
+}
+
+} // namespace
+} // namespace uvak::uvakcorrect
