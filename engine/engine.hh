@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "args.hh"
+#include "callbacks.hh"
 #include "lok.hh"
 #include "protocol.hh"
 #include "result.hh"
@@ -54,6 +55,34 @@ class Engine {
   // Commands.
   Outcome hello(const Json& request, const Bytes& payload);
   Outcome quit(const Json& request, const Bytes& payload);
+  // Documents (load.cc).
+  Outcome load(const Json& request, const Bytes& payload);
+  Outcome info(const Json& request, const Bytes& payload);
+  Outcome set_part(const Json& request, const Bytes& payload);
+  Outcome set_part_mode(const Json& request, const Bytes& payload);
+  // Rendering (render.cc).
+  Outcome paint(const Json& request, const Bytes& payload);
+  Outcome paint_window(const Json& request, const Bytes& payload);
+  // Input, view, selection, clipboard and UNO commands (input.cc).
+  Outcome key(const Json& request, const Bytes& payload);
+  Outcome mouse(const Json& request, const Bytes& payload);
+  Outcome text(const Json& request, const Bytes& payload);
+  Outcome window_key(const Json& request, const Bytes& payload);
+  Outcome window_mouse(const Json& request, const Bytes& payload);
+  Outcome window_text(const Json& request, const Bytes& payload);
+  Outcome window_close(const Json& request, const Bytes& payload);
+  Outcome client_zoom(const Json& request, const Bytes& payload);
+  Outcome visible_area(const Json& request, const Bytes& payload);
+  Outcome selection(const Json& request, const Bytes& payload);
+  Outcome set_text_selection(const Json& request, const Bytes& payload);
+  Outcome reset_selection(const Json& request, const Bytes& payload);
+  Outcome paste(const Json& request, const Bytes& payload);
+  Outcome uno(const Json& request, const Bytes& payload);
+  Outcome command_values(const Json& request, const Bytes& payload);
+  // Saving (saving.cc).
+  Outcome save(const Json& request, const Bytes& payload);
+  Outcome save_in_place(const Json& request, const Bytes& payload);
+  Outcome save_as_location(const Json& request, const Bytes& payload);
 
   Office office;
   std::optional<Document> document;
@@ -66,6 +95,8 @@ class Engine {
   std::shared_ptr<Output> out;
   std::shared_ptr<PasswordSlot> pending_password = std::make_shared<PasswordSlot>();
   std::shared_ptr<std::atomic<bool>> password_asked = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<Waiters> waiters = std::make_shared<Waiters>();
+  std::shared_ptr<PendingSaves> pending_saves = std::make_shared<PendingSaves>();
 };
 
 using Handler = Outcome (Engine::*)(const Json& request, const Bytes& payload);
@@ -78,5 +109,9 @@ struct Command {
 // The reply frame's JSON for an outcome: the result with "id" and "ok": true, or the failure shape.
 Json reply_json(const Json& id, Json result);
 Json failure_json(const Json& id, const std::string& message);
+
+// The document's description: type, parts and their names, size, and by type the part hashes or
+// the page rectangles.
+Json describe(Document& doc);
 
 }  // namespace uvak::engine

@@ -1,0 +1,58 @@
+#pragma once
+// The document's callback handler and the two lists it shares with the commands: UNO commands
+// the request loop waits for, and in-place saves whose reply is sent when LibreOffice reports them.
+// The handler runs on any thread, LibreOffice's own or the request loop's during a call. It takes
+// one lock at a time and never holds one while it writes a frame or wakes a waiter.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lok.hh"
+#include "protocol.hh"
+
+namespace uvak::engine {
+
+// A one-shot wake-up.
+class Signal {
+ public:
+  void notify();
+  // True when notified before `timeout` ran out.
+  bool wait_for(std::chrono::milliseconds timeout);
+
+ private:
+  std::mutex lock_;
+  std::condition_variable cv_;
+  bool set_ = false;
+};
+
+struct Waiter {
+  std::string command;
+  std::shared_ptr<Signal> signal;
+};
+
+struct Waiters {
+  std::mutex lock;
+  std::vector<Waiter> list;
+};
+
+struct PendingSave {
+  Json id;
+  std::string command;
+};
+
+struct PendingSaves {
+  std::mutex lock;
+  std::deque<PendingSave> list;
+};
+
+// Answers the pending save and wakes the waiters of each completed UNO command, then forwards
+// every callback as a "callback" event.
+Callback document_callback(std::shared_ptr<Output> out, std::shared_ptr<Waiters> waiters,
+                           std::shared_ptr<PendingSaves> pending_saves);
+
+}  // namespace uvak::engine
