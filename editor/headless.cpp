@@ -12,6 +12,7 @@
 
 #include "editor/backend/app.hh"
 #include "editor/backend/commands.hh"
+#include "editor/backend/instance.hh"
 #include "editor/backend/storage.hh"
 
 namespace {
@@ -112,6 +113,8 @@ event per line on standard output. One window "main" exists at start. Commands o
   harness.close_window {"label": LABEL}     closes a window
   harness.windows                           answers the open windows' labels
   harness.window_theme {"label": LABEL}     answers "dark" or "light", the appearance the window was built with
+  harness.listen                            starts the single-instance listener as the editor does; answers its port
+At end of input the harness removes its single-instance record, as the editor does at exit.
 )";
 
 } // namespace
@@ -176,6 +179,15 @@ int main(int argc, char** argv)
                 return uvak::Reply::error("fenêtre inconnue : " + label());
             return uvak::Reply::success(host.dark(label()) ? "dark" : "light");
         }
+        if (cmd == "harness.listen") {
+            auto listening = uvak::instance::listen(state.user_dir(), [&app](const uvak::instance::Launch& launch) {
+                uvak::instance::on_launch(app, launch);
+            });
+            if (!listening.port)
+                return uvak::Reply::error(listening.error);
+            state.set_instance_port(listening.port);
+            return uvak::Reply::success(*listening.port);
+        }
         return uvak::Reply::error("Command " + cmd + " not found");
     };
 
@@ -207,6 +219,7 @@ int main(int argc, char** argv)
         router.call(name, args, uvak::Context{label, &app}, [id, &answer](uvak::Reply reply) { answer(id, reply); });
     }
     router.wait_idle();
+    uvak::instance::exit_cleanup(app);
     std::fflush(stdout);
     return 0;
 }

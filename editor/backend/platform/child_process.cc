@@ -4,9 +4,14 @@
 #include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
+#include <poll.h>
 #include <spawn.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifndef __APPLE__
+#include <sys/syscall.h>
+#endif
 
 extern char** environ;
 
@@ -166,6 +171,23 @@ int try_reap(pid_t pid)
     if (got < 0)
         return -errno;
     return got == pid ? 1 : 0;
+}
+
+void wait_exit(pid_t pid, std::chrono::milliseconds at_most)
+{
+#if defined(__linux__) && defined(SYS_pidfd_open)
+    // A process descriptor becomes readable when the process ends: no need to sleep the whole time.
+    int watch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (watch >= 0) {
+        pollfd ready{watch, POLLIN, 0};
+        ::poll(&ready, 1, static_cast<int>(at_most.count()));
+        ::close(watch);
+        return;
+    }
+#else
+    (void)pid;
+#endif
+    std::this_thread::sleep_for(at_most);
 }
 
 void kill_and_reap(pid_t pid)

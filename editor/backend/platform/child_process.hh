@@ -1,6 +1,7 @@
 // Starting other programs by argument vector, never through a shell.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -45,6 +46,9 @@ int spawn_piped(const std::vector<std::string>& argv, PipedChild& child);
 
 // Without blocking: 1 when the child has ended (and is reaped), 0 while it runs, or -errno.
 int try_reap(pid_t pid);
+
+// Sleeps until the child ends or `at_most` has passed, whichever comes first; reaps nothing.
+void wait_exit(pid_t pid, std::chrono::milliseconds at_most);
 
 // Kills with SIGKILL and waits for the end.
 void kill_and_reap(pid_t pid);
