@@ -1,6 +1,11 @@
 // Every command the page can call, one row each: name, arguments in decoding order, handler, run mode.
 #include "editor/backend/app.hh"
 #include "editor/backend/commands.hh"
+#include "editor/backend/office.hh"
+#include "editor/backend/storage.hh"
+#include "editor/backend/uvakcorrect/application.hh"
+#include "editor/backend/uvakcorrect/check.hh"
+#include "editor/backend/uvakcorrect/status.hh"
 
 namespace uvak {
 
@@ -9,6 +14,46 @@ std::vector<Entry> command_table()
     return {
         {"take_launches", {}, [](const Args&, const Context& c) {
              return Reply::success(c.app->state.take_launches(c.window));
+         }},
+        {"prefs_load", {}, [](const Args&, const Context& c) {
+             return Reply::success(storage::prefs_load(c.app->state.user_dir()));
+         }},
+        {"prefs_save", {any_arg("prefs")}, [](const Args& a, const Context& c) {
+             auto failure = storage::prefs_save(*c.app, c.window, a.any(0));
+             return failure ? Reply::error(*failure) : Reply::success();
+         }},
+        {"recent_files", {opt_string_arg("add"), opt_string_arg("remove"), opt_bool_arg("clear")},
+         [](const Args& a, const Context& c) {
+             storage::RecentChange change{a.opt_string(0), a.opt_string(1), a.opt_boolean(2).value_or(false)};
+             return Reply::success(storage::recent_files(*c.app, c.app->state.user_dir(), change));
+         }},
+        {"open_in_writer", {string_arg("path")}, [](const Args& a, const Context&) {
+             auto failure = office::open_in_writer(a.string(0));
+             return failure ? Reply::error(*failure) : Reply::success();
+         }},
+        {"uvakcorrect_status", {}, [](const Args&, const Context&) {
+             return Reply::success(uvakcorrect::status_json(uvakcorrect::read_status(uvakcorrect::settings_path())));
+         }},
+        {"uvakcorrect_check", {string_arg("text"), bool_arg("international")},
+         [](const Args& a, const Context&) {
+             auto status = uvakcorrect::read_status(uvakcorrect::settings_path());
+             if (!status.enabled)
+                 return Reply::error("UvakCorrect n'est pas activé pour UvakText");
+             auto checked = uvakcorrect::check(*status.cli, a.string(0), a.boolean(1));
+             if (!checked)
+                 return Reply::error(checked.error());
+             Json remarks = Json::array();
+             for (const auto& remark : checked.value())
+                 remarks.push_back(uvakcorrect::remark_json(remark));
+             return Reply::success(std::move(remarks));
+         },
+         RunMode::Worker},
+        {"uvakcorrect_open", {}, [](const Args&, const Context&) {
+             auto status = uvakcorrect::read_status(uvakcorrect::settings_path());
+             if (!status.app)
+                 return Reply::error("UvakCorrect n'est pas installé");
+             auto failure = uvakcorrect::open_app(*status.app);
+             return failure ? Reply::error(*failure) : Reply::success();
          }},
     };
 }
