@@ -9,6 +9,7 @@ import {
 } from '@codemirror/search';
 import { invoke } from '../bridge';
 import { isDirty } from '../doc';
+import { lookup } from '../lang';
 import { normalizeError } from './errors';
 import { later } from './later';
 import type { Win } from './window';
@@ -130,7 +131,8 @@ export function runCommand(win: Win, id: string): void | Promise<unknown> {
   if (!doc) return;
   switch (kind) {
     case 'lang':
-      return win.chooseLanguage(doc, arg);
+      if (lookup(arg).id === arg) win.chooseLanguage(doc, arg);
+      return;
     case 'enc':
       return later.encoding(win, doc, Number(arg));
     case 'reopen':

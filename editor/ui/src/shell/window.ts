@@ -133,6 +133,7 @@ export class Win {
       this.applyAppearance();
       this.checker = await invoke<CheckerStatus>('uvakcorrect_status').catch(() => null);
       await this.installMenus();
+      this.disposers.push(listen('shell.menu', (id) => typeof id === 'string' && this.dispatch(id)));
       const launches = await invoke<string[]>('take_launches').catch(() => []);
       if (Array.isArray(launches) && launches.length > 0) await this.openPaths(launches);
       else this.newDoc();

@@ -1,0 +1,116 @@
+// One Chromium for a suite, one test server (with its own uvaktext-headless and per-user folder) per page.
+import { mkdtemp, mkdir, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import { startServer } from './server.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '../..');
+// playwright-core is one of the page's development packages.
+const { chromium } = createRequire(path.join(root, 'editor/ui/package.json'))('playwright-core');
+export const dist = process.env.UVAK_UI_DIST ?? path.join(root, 'editor/ui/dist');
+export const headless = process.env.UVAK_HEADLESS ?? path.join(root, 'build/dev/bin/uvaktext-headless');
+
+export const chromiumFlags = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+export async function launchBrowser() {
+  const profile = await mkdtemp(path.join(tmpdir(), 'uvak-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.UVAK_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: chromiumFlags,
+    viewport: { width: 1100, height: 700 },
+    locale: 'fr-CA',
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
+ * A fresh page on a fresh server. Resolves { page, server, dir, shell, close, ... } with helpers to read
+ * the page's state and to send menu commands as the shell does.
+ */
+export async function openPage(browser, { colorScheme = 'light' } = {}) {
+  const dir = await mkdtemp(path.join(tmpdir(), 'uvak-page-'));
+  const home = path.join(dir, 'home');
+  const files = path.join(dir, 'files');
+  await mkdir(path.join(home, 'Documents'), { recursive: true });
+  await mkdir(files, { recursive: true });
+  const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), LANG: 'C.UTF-8' };
+  const server = await startServer({ dist, headless, env, dirs: { documents: path.join(home, 'Documents'), home } });
+  const page = await browser.context.newPage();
+  await page.emulateMedia({ colorScheme });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.__uvak_win?.docs.length > 0 && window.__uvak_win.menuInstalled);
+
+  const state = () =>
+    page.evaluate(() => {
+      const w = window.__uvak_win;
+      return {
+        docs: w.docs.map((d) => ({
+          id: d.id,
+          path: d.path,
+          untitled: d.untitled,
+          lang: d.lang,
+          modified: d.modified,
+          encoding: d.encoding,
+          eol: d.eol,
+          banner: d.banner,
+          text: d.view.state.doc.toString(),
+        })),
+        active: w.active()?.id ?? null,
+        status: w.status,
+        dialog: w.dialogs.current && { title: w.dialogs.current.title, body: String(w.dialogs.current.body) },
+      };
+    });
+
+  return {
+    page,
+    server,
+    shell: server.shell,
+    dir,
+    files,
+    errors,
+    state,
+    /** A command as the native menu sends it. */
+    menu: (id) => server.emit('shell.menu', id),
+    /** Waits until the page's state satisfies a predicate. */
+    async until(predicate, what = 'condition', timeout = 10000) {
+      const end = Date.now() + timeout;
+      for (;;) {
+        const s = await state();
+        if (predicate(s)) return s;
+        if (Date.now() > end) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(s).slice(0, 600)}`);
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    },
+    async dialog(title) {
+      const box = page.locator('.modal');
+      await box.locator('h2', { hasText: title }).waitFor();
+      return box;
+    },
+    async close() {
+      await page.close();
+      await server.close();
+      await rm(dir, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,222 @@
+// Test server for the page in a browser: serves editor/ui/dist on 127.0.0.1 and plays the window shell's
+// side of the bridge. Router commands go to a real uvaktext-headless; "shell." operations are answered
+// here (dialogs from queues the test fills, menus, titles and checks recorded). Events reach the page
+// over a server-sent-events stream.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { createInterface } from 'node:readline';
+import path from 'node:path';
+
+const SLICE = 4 * 1024 * 1024;
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.json': 'application/json',
+};
+// The same policy the shell serves the page with.
+const policy =
+  "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; connect-src 'self'";
+
+function slices(text) {
+  const out = [];
+  let start = 0;
+  while (start < text.length) {
+    let end = Math.min(start + SLICE, text.length);
+    const last = text.charCodeAt(end - 1);
+    if (end < text.length && last >= 0xd800 && last <= 0xdbff) end--;
+    out.push(text.slice(start, end));
+    start = end;
+  }
+  return out;
+}
+
+/**
+ * Starts a server. options: dist (folder of the built page), headless (program), env (its environment),
+ * dirs ({documents, home}). Resolves { url, shell, emit, close, headlessCall }.
+ */
+export async function startServer({ dist, headless, env, dirs }) {
+  const child = spawn(headless, [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+  const pending = new Map();
+  let nextId = 1;
+  const clients = new Set();
+  const backlog = [];
+
+  const shell = {
+    titles: [],
+    menu: null,
+    checked: new Map(),
+    checkCalls: [],
+    submenus: new Map(),
+    themes: [],
+    destroyed: 0,
+    closeAll: 0,
+    openAnswers: [],
+    saveAnswers: [],
+    openRequests: [],
+    saveRequests: [],
+    calls: [],
+    get title() {
+      return this.titles[this.titles.length - 1];
+    },
+  };
+
+  function emit(name, payload) {
+    const data = `data: ${JSON.stringify({ name, payload: JSON.stringify(payload ?? null) })}\n\n`;
+    if (clients.size === 0) backlog.push(data);
+    for (const res of clients) res.write(data);
+  }
+
+  createInterface({ input: child.stdout, crlfDelay: Infinity }).on('line', (line) => {
+    if (!line) return;
+    const message = JSON.parse(line);
+    if ('event' in message) {
+      if (message.window === 'main') emit(message.event, message.payload);
+      return;
+    }
+    const resolve = pending.get(message.id);
+    pending.delete(message.id);
+    resolve?.(message);
+  });
+
+  function headlessCall(cmd, args = {}) {
+    const id = nextId++;
+    return new Promise((resolve) => {
+      pending.set(id, resolve);
+      child.stdin.write(`${JSON.stringify({ id, cmd, args, window: 'main' })}\n`);
+    });
+  }
+
+  function shellOperation(cmd, args) {
+    switch (cmd) {
+      case 'shell.set_title':
+        shell.titles.push(args.title);
+        return { ok: null };
+      case 'shell.destroy':
+        shell.destroyed++;
+        return { ok: null };
+      case 'shell.close_all':
+        shell.closeAll++;
+        setTimeout(() => emit('shell.close_requested', null), 0);
+        return { ok: null };
+      case 'shell.set_theme':
+        shell.themes.push(args.theme);
+        return { ok: null };
+      case 'shell.open_dialog':
+        shell.openRequests.push(args);
+        return { ok: shell.openAnswers.shift() ?? [] };
+      case 'shell.save_dialog':
+        shell.saveRequests.push(args);
+        return { ok: shell.saveAnswers.length ? shell.saveAnswers.shift() : null };
+      case 'shell.dirs':
+        return { ok: dirs };
+      case 'shell.set_menu':
+        shell.menu = args.menu;
+        shell.checked.clear();
+        return { ok: null };
+      case 'shell.set_checked':
+        shell.checked.set(args.id, args.checked);
+        shell.checkCalls.push([args.id, args.checked]);
+        return { ok: null };
+      case 'shell.set_enabled':
+        return { ok: null };
+      case 'shell.set_submenu':
+        shell.submenus.set(args.id, args.items);
+        return { ok: null };
+      case 'shell.windows':
+        return { ok: ['main'] };
+      case 'shell.label':
+        return { ok: 'main' };
+      default:
+        return { err: `unknown shell operation ${cmd}` };
+    }
+  }
+
+  const kept = new Map();
+  const pushed = new Map();
+  let nextKept = 1;
+
+  async function bridge(body) {
+    const message = JSON.parse(body);
+    const { cmd } = message;
+    if (cmd === 'bridge.pull') {
+      const parts = kept.get(message.args.id);
+      if (!parts) return JSON.stringify({ err: 'unknown reply' });
+      const part = parts[message.args.index];
+      if (message.args.index === parts.length - 1) kept.delete(message.args.id);
+      return JSON.stringify({ ok: part });
+    }
+    if (cmd === 'bridge.push') {
+      pushed.set(message.args.id, [...(pushed.get(message.args.id) ?? []), message.args.data]);
+      return JSON.stringify({ ok: null });
+    }
+    let args = message.args ?? {};
+    if (message.args_id !== undefined) {
+      args = JSON.parse((pushed.get(message.args_id) ?? []).join(''));
+      pushed.delete(message.args_id);
+    }
+    shell.calls.push(cmd);
+    let reply;
+    if (cmd.startsWith('shell.')) reply = shellOperation(cmd, args);
+    else {
+      const answer = await headlessCall(cmd, args);
+      reply = 'ok' in answer ? { ok: answer.ok } : { err: answer.err };
+    }
+    const text = JSON.stringify(reply);
+    if (text.length <= SLICE) return text;
+    const parts = slices(text);
+    const id = `r${nextKept++}`;
+    kept.set(id, parts);
+    return JSON.stringify({ chunks: { id, count: parts.length } });
+  }
+
+  const server = createServer(async (req, res) => {
+    try {
+      if (req.method === 'POST' && req.url === '/bridge') {
+        const chunks = [];
+        for await (const c of req) chunks.push(c);
+        const reply = await bridge(Buffer.concat(chunks).toString('utf8'));
+        res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8' });
+        res.end(reply);
+        return;
+      }
+      if (req.url === '/events') {
+        res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store', Connection: 'keep-alive' });
+        res.write(': ready\n\n');
+        clients.add(res);
+        for (const data of backlog.splice(0)) res.write(data);
+        req.on('close', () => clients.delete(res));
+        return;
+      }
+      const url = new URL(req.url, 'http://localhost');
+      let file = path.normalize(decodeURIComponent(url.pathname)).replace(/^([/\\])+/, '');
+      if (file === '' || file === '.') file = 'index.html';
+      const full = path.join(dist, file);
+      if (!full.startsWith(dist + path.sep)) throw Object.assign(new Error('outside'), { code: 'ENOENT' });
+      const data = await readFile(full);
+      res.writeHead(200, {
+        'Content-Type': types[path.extname(full)] ?? 'application/octet-stream',
+        'X-Content-Type-Options': 'nosniff',
+        'Content-Security-Policy': policy,
+      });
+      res.end(data);
+    } catch (error) {
+      res.writeHead(error.code === 'ENOENT' ? 404 : 500);
+      res.end(String(error.message));
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}/`;
+
+  async function close() {
+    for (const res of clients) res.end();
+    server.closeAllConnections?.();
+    await new Promise((resolve) => server.close(resolve));
+    child.stdin.end();
+    await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.on('exit', resolve)));
+  }
+
+  return { url, shell, emit, close, headlessCall };
+}
