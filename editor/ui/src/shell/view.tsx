@@ -175,10 +175,6 @@ export function App({ win }: { win: Win }) {
   useEffect(() => win.afterRender());
   const doc = win.active();
   const dialog = win.dialogs.current;
-  const editors = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    win.editorsEl = editors.current;
-  }, []);
   return (
     <>
       <div
@@ -198,7 +194,10 @@ export function App({ win }: { win: Win }) {
       {doc?.banner && <BannerLine win={win} doc={doc} />}
       <div
         class="editors"
-        ref={editors}
+        ref={(el) => {
+          // Editors are created into this element as soon as it exists, outside of rendering.
+          if (el) win.editorsEl = el;
+        }}
         onWheel={(e) => {
           if (!e.ctrlKey) return;
           e.preventDefault();

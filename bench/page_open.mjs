@@ -1,0 +1,72 @@
+// Opening a 50 MiB UTF-8 file in the page (bridge, backend read, editor painted) against raw CodeMirror
+// creating a view on the same text in the same Chromium; and the size of the page's initial chunk.
+import { readdir, readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { dist, launchBrowser, openPage } from '../tests/browser/harness.mjs';
+
+const SIZE = 50 * 1024 * 1024;
+const RUNS = 3;
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+async function initialChunk() {
+  const html = await readFile(path.join(dist, 'index.html'), 'utf8');
+  const entry = /src="\/(assets\/index-[^"]+\.js)"/.exec(html)[1];
+  const gz = gzipSync(await readFile(path.join(dist, entry)), { level: 9 }).length / 1024;
+  const css = (await readdir(path.join(dist, 'assets'))).filter((f) => f.endsWith('.css'));
+  return { gz, entry, css };
+}
+
+const browser = await launchBrowser();
+try {
+  const t = await openPage(browser);
+  try {
+    const file = path.join(t.files, 'grand.txt');
+    const line = 'Élise a écrit une ligne de texte ordinaire, avec des accents et des chiffres 0123456789.\n';
+    const text = line.repeat(Math.floor(SIZE / Buffer.byteLength(line)));
+    await writeFile(file, text + 'x'.repeat(SIZE - Buffer.byteLength(text)));
+
+    const page = [];
+    const raw = [];
+    for (let run = 0; run < RUNS; run++) {
+      page.push(
+        await t.page.evaluate(async (file) => {
+          const win = window.__uvak_win;
+          for (const d of [...win.docs]) if (d.path === file) await win.closeTab(d);
+          const start = performance.now();
+          await win.openPath(file);
+          await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+          if (!win.active() || win.active().path !== file) throw new Error('not opened');
+          return performance.now() - start;
+        }, file),
+      );
+      raw.push(
+        await t.page.evaluate(async () => {
+          const win = window.__uvak_win;
+          const text = win.active().view.state.doc.toString();
+          const EditorView = win.active().view.constructor;
+          const host = document.createElement('div');
+          host.style.cssText = 'position:fixed;inset:0;z-index:1000;background:white';
+          document.body.append(host);
+          const start = performance.now();
+          const view = new EditorView({ doc: text, parent: host });
+          await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+          const elapsed = performance.now() - start;
+          view.destroy();
+          host.remove();
+          return elapsed;
+        }),
+      );
+    }
+    const ours = median(page);
+    const base = median(raw);
+    console.log(`page_open_50mib: ${ours.toFixed(0)} ms (ratio ${(ours / base).toFixed(2)}, goal ≤ 1.3)`);
+    console.log(`page_open_50mib_baseline_raw_view: ${base.toFixed(0)} ms`);
+  } finally {
+    await t.close();
+  }
+} finally {
+  await browser.close();
+}
+const chunk = await initialChunk();
+console.log(`page_initial_chunk: ${chunk.gz.toFixed(1)} KiB gzip (ratio ${(chunk.gz / 130).toFixed(2)}, goal ≤ 1.0)`);
