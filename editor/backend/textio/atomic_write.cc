@@ -1,0 +1,213 @@
+#include "editor/backend/textio/atomic_write.hh"
+
+#include "editor/backend/platform/full_sync.hh"
+#include "editor/backend/textio/file_handle.hh"
+#include "editor/backend/textio/whatwg/encoding.hh"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace uvak::textio {
+
+namespace {
+
+constexpr int attempts = 100;
+
+std::optional<SysError> last_error() { return SysError::from_errno(errno); }
+
+std::optional<SysError> write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return last_error();
+        }
+        if (n == 0)
+            return SysError::message("failed to write whole buffer");
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return std::nullopt;
+}
+
+std::optional<SysError> sync(int fd)
+{
+    if (int number = platform::full_sync(fd))
+        return SysError::from_errno(number);
+    return std::nullopt;
+}
+
+// All symbolic links resolved, absolute; the path itself when that cannot be computed.
+std::string resolve(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return path;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+// The directory and the final component of a path, as path components see them: "." components
+// are ignored, a final ".." or a root has no name.
+struct Split {
+    std::string directory;
+    std::optional<std::string> name;
+};
+
+Split split(const std::string& path)
+{
+    std::string_view rest = path;
+    for (;;) {
+        while (rest.size() > 1 && rest.back() == '/')
+            rest.remove_suffix(1);
+        if (rest == ".")
+            rest = {};
+        else if (rest.ends_with("/."))
+            rest.remove_suffix(2);
+        else
+            break;
+    }
+    const std::size_t slash = rest.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+    if (last.empty() || last == "..")
+        return {".", std::nullopt};
+    std::string_view parent = slash == std::string_view::npos ? std::string_view{} : rest.substr(0, slash);
+    while (parent.size() > 1 && parent.back() == '/')
+        parent.remove_suffix(1);
+    if (parent.empty())
+        parent = slash == 0 ? "/" : ".";
+    return {std::string(parent), std::string(last)};
+}
+
+std::optional<SysError> create_and_write(const std::string& path, std::string_view bytes)
+{
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file.valid())
+        return last_error();
+    return write_all(file.get(), bytes);
+}
+
+struct Target {
+    std::string path;
+    bool exists = false;
+    struct stat st {};
+};
+
+struct Temporary {
+    std::string path;
+    FileHandle file;
+};
+
+// Exclusive creation, moving on to the next attempt number while the name is taken.
+std::optional<Temporary> create_temporary(const Split& parts)
+{
+    const std::string prefix = parts.directory == "/" ? "/" : parts.directory + "/";
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::string path = prefix + temporary_name(*parts.name, long(::getpid()), attempt);
+        FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.valid())
+            return Temporary{std::move(path), std::move(file)};
+        if (errno != EEXIST)
+            break;
+    }
+    return std::nullopt;
+}
+
+// Fills and synchronises the temporary file, gives it the target's owner, group and permission
+// bits, and renames it over the target. The temporary file never outlives a failure.
+std::optional<SysError> replace_through(const Target& target, const std::string& directory, Temporary temporary,
+                                        std::string_view bytes)
+{
+    const auto discard = [&] {
+        temporary.file.close();
+        ::unlink(temporary.path.c_str());
+    };
+    const auto fail = [&](std::optional<SysError> why) {
+        discard();
+        return why;
+    };
+    const int fd = temporary.file.get();
+    if (auto failed = write_all(fd, bytes))
+        return fail(failed);
+    if (auto failed = sync(fd))
+        return fail(failed);
+
+    if (target.exists) {
+        struct stat own;
+        if (::fstat(fd, &own) != 0)
+            return fail(last_error());
+        // A file owned by another user keeps its owner: only an in-place write can do that.
+        if (own.st_uid != target.st.st_uid || (own.st_gid != target.st.st_gid && ::fchown(fd, uid_t(-1), target.st.st_gid) != 0)) {
+            discard();
+            return write_in_place(target.path, bytes);
+        }
+        // After the change of group, which clears the set-user-ID and set-group-ID bits.
+        if (::fchmod(fd, target.st.st_mode & 07777) != 0)
+            return fail(last_error());
+    }
+    temporary.file.close();
+
+    if (::rename(temporary.path.c_str(), target.path.c_str()) != 0)
+        return fail(last_error());
+    // Best effort: the rename is durable only once the directory is.
+    FileHandle dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        platform::full_sync(dir.get());
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string temporary_name(std::string_view name, long pid, int attempt)
+{
+    std::string out = ".";
+    whatwg::decode(whatwg::utf_8(), name, out);
+    out += ".uvaktext-" + std::to_string(pid) + "-" + std::to_string(attempt) + ".tmp";
+    return out;
+}
+
+std::optional<SysError> write_atomic(const std::string& path, std::string_view bytes)
+{
+    Target target;
+    target.path = resolve(path);
+    target.exists = ::stat(target.path.c_str(), &target.st) == 0;
+    if (target.exists) {
+        if (S_ISDIR(target.st.st_mode))
+            return SysError::message("c'est un dossier");
+        // A file that cannot be opened for writing is not saved, even where a rename would work.
+        if (!FileHandle(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC)).valid())
+            return last_error();
+        if (target.st.st_nlink >= 2)
+            return write_in_place(target.path, bytes);
+    }
+
+    const Split parts = split(target.path);
+    if (parts.name)
+        if (std::optional<Temporary> temporary = create_temporary(parts))
+            return replace_through(target, parts.directory, std::move(*temporary), bytes);
+
+    // No temporary file possible.
+    if (target.exists)
+        return write_in_place(target.path, bytes);
+    return create_and_write(target.path, bytes);
+}
+
+std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes)
+{
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file.valid())
+        return last_error();
+    if (auto failed = write_all(file.get(), bytes))
+        return failed;
+    if (auto failed = sync(file.get()))
+        return failed;
+    file.close();
+    return std::nullopt;
+}
+
+} // namespace uvak::textio

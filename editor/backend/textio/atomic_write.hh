@@ -1,0 +1,26 @@
+// Replacing a file's content so that an interrupted save leaves the old or the new content:
+// a complete, synchronised temporary file beside the target is renamed over it. Hard links, owner,
+// group and permission bits of an existing file survive the save.
+#pragma once
+
+#include "editor/backend/textio/sys_error.hh"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace uvak::textio {
+
+// Nothing on success. Falls back to write_in_place for files with several hard links, files whose
+// owner or group the temporary file cannot take over, and when no temporary file can be made.
+std::optional<SysError> write_atomic(const std::string& path, std::string_view bytes);
+
+// Truncates the existing file and writes `bytes` into it, then synchronises. Not atomic: a crash
+// or a full disk can leave a truncated file.
+std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes);
+
+// The name of the temporary file of attempt `attempt` for a file named `name`, in process `pid`:
+// ".{name}.uvaktext-{pid}-{attempt}.tmp" (the name in its lossy UTF-8 form).
+std::string temporary_name(std::string_view name, long pid, int attempt);
+
+} // namespace uvak::textio

@@ -1,0 +1,224 @@
+#include "editor/backend/textio/atomic_write.hh"
+
+#include "editor/backend/textio/scratch_dir.hh"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+
+namespace uvak::textio {
+namespace {
+
+struct stat status_of(const std::string& path)
+{
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st;
+}
+
+TEST(TemporaryName, HiddenBesideTheFileWithPidAndAttempt)
+{
+    EXPECT_EQ(temporary_name("notes.txt", 4242, 0), ".notes.txt.uvaktext-4242-0.tmp");
+    EXPECT_EQ(temporary_name("a", 1, 99), ".a.uvaktext-1-99.tmp");
+    EXPECT_EQ(temporary_name("caf\xE9.txt", 7, 3), ".caf\uFFFD.txt.uvaktext-7-3.tmp");
+}
+
+TEST(WriteAtomic, NewFileLeavesNothingElseBehind)
+{
+    ScratchDir dir;
+    const std::string path = dir.path("new.txt");
+    EXPECT_EQ(write_atomic(path, "fresh"), std::nullopt);
+    EXPECT_EQ(ScratchDir::read(path), "fresh");
+    EXPECT_EQ(status_of(path).st_mode & 0777, 0666u & ~0022u);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"new.txt"});
+}
+
+TEST(WriteAtomic, ReplacesTheFileThroughARename)
+{
+    ScratchDir dir;
+    const std::string path = dir.write("f.txt", "old old old");
+    ::chmod(path.c_str(), 0640);
+    const ino_t before = status_of(path).st_ino;
+    EXPECT_EQ(write_atomic(path, "new"), std::nullopt);
+    EXPECT_EQ(ScratchDir::read(path), "new");
+    EXPECT_NE(status_of(path).st_ino, before);
+    EXPECT_EQ(status_of(path).st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"f.txt"});
+}
+
+TEST(WriteAtomic, ATakenTemporaryNameMovesOnToTheNextAttempt)
+{
+    ScratchDir dir;
+    const std::string path = dir.write("f.txt", "old");
+    const std::string taken = dir.write(temporary_name("f.txt", long(::getpid()), 0), "someone else's");
+    EXPECT_EQ(write_atomic(path, "new"), std::nullopt);
+    EXPECT_EQ(ScratchDir::read(path), "new");
+    EXPECT_EQ(ScratchDir::read(taken), "someone else's");
+    EXPECT_EQ(dir.names().size(), 2u);
+}
+
+TEST(WriteAtomic, HardLinkedFileIsRewrittenInPlace)
+{
+    ScratchDir dir;
+    const std::string path = dir.write("f.txt", "old");
+    ASSERT_EQ(::link(path.c_str(), dir.path("g.txt").c_str()), 0);
+    EXPECT_EQ(write_atomic(path, "shared"), std::nullopt);
+    EXPECT_EQ(ScratchDir::read(dir.path("g.txt")), "shared");
+    EXPECT_EQ(status_of(path).st_nlink, 2u);
+}
+
+TEST(WriteAtomic, SymbolicLinkStaysAndItsTargetChanges)
+{
+    ScratchDir dir;
+    ::mkdir(dir.path("real").c_str(), 0755);
+    const std::string real = dir.write("real/f.txt", "old");
+    ASSERT_EQ(::symlink("real/f.txt", dir.path("link").c_str()), 0);
+    EXPECT_EQ(write_atomic(dir.path("link"), "through"), std::nullopt);
+    EXPECT_TRUE(S_ISLNK(status_of(dir.path("link")).st_mode));
+    EXPECT_EQ(ScratchDir::read(real), "through");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"link", "real"}));
+}
+
+TEST(WriteAtomic, RelativePathsAndDotComponents)
+{
+    ScratchDir dir;
+    ::mkdir(dir.path("d").c_str(), 0755);
+    const std::string old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.root());
+    EXPECT_EQ(write_atomic("plain.txt", "1"), std::nullopt);
+    EXPECT_EQ(write_atomic("d/./new.txt", "2"), std::nullopt);
+    EXPECT_EQ(write_atomic("d/..", "3"), SysError::message("c'est un dossier"));
+    std::filesystem::current_path(old_cwd);
+    EXPECT_EQ(ScratchDir::read(dir.path("plain.txt")), "1");
+    EXPECT_EQ(ScratchDir::read(dir.path("d/new.txt")), "2");
+}
+
+TEST(WriteAtomic, ErrorsAreSystemErrorsOrOurOwn)
+{
+    ScratchDir dir;
+    EXPECT_EQ(write_atomic(dir.root(), "x"), SysError::message("c'est un dossier"));
+    EXPECT_EQ(write_atomic(dir.path("missing/f.txt"), "x"), SysError::from_errno(ENOENT));
+    EXPECT_EQ(SysError::from_errno(ENOENT).text(), "No such file or directory (os error 2)");
+}
+
+TEST(WriteAtomic, PermissionsAsAnUnprivilegedUser)
+{
+    ScratchDir dir;
+    // A directory the user may write to, holding a file it may not write.
+    ::mkdir(dir.path("theirs").c_str(), 0755);
+    const std::string locked = dir.write("theirs/locked.txt", "locked");
+    ::chmod(locked.c_str(), 0444);
+    // A directory the user may not write to, holding a file it may write.
+    ::mkdir(dir.path("closed").c_str(), 0755);
+    const std::string open_file = dir.write("closed/open.txt", "old");
+    ::chmod(open_file.c_str(), 0644);
+    if (::geteuid() == 0) {
+        ::chown(dir.path("theirs").c_str(), nobody_uid, nobody_gid);
+        ::chown(open_file.c_str(), nobody_uid, nobody_gid);
+    } else {
+        ::chmod(dir.path("closed").c_str(), 0555);
+    }
+    const ino_t before = status_of(open_file).st_ino;
+
+    const std::string out = as_nobody([&] {
+        std::string report;
+        const auto describe = [](const std::optional<SysError>& e) { return e ? e->text() : std::string("ok"); };
+        report += describe(write_atomic(locked, "new")) + "|";
+        report += describe(write_atomic(open_file, "in place")) + "|";
+        report += describe(write_atomic(dir.path("closed/new.txt"), "x"));
+        return report;
+    });
+    ::chmod(dir.path("closed").c_str(), 0755);
+    EXPECT_EQ(out, "Permission denied (os error 13)|ok|Permission denied (os error 13)");
+    EXPECT_EQ(ScratchDir::read(locked), "locked");
+    EXPECT_EQ(ScratchDir::read(open_file), "in place");
+    EXPECT_EQ(status_of(open_file).st_ino, before);
+    EXPECT_EQ(std::filesystem::directory_entry(dir.path("theirs")).exists(), true);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("theirs")), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("closed")), {}), 1);
+}
+
+TEST(WriteAtomic, OwnerGroupAndSpecialBitsSurvive)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files away";
+    ScratchDir dir;
+    // Owned by another user: only an in-place write keeps the owner.
+    const std::string theirs = dir.write("theirs.txt", "old");
+    ::chown(theirs.c_str(), nobody_uid, nobody_gid);
+    ::chmod(theirs.c_str(), 0640);
+    const ino_t theirs_inode = status_of(theirs).st_ino;
+    EXPECT_EQ(write_atomic(theirs, "new"), std::nullopt);
+    EXPECT_EQ(ScratchDir::read(theirs), "new");
+    EXPECT_EQ(status_of(theirs).st_ino, theirs_inode);
+    EXPECT_EQ(status_of(theirs).st_uid, nobody_uid);
+
+    // Our own file in another group: the temporary file takes the group, then the bits, which a
+    // change of group would otherwise clear.
+    const std::string grouped = dir.write("grouped", "old");
+    ::chown(grouped.c_str(), 0, nobody_gid);
+    ::chmod(grouped.c_str(), 06751);
+    const ino_t grouped_inode = status_of(grouped).st_ino;
+    EXPECT_EQ(write_atomic(grouped, "new"), std::nullopt);
+    EXPECT_EQ(ScratchDir::read(grouped), "new");
+    EXPECT_NE(status_of(grouped).st_ino, grouped_inode);
+    EXPECT_EQ(status_of(grouped).st_gid, nobody_gid);
+    EXPECT_EQ(status_of(grouped).st_mode & 07777, 06751u);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"grouped", "theirs.txt"}));
+}
+
+// A child saves a large file over and over, alternating two contents, and is killed at random
+// moments. The file must always hold one of the two contents in full, and the only leftovers may
+// be the temporary file of the save that was killed.
+TEST(WriteAtomic, SurvivesBeingKilledMidSave)
+{
+    ScratchDir dir;
+    const std::string path = dir.path("big.txt");
+    std::string first(2 << 20, 'a'), second(2 << 20, 'b');
+    first.back() = '\n';
+    second.back() = '\n';
+    ASSERT_EQ(write_atomic(path, first), std::nullopt);
+
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> delay_us(0, 40000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    int kills = 0;
+    std::vector<pid_t> killed;
+    while (kills < 60 && std::chrono::steady_clock::now() < deadline) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (unsigned n = 0;; ++n)
+                if (write_atomic(path, n % 2 == 0 ? second : first))
+                    ::_exit(1);
+        }
+        ::usleep(useconds_t(delay_us(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped on its own";
+        killed.push_back(child);
+        ++kills;
+
+        const std::string content = ScratchDir::read(path);
+        ASSERT_TRUE(content == first || content == second) << "torn file of " << content.size() << " bytes";
+    }
+    EXPECT_GE(kills, 10);
+
+    std::size_t leftovers = 0;
+    for (const std::string& name : dir.names()) {
+        if (name == "big.txt")
+            continue;
+        ++leftovers;
+        const bool of_a_killed_save = std::any_of(killed.begin(), killed.end(), [&](pid_t pid) {
+            return name == temporary_name("big.txt", long(pid), 0);
+        });
+        EXPECT_TRUE(of_a_killed_save) << name;
+    }
+    EXPECT_LE(leftovers, killed.size());
+}
+
+} // namespace
+} // namespace uvak::textio

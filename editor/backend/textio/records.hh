@@ -1,0 +1,99 @@
+// The codec's records, carried unchanged through the command interface: how bytes are decoded
+// (Codec), a line-ending style (Eol), file metadata (Stat), the result of reading (Opened) and the
+// one structured error of the editor's backend (TextError). JSON keys follow the field order.
+#pragma once
+
+#include "editor/backend/textio/sys_error.hh"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace uvak::whatwg {
+class Encoding;
+}
+
+namespace uvak::textio {
+
+struct Codec {
+    enum class Kind : std::uint8_t { Utf8, Utf16Le, Utf16Be, Latin1, Other };
+
+    Kind kind = Kind::Utf8;
+    const whatwg::Encoding* other = nullptr; // set for Kind::Other only
+
+    static Codec utf8() { return {Kind::Utf8, nullptr}; }
+    static Codec utf16le() { return {Kind::Utf16Le, nullptr}; }
+    static Codec utf16be() { return {Kind::Utf16Be, nullptr}; }
+    static Codec latin1() { return {Kind::Latin1, nullptr}; }
+    static Codec of(const whatwg::Encoding& encoding) { return {Kind::Other, &encoding}; }
+
+    // The codec a user's label names; none for an unknown label, "replacement" and "x-user-defined".
+    static std::optional<Codec> parse(std::string_view label);
+
+    // The name reported as "encoding": "UTF-8", "ISO-8859-1", or the WHATWG name.
+    std::string_view name() const;
+
+    // The byte-order mark read and written with this codec; none for Latin1 and Other.
+    std::string_view bom() const;
+
+    friend bool operator==(const Codec&, const Codec&) = default;
+};
+
+enum class Eol : std::uint8_t { Lf, Crlf, Cr };
+
+// "lf", "crlf", "cr".
+std::string_view eol_name(Eol eol);
+
+// Decodes the JSON string form; otherwise none, with `detail` describing the mismatch the way
+// the command layer reports argument errors.
+std::optional<Eol> eol_from_json(const nlohmann::json& value, std::string& detail);
+
+struct Stat {
+    bool exists = false;
+    std::uint64_t mtime = 0; // milliseconds since the epoch; 0 before 1970
+    std::uint64_t size = 0;
+
+    friend bool operator==(const Stat&, const Stat&) = default;
+};
+
+struct Opened {
+    std::string text;     // line breaks are single LFs
+    std::string encoding; // Codec::name of the codec used
+    bool bom = false;
+    Eol eol = Eol::Lf;
+    bool mixed_eol = false;
+    bool lossy = false;
+    Stat stat;
+    bool readonly = false;
+
+    friend bool operator==(const Opened&, const Opened&) = default;
+};
+
+struct TextError {
+    std::string code; // "notfound", "permission", "io", "folder", "large", "huge", "binary", "encoding", "unmappable"
+    std::string message;
+    std::optional<std::uint64_t> size;
+    std::optional<std::string> ch;
+    std::optional<std::uint64_t> line;
+
+    // A system failure on `path`, as the caller wrote it: "notfound", "permission" or "io".
+    static TextError io(std::string_view path, const SysError& error);
+    static TextError folder(std::string_view path);
+    static TextError large(std::string_view path, std::uint64_t size);
+    static TextError huge(std::string_view path, std::uint64_t size);
+    static TextError binary();
+    static TextError unknown_encoding(std::string_view label);
+
+    friend bool operator==(const TextError&, const TextError&) = default;
+};
+
+void to_json(nlohmann::json& j, Eol eol);
+void to_json(nlohmann::ordered_json& j, Eol eol);
+void to_json(nlohmann::ordered_json& j, const Stat& stat);
+void to_json(nlohmann::ordered_json& j, const Opened& opened);
+void to_json(nlohmann::ordered_json& j, const TextError& error);
+
+} // namespace uvak::textio

@@ -1,0 +1,128 @@
+#include "editor/backend/textio/write.hh"
+
+#include "editor/backend/textio/read.hh"
+#include "editor/backend/textio/scratch_dir.hh"
+
+#include <gtest/gtest.h>
+
+namespace uvak::textio {
+namespace {
+
+using namespace std::string_literals;
+
+struct SaveCase {
+    std::string text;
+    const char* label;
+    bool bom;
+    Eol eol;
+    std::string bytes;
+};
+
+TEST(WriteFile, StoresTheChosenBreaksMarkAndEncoding)
+{
+    const SaveCase cases[] = {
+        {"a\nb", "UTF-8", true, Eol::Crlf, "\xEF\xBB\xBF" "a\r\nb"},
+        {"a\nb", "UTF-8", false, Eol::Cr, "a\rb"},
+        {"a\r\nb\rc\nd", "utf-8", false, Eol::Lf, "a\nb\nc\nd"},
+        {"a\r\nb\rc\n", "utf-8", false, Eol::Crlf, "a\r\nb\r\nc\r\n"},
+        {"é\n", "windows-1252", true, Eol::Lf, "\xE9\n"},
+        {"é", "latin1", true, Eol::Lf, "\xE9"},
+        {"Aé", "UTF-16BE", false, Eol::Lf, "\0A\0\xE9"s},
+        {"A", "UTF-16BE", true, Eol::Lf, "\xFE\xFF\0A"s},
+        {"\U0001F600", "UTF-16LE", false, Eol::Lf, "\x3D\xD8\x00\xDE"s},
+        {"a\nb", "utf-16", true, Eol::Crlf, "\xFF\xFE" "a\0\r\0\n\0b\0"s},
+        {"", "utf-8", true, Eol::Crlf, "\xEF\xBB\xBF"},
+        {"", "utf-8", false, Eol::Lf, ""},
+        {"x€\ny", "windows-1252", false, Eol::Lf, "x\x80\ny"},
+    };
+    ScratchDir dir;
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.label + (" " + testing::PrintToString(c.text)));
+        const std::string path = dir.path("out.txt");
+        Result<Stat, TextError> r = write_file(path, c.text, c.label, c.bom, c.eol);
+        ASSERT_TRUE(r) << r.error().message;
+        EXPECT_EQ(ScratchDir::read(path), c.bytes);
+        EXPECT_EQ(r.value(), stat(path));
+        EXPECT_TRUE(r.value().exists);
+        EXPECT_EQ(r.value().size, c.bytes.size());
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"out.txt"});
+}
+
+struct RefusalCase {
+    std::string text;
+    const char* label;
+    Eol eol;
+    const char* ch;
+    std::uint64_t line;
+};
+
+TEST(WriteFile, RefusesACharacterTheEncodingCannotHold)
+{
+    const RefusalCase cases[] = {
+        {"premier\ndeux €", "ISO-8859-1", Eol::Lf, "€", 2},
+        {"premier\ndeux €", "ISO-8859-1", Eol::Cr, "€", 2},
+        {"premier\ndeux €", "ISO-8859-1", Eol::Crlf, "€", 2},
+        {"a\r\nb\rc\n\u0101", "windows-1252", Eol::Crlf, "ā", 4},
+        {"\U0001F600", "Shift_JIS", Eol::Lf, "\U0001F600", 1},
+    };
+    ScratchDir dir;
+    const std::string path = dir.write("keep.txt", "old content");
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Result<Stat, TextError> r = write_file(path, c.text, c.label, false, c.eol);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), (TextError{"unmappable",
+                                        "Le caractère « " + std::string(c.ch) + " » (ligne " + std::to_string(c.line) +
+                                            ") n'existe pas dans l'encodage " + c.label + ".",
+                                        {}, c.ch, c.line}));
+    }
+    EXPECT_EQ(ScratchDir::read(path), "old content");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"keep.txt"});
+}
+
+TEST(WriteFile, UnknownLabelWritesNothing)
+{
+    ScratchDir dir;
+    Result<Stat, TextError> r = write_file(dir.path("new.txt"), "x", "windows_1252", false, Eol::Lf);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), TextError::unknown_encoding("windows_1252"));
+    EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(WriteFile, FailuresNameThePathAsGiven)
+{
+    ScratchDir dir;
+    const std::string missing_parent = dir.path("no/such/dir/f.txt");
+    Result<Stat, TextError> r = write_file(missing_parent, "x", "utf-8", false, Eol::Lf);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), (TextError{"notfound", "« " + missing_parent + " » : fichier introuvable", {}, {}, {}}));
+
+    ::mkdir(dir.path("sub").c_str(), 0755);
+    ::symlink("sub", dir.path("to-sub").c_str());
+    r = write_file(dir.path("to-sub"), "x", "utf-8", false, Eol::Lf);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), (TextError{"io", "« " + dir.path("to-sub") + " » : c'est un dossier", {}, {}, {}}));
+}
+
+TEST(WriteFile, SavedTextReadsBackTheSame)
+{
+    ScratchDir dir;
+    const std::string text = "Ligne un\nDeuxième ligne — « citée »\n\U0001F600 fin";
+    for (const char* label : {"UTF-8", "UTF-16LE", "UTF-16BE"}) {
+        for (Eol eol : {Eol::Lf, Eol::Crlf, Eol::Cr}) {
+            SCOPED_TRACE(std::string(label) + " " + std::string(eol_name(eol)));
+            const std::string path = dir.path("round.txt");
+            ASSERT_TRUE(write_file(path, text, label, true, eol));
+            Result<Opened, TextError> back = read_file(path, {}, false);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back.value().text, text);
+            EXPECT_EQ(back.value().encoding, label);
+            EXPECT_EQ(back.value().eol, eol);
+            EXPECT_TRUE(back.value().bom);
+        }
+    }
+}
+
+} // namespace
+} // namespace uvak::textio
