@@ -1,7 +1,9 @@
 #include "editor/backend/app.hh"
 
-#include <fstream>
-#include <sstream>
+#include "editor/backend/office.hh"
+#include "editor/backend/platform/platform.hh"
+#include "editor/backend/platform/theme.hh"
+#include "editor/backend/storage.hh"
 
 namespace uvak {
 
@@ -70,16 +72,11 @@ namespace {
 // Dark only when the stored preferences are an object whose `theme` is "dark".
 bool prefers_dark(const std::filesystem::path& user_dir)
 {
-    std::ifstream in(user_dir / "preferences.json", std::ios::binary);
-    if (!in)
+    auto prefs = storage::read_json(user_dir / "preferences.json");
+    if (!prefs || !prefs->is_object())
         return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    auto prefs = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!prefs.is_object())
-        return false;
-    auto theme = prefs.find("theme");
-    return theme != prefs.end() && theme->is_string() && theme->get<std::string>() == "dark";
+    auto theme = prefs->find("theme");
+    return theme != prefs->end() && theme->is_string() && theme->get<std::string>() == "dark";
 }
 
 } // namespace
@@ -92,6 +89,36 @@ Created create_window(App& app, std::vector<std::string> files)
     if (!created.error)
         app.state.set_last_focused(created.label);
     return created;
+}
+
+Reply app_info()
+{
+    Json info;
+    info["version"] = version;
+    info["writer"] = office::writer_available();
+    info["platform"] = platform::name();
+    return Reply::success(std::move(info));
+}
+
+Reply new_window(App& app, std::vector<std::string> files)
+{
+    auto created = create_window(app, std::move(files));
+    if (created.error)
+        return Reply::error(*created.error);
+    return Reply::success();
+}
+
+Reply system_theme()
+{
+    auto scheme = platform::system_theme();
+    return Reply::success(scheme ? Json(*scheme) : Json());
+}
+
+Reply print_page(App& app, const std::string& window)
+{
+    if (auto failure = app.host.print(window))
+        return Reply::error(*failure);
+    return Reply::success();
 }
 
 } // namespace uvak

@@ -86,4 +86,10 @@ struct Created {
 // Creates one window with `files` queued for it. Callable from any thread.
 Created create_window(App& app, std::vector<std::string> files);
 
+// The window commands' handlers.
+Reply app_info();
+Reply new_window(App& app, std::vector<std::string> files);
+Reply system_theme();
+Reply print_page(App& app, const std::string& window);
+
 } // namespace uvak

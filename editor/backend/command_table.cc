@@ -12,6 +12,12 @@ namespace uvak {
 std::vector<Entry> command_table()
 {
     return {
+        {"app_info", {}, [](const Args&, const Context&) { return app_info(); }},
+        {"new_window", {strings_arg("files")},
+         [](const Args& a, const Context& c) { return new_window(*c.app, a.strings(0)); }, RunMode::Task},
+        {"print_page", {}, [](const Args&, const Context& c) { return print_page(*c.app, c.window); }},
+        {"system_theme", {}, [](const Args&, const Context&) { return system_theme(); }, RunMode::Worker,
+         [](const std::string&) { return Reply::success(); }},
         {"take_launches", {}, [](const Args&, const Context& c) {
              return Reply::success(c.app->state.take_launches(c.window));
          }},

@@ -1,0 +1,38 @@
+// One native window of the GTK shell: its widgets, menus and pending bridge slices. Lives on the
+// event-loop thread only.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "editor/backend/commands.hh"
+#include "editor/shell/chunks.hh"
+
+namespace uvak::shell {
+
+struct Window {
+    std::string label;
+    GtkWidget* window = nullptr;
+    GtkWidget* box = nullptr;
+    WebKitWebView* view = nullptr;
+    GtkWidget* menubar = nullptr;
+    GtkAccelGroup* accels = nullptr;
+    // Command, check and submenu items by their id, for the page's later changes.
+    std::map<std::string, GtkWidget*> items;
+    Chunks chunks;
+    // The last key event handed to the webview, to recognise it when the page leaves it alone.
+    guint32 key_time = 0;
+    guint16 key_code = 0;
+    bool drop_pending = false;
+    // The page's process has ended: the window then closes without asking it.
+    bool page_gone = false;
+    // Sends an event to this window's page.
+    std::function<void(std::string_view name, const Json& payload)> emit;
+};
+
+} // namespace uvak::shell
