@@ -25,16 +25,16 @@ void store_le32(std::uint8_t* p, std::uint32_t v) {
   p[3] = std::uint8_t(v >> 24);
 }
 
-// A part of at most this size is allocated at once; larger parts grow as their bytes arrive, so a
-// header announcing half a gigabyte costs nothing until the bytes are really sent.
-constexpr std::size_t eager_allocation = 64u << 20;
-
-// Reads exactly `size` bytes into `into`, growing it as data arrives. Errors name the cause.
+// Reads exactly `size` bytes into `into`. The buffer's address space is reserved at once but only
+// filled as bytes arrive, so a header announcing half a gigabyte costs nothing until the bytes are
+// really sent.
 std::optional<std::string> read_part(FdReader& reader, Bytes& into, std::size_t size) {
+  constexpr std::size_t first_step = 1u << 20;
+  into.clear();
+  into.reserve(size);
   std::size_t have = 0;
-  into.resize(std::min(size, eager_allocation));
   while (have < size) {
-    if (have == into.size()) into.resize(std::min(size, into.size() * 2));
+    if (have == into.size()) into.resize(std::min(size, have + std::max(have, first_step)));
     long n = reader.read_some(into.data() + have, into.size() - have);
     if (n < 0) return errno_text(errno);
     if (n == 0) return std::string("entrée terminée au milieu d'une trame");

@@ -14,10 +14,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "large_buffer.hh"
+
 namespace uvak::engine {
 
 using Json = nlohmann::json;
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<std::uint8_t, LargeBufferAllocator<std::uint8_t>>;
 
 // Input limit on each of the two lengths of a frame (2^29 bytes).
 inline constexpr std::uint32_t max_frame_part = 536'870'912;
