@@ -96,8 +96,10 @@ bool decode(const Encoding& encoding, std::string_view bytes, std::string& out) 
         out.append(bytes);
         return false;
     }
+    if (is_single_byte(id)) return decode_single_byte(single_byte_table(id), bytes, out);
+    // Enough for text of two-byte characters, the usual case of the multi-byte encodings.
+    out.reserve(out.size() + bytes.size() + bytes.size() / 2);
     ByteSink sink(out);
-    if (is_single_byte(id)) return decode_single_byte(single_byte_table(id), bytes, sink);
     switch (id) {
     case Id::Utf8: return decode_utf8(bytes, sink);
     case Id::Utf16Le: return decode_utf16(Utf16::Le, bytes, sink);
@@ -122,8 +124,9 @@ bool decode(const Encoding& encoding, std::string_view bytes, std::string& out) 
 
 std::optional<std::size_t> encode(const Encoding& encoding, std::string_view text, std::string& out) {
     Id id = id_of(encoding);
+    if (is_single_byte(id)) return encode_single_byte(single_byte_table(id), text, out);
+    out.reserve(out.size() + text.size());
     ByteSink sink(out);
-    if (is_single_byte(id)) return encode_single_byte(single_byte_table(id), text, sink);
     switch (id) {
     case Id::Utf8: return encode_utf8(text, sink);
     case Id::Utf16Le: return encode_utf16(Utf16::Le, text, sink);

@@ -1,6 +1,8 @@
 #include "editor/backend/textio/whatwg/single_byte.hh"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -11,9 +13,18 @@ namespace uvak::whatwg {
 
 namespace {
 
-// The UTF-8 form of each upper byte of one table, ready to copy: length, then up to 3 bytes.
+bool high_bits(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return (word & 0x8080808080808080u) != 0;
+}
+
+// For each byte: its UTF-8 form (padded to 4 bytes, so that it is copied in one store), its
+// length, and whether it is an error (no index entry: U+FFFD).
 struct DecodeTable {
-    std::array<std::array<unsigned char, 4>, 128> utf8{};
+    unsigned char utf8[256][4];
+    unsigned char length[256];
+    unsigned char error[256];
 };
 
 // Code point to byte for the code points below U+10000 (no single-byte index has others);
@@ -26,18 +37,24 @@ const DecodeTable& decode_table(std::size_t table) {
     static const auto tables = [] {
         auto t = std::make_unique<std::array<DecodeTable, index::single_byte_count>>();
         for (std::size_t k = 0; k < index::single_byte_count; ++k) {
-            for (std::size_t b = 0; b < 128; ++b) {
-                char32_t cp = index::single_byte[k][b];
-                auto& e = (*t)[k].utf8[b];
-                if (cp == 0) {
-                    e = {0, 0, 0, 0}; // no entry: an error
+            DecodeTable& d = (*t)[k];
+            for (unsigned b = 0; b < 256; ++b) {
+                char32_t cp = b < 0x80 ? b : index::single_byte[k][b - 0x80];
+                d.error[b] = b >= 0x80 && cp == 0;
+                if (d.error[b]) cp = 0xFFFD;
+                auto* u = d.utf8[b];
+                if (cp < 0x80) {
+                    *u = static_cast<unsigned char>(cp);
+                    d.length[b] = 1;
                 } else if (cp < 0x800) {
-                    e = {2, static_cast<unsigned char>(0xC0 | cp >> 6),
-                         static_cast<unsigned char>(0x80 | (cp & 0x3F)), 0};
+                    u[0] = static_cast<unsigned char>(0xC0 | cp >> 6);
+                    u[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                    d.length[b] = 2;
                 } else {
-                    e = {3, static_cast<unsigned char>(0xE0 | cp >> 12),
-                         static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F)),
-                         static_cast<unsigned char>(0x80 | (cp & 0x3F))};
+                    u[0] = static_cast<unsigned char>(0xE0 | cp >> 12);
+                    u[1] = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F));
+                    u[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                    d.length[b] = 3;
                 }
             }
         }
@@ -63,68 +80,89 @@ const EncodeTable& encode_table(std::size_t table) {
 
 } // namespace
 
-bool decode_single_byte(std::size_t table, std::string_view bytes, ByteSink& out) {
+bool decode_single_byte(std::size_t table, std::string_view bytes, std::string& out) {
     // §9.1 single-byte decoder: an ASCII byte is its code point; any other byte is looked up
     // in the encoding's index at pointer byte − 0x80, and a missing entry is an error.
+    // A first pass sizes the output exactly; the second writes it, eight ASCII bytes at a time.
     const DecodeTable& t = decode_table(table);
-    const char* p = bytes.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    bool errors = false;
-    std::size_t i = 0;
+    std::size_t length = 0, errors = 0, i = 0;
     while (i < n) {
-        std::size_t ascii = ascii_prefix(p + i, n - i);
-        out.bytes(p + i, ascii);
-        i += ascii;
-        // Upper bytes usually come in runs (words of Cyrillic, Greek ...): stay here for them.
-        while (i < n && static_cast<unsigned char>(p[i]) >= 0x80) {
-            const auto& e = t.utf8[static_cast<unsigned char>(p[i]) - 0x80];
-            out.room(3);
-            if (e[0] == 0) {
-                out.replacement();
-                errors = true;
-            } else {
-                out.put(e[1]);
-                out.put(e[2]);
-                if (e[0] == 3) out.put(e[3]);
-            }
-            ++i;
+        if (i + 8 <= n && !high_bits(p + i)) {
+            length += 8;
+            i += 8;
+            continue;
         }
+        length += t.length[p[i]];
+        errors += t.error[p[i]];
+        ++i;
     }
-    return errors;
+    const std::size_t start = out.size();
+    out.resize(start + length + 3); // room for the last 4-byte store
+    auto* dst = reinterpret_cast<unsigned char*>(out.data() + start);
+    for (i = 0; i < n;) {
+        if (i + 8 <= n && !high_bits(p + i)) {
+            std::memcpy(dst, p + i, 8);
+            dst += 8;
+            i += 8;
+            continue;
+        }
+        std::memcpy(dst, t.utf8[p[i]], 4);
+        dst += t.length[p[i]];
+        ++i;
+    }
+    out.resize(start + length);
+    return errors != 0;
 }
 
-std::optional<std::size_t> encode_single_byte(std::size_t table, std::string_view text, ByteSink& out) {
+std::optional<std::size_t> encode_single_byte(std::size_t table, std::string_view text, std::string& out) {
     // §9.2 single-byte encoder: an ASCII code point is its byte; otherwise the index pointer
     // for the code point plus 0x80, or an error when the index has no pointer for it.
+    // Never more bytes out than in: the output is written in place and trimmed.
     const EncodeTable& t = encode_table(table);
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        std::size_t ascii = ascii_prefix(text.data() + i, n - i);
-        out.bytes(text.data() + i, ascii);
-        i += ascii;
-        while (i < n && p[i] >= 0x80) {
-            // Two- and three-byte forms are decoded inline: the code points of these tables.
-            char32_t cp;
-            unsigned length;
-            if (p[i] >= 0xC2 && p[i] <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-                cp = (p[i] & 0x1F) << 6 | (p[i + 1] & 0x3F);
-                length = 2;
-            } else {
-                Scalar s = read_scalar(text, i);
-                if (s.length == 0 || s.code_point > 0xFFFF) return i;
-                cp = s.code_point;
-                length = s.length;
-            }
-            unsigned char byte = t.byte[cp];
-            if (byte == 0) return i;
-            out.room(1);
-            out.put(byte);
-            i += length;
+    const std::size_t start = out.size();
+    out.resize(start + n);
+    auto* const first = reinterpret_cast<unsigned char*>(out.data() + start);
+    auto* dst = first;
+    std::optional<std::size_t> stop;
+    for (std::size_t i = 0; i < n;) {
+        if (i + 8 <= n && !high_bits(p + i)) {
+            std::memcpy(dst, p + i, 8);
+            dst += 8;
+            i += 8;
+            continue;
         }
+        if (p[i] < 0x80) {
+            *dst++ = p[i++];
+            continue;
+        }
+        char32_t cp;
+        unsigned length;
+        if (p[i] >= 0xC2 && p[i] <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            cp = (p[i] & 0x1F) << 6 | (p[i + 1] & 0x3F);
+            length = 2;
+        } else {
+            Scalar s = read_scalar(text, i);
+            if (s.length == 0 || s.code_point > 0xFFFF) {
+                stop = i;
+                break;
+            }
+            cp = s.code_point;
+            length = s.length;
+        }
+        unsigned char byte = t.byte[cp];
+        if (byte == 0) {
+            stop = i;
+            break;
+        }
+        *dst++ = byte;
+        i += length;
     }
-    return std::nullopt;
+    out.resize(start + static_cast<std::size_t>(dst - first));
+    return stop;
 }
 
 bool decode_x_user_defined(std::string_view bytes, ByteSink& out) {

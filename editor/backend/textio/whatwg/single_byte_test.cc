@@ -80,5 +80,34 @@ TEST(SingleByte, EncodesOrStopsAtTheFirstUnmappable) {
     for (const auto& c : cases) testing::expect_encodes(c);
 }
 
+TEST(SingleByte, UpperBytesAtEveryPositionOfTheWordLoop) {
+    // ASCII is copied eight bytes at a time: a letter, a hole or an unmappable character
+    // anywhere must still be seen.
+    const Encoding& cyrillic = *encoding_for_label("windows-1251");
+    const Encoding& greek = *encoding_for_label("windows-1253");
+    for (std::size_t length : {1u, 8u, 9u, 17u, 24u}) {
+        for (std::size_t k = 0; k < length; ++k) {
+            std::string bytes(length, 'a');
+            bytes[k] = '\xC0';
+            std::string text;
+            EXPECT_FALSE(decode(cyrillic, bytes, text));
+            EXPECT_EQ(text, std::string(k, 'a') + "\u0410" + std::string(length - k - 1, 'a'));
+            std::string back;
+            EXPECT_EQ(encode(cyrillic, text, back), std::nullopt);
+            EXPECT_EQ(back, bytes);
+
+            bytes[k] = '\xAA'; // no entry in windows-1253
+            text.clear();
+            EXPECT_TRUE(decode(greek, bytes, text));
+            EXPECT_EQ(text, std::string(k, 'a') + "\uFFFD" + std::string(length - k - 1, 'a'));
+
+            std::string unmappable = std::string(k, 'a') + "\u00E9" + std::string(length - k - 1, 'a');
+            std::string written = "x";
+            EXPECT_EQ(encode(cyrillic, unmappable, written), k);
+            EXPECT_EQ(written, "x" + std::string(k, 'a'));
+        }
+    }
+}
+
 } // namespace
 } // namespace uvak::whatwg

@@ -63,11 +63,21 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
             i += 32;
         }
         i += ascii_prefix(bytes.data() + i, n - i);
-        if (i == n) break;
-        unsigned consumed;
-        unsigned length = sequence_at(p, i, n, consumed);
-        if (length == 0) return i;
-        i += length;
+        // Runs of letters outside ASCII: the common two- and three-byte forms inline.
+        while (i < n && p[i] >= 0x80) {
+            unsigned char lead = p[i];
+            if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+                i += 2;
+            } else if (lead >= 0xE1 && lead <= 0xEC && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+                       (p[i + 2] & 0xC0) == 0x80) {
+                i += 3;
+            } else {
+                unsigned consumed;
+                unsigned length = sequence_at(p, i, n, consumed);
+                if (length == 0) return i;
+                i += length;
+            }
+        }
     }
     return n;
 }
