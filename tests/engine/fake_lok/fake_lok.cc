@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,7 +72,14 @@ void set(T& slot, T value, const char* member) {
 
 // ---- office
 
+// The error a window call left, read by getError like LibreOffice's last exception message.
+std::string window_error;
+
 char* office_get_error(LibreOfficeKit*) {
+  {
+    std::lock_guard guard(state_lock);
+    if (!window_error.empty()) return dup(window_error);
+  }
   std::string error = env("FAKE_LOK_LOAD_ERROR", "-");
   return error == "-" ? nullptr : dup(error);
 }
@@ -80,9 +89,36 @@ void office_free_error(char* text) {
   std::free(text);
 }
 
+// The password LibreOffice was last given through setDocumentPassword, and whether one was.
+std::optional<std::string> given_password;
+
+// Asks for the document's password as LibreOffice does, on the loading thread: true when the
+// office answered with the right one.
+bool password_accepted(const char* url) {
+  std::string wanted = env("FAKE_LOK_PASSWORD");
+  if (wanted.empty()) return true;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    LibreOfficeKitCallback callback;
+    void* data;
+    {
+      std::lock_guard guard(state_lock);
+      callback = office_callback;
+      data = office_data;
+      given_password.reset();
+    }
+    if (!callback) return false;
+    callback(LOK_CALLBACK_DOCUMENT_PASSWORD, url, data);
+    std::lock_guard guard(state_lock);
+    if (!given_password) return false;  // a null password abandons the load
+    if (*given_password == wanted) return true;
+  }
+  return false;
+}
+
 LibreOfficeKitDocument* office_load(LibreOfficeKit*, const char* url, const char* options) {
   record("documentLoadWithOptions " + shown(url) + " " + shown(options));
   if (is_set("FAKE_LOK_LOAD_ERROR")) return nullptr;
+  if (!password_accepted(url)) return nullptr;
   document_class.nSize = std::strtoul(env("FAKE_LOK_DOCUMENT_SIZE", "632").c_str(), nullptr, 10);
   return &(new FakeDocument)->base;
 }
@@ -118,6 +154,8 @@ void office_set_optional_features(LibreOfficeKit*, unsigned long long features) 
 
 void office_set_password(LibreOfficeKit*, const char* url, const char* password) {
   record("setDocumentPassword " + shown(url) + " " + shown(password));
+  std::lock_guard guard(state_lock);
+  given_password = password ? std::optional<std::string>(password) : std::nullopt;
 }
 
 char* office_version(LibreOfficeKit*) {
@@ -145,7 +183,7 @@ int doc_save_as(LibreOfficeKitDocument*, const char* url, const char* format, co
   return is_set("FAKE_LOK_SAVE_FAILS") ? 0 : 1;
 }
 
-int doc_type(LibreOfficeKitDocument*) { return LOK_DOCTYPE_TEXT; }
+int doc_type(LibreOfficeKitDocument*) { return std::atoi(env("FAKE_LOK_DOCUMENT_TYPE", "0").c_str()); }
 int doc_parts(LibreOfficeKitDocument*) { return 3; }
 char* doc_page_rectangles(LibreOfficeKitDocument*) { return dup("0, 0, 11906, 16838"); }
 int doc_part(LibreOfficeKitDocument* doc) { return fake(doc)->part; }
@@ -189,6 +227,8 @@ void doc_paint_window_dpi(LibreOfficeKitDocument*, unsigned window, unsigned cha
   std::ostringstream line;
   line << "paintWindowDPI " << window << " " << x << " " << y << " " << w << " " << h << " " << scale;
   record(line.str());
+  std::lock_guard guard(state_lock);
+  window_error = window == 404 ? "fenêtre inconnue" : "";
   fill(buffer, w, h);
 }
 
@@ -219,6 +259,29 @@ void doc_post_mouse(LibreOfficeKitDocument*, int type, int x, int y, int count, 
 
 void doc_post_uno(LibreOfficeKitDocument*, const char* command, const char* args, bool notify) {
   record("postUnoCommand " + shown(command) + " " + shown(args) + " " + (notify ? "true" : "false"));
+  std::string mode = env("FAKE_LOK_UNO_REPORT");
+  if (!notify || mode.empty()) return;
+  bool fails = ("," + env("FAKE_LOK_UNO_FAILS") + ",").find("," + std::string(command) + ",") != std::string::npos;
+  std::string report = std::string(R"({ "commandName": ")") + command + R"(", "success": )" +
+                       (fails ? "false" : "true") + R"(, "result": { "type": "string", "value": "refus" } })";
+  LibreOfficeKitCallback callback;
+  void* data;
+  {
+    std::lock_guard guard(state_lock);
+    callback = document_callback;
+    data = document_data;
+  }
+  if (!callback) return;
+  if (mode == "call") {
+    callback(LOK_CALLBACK_UNO_COMMAND_RESULT, report.c_str(), data);
+  } else if (mode == "thread") {
+    std::thread([=] { callback(LOK_CALLBACK_UNO_COMMAND_RESULT, report.c_str(), data); }).join();
+  } else {
+    std::thread([=] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      callback(LOK_CALLBACK_UNO_COMMAND_RESULT, report.c_str(), data);
+    }).detach();
+  }
 }
 
 void doc_set_text_selection(LibreOfficeKitDocument*, int type, int x, int y) {
@@ -240,6 +303,8 @@ void doc_reset_selection(LibreOfficeKitDocument*) { record("resetSelection"); }
 
 char* doc_command_values(LibreOfficeKitDocument*, const char* command) {
   record("getCommandValues " + shown(command));
+  if (command && std::string(command) == ".uno:Plain") return dup("pas du JSON");
+  if (command && std::string(command) == ".uno:Nothing") return nullptr;
   return dup(R"({"commandName":")" + std::string(command ? command : "") + R"("})");
 }
 
@@ -259,6 +324,8 @@ char* doc_part_hash(LibreOfficeKitDocument*, int part) { return dup("hash" + std
 
 void doc_post_window(LibreOfficeKitDocument*, unsigned window, int action, const char* data) {
   record("postWindow " + std::to_string(window) + " " + std::to_string(action) + " " + shown(data));
+  std::lock_guard guard(state_lock);
+  window_error = window == 404 ? "fenêtre inconnue" : "";
 }
 
 void doc_post_window_key(LibreOfficeKitDocument*, unsigned window, int type, int ch, int code) {

@@ -15,6 +15,15 @@
 //   FAKE_LOK_OFFICE_CALLBACKS       "type:payload;type:payload" sent by a thread of the library
 //                                   once an office callback is registered
 //   FAKE_LOK_CALLBACK_REPEAT        how many times that list is sent (default 1)
+//   FAKE_LOK_DOCUMENT_TYPE          getDocumentType's value (default 0, text)
+//   FAKE_LOK_PASSWORD               the document needs this password: the load asks for it through
+//                                   the office callback (type 20) on the loading thread, twice at most
+//   FAKE_LOK_UNO_REPORT             how postUnoCommand with notify reports completion (type 16):
+//                                   "call" during the call, "thread" from another thread joined
+//                                   during the call, "later" from another thread after the call;
+//                                   unset: never
+//   FAKE_LOK_UNO_FAILS              comma-separated commands reported with "success": false
+// Window 404 does not exist: painting or closing it leaves an error for getError.
 
 #ifdef __cplusplus
 extern "C" {
