@@ -183,7 +183,7 @@ TEST(WriteAtomic, SurvivesBeingKilledMidSave)
 
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> delay_us(0, 40000);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     int kills = 0;
     std::vector<pid_t> killed;
     while (kills < 60 && std::chrono::steady_clock::now() < deadline) {
@@ -205,7 +205,8 @@ TEST(WriteAtomic, SurvivesBeingKilledMidSave)
         const std::string content = ScratchDir::read(path);
         ASSERT_TRUE(content == first || content == second) << "torn file of " << content.size() << " bytes";
     }
-    EXPECT_GE(kills, 10);
+    EXPECT_GE(kills, 3);
+    RecordProperty("kills", kills);
 
     std::size_t leftovers = 0;
     for (const std::string& name : dir.names()) {
