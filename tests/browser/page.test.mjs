@@ -25,6 +25,12 @@ async function typeInEditor(t, text) {
   await t.page.keyboard.type(text);
 }
 
+/** Titles are fire-and-forget calls: wait for the last one to arrive. */
+async function title(t, expected) {
+  await t.until(() => t.shell.title === expected, `title ${expected}`).catch(() => {});
+  assert.equal(t.shell.title, expected);
+}
+
 const writes = (t) => t.shell.calls.filter((c) => c === 'write_text').length;
 
 describe('opening, editing and saving', () => {
@@ -38,18 +44,18 @@ describe('opening, editing and saving', () => {
       // the pristine untitled tab made way for the file
       assert.equal(opened.docs.length, 1);
       assert.equal(opened.docs[0].lang, 'markdown');
-      assert.equal(t.shell.title, `notes.md (${t.files}) — UvakText`);
+      await title(t, `notes.md (${t.files}) — UvakText`);
       assert.deepEqual(t.shell.openRequests[0].filters.map((f) => f.name), ['Tous les fichiers', 'Fichiers texte']);
 
       await typeInEditor(t, 'Bonjour');
       await t.until((s) => s.docs[0].modified, 'modified');
-      assert.equal(t.shell.title, `• notes.md (${t.files}) — UvakText`);
+      await title(t, `• notes.md (${t.files}) — UvakText`);
       assert.equal(await t.page.locator('.tab.dirty').count(), 1);
 
       await t.page.keyboard.press('Control+S');
       await t.until((s) => !s.docs[0].modified, 'saved');
       assert.equal(await readFile(file, 'utf8'), '# Titre\nBonjour');
-      assert.equal(t.shell.title, `notes.md (${t.files}) — UvakText`);
+      await title(t, `notes.md (${t.files}) — UvakText`);
       assert.equal((await t.state()).status, `Enregistré : ${file}`);
       assert.equal(await t.page.locator('.statusbar .state').textContent(), 'Enregistré');
       // the recent-files submenu follows
@@ -92,7 +98,7 @@ describe('opening, editing and saving', () => {
       const s = await t.until((s) => s.docs[0]?.path === file, 'the new file');
       assert.deepEqual(s.docs[0].banner, { kind: 'info', text: "Nouveau fichier : il sera créé à l'enregistrement." });
       assert.equal(await t.page.locator('.tab.active .name').textContent(), 'été & co.txt');
-      assert.equal(t.shell.title, `été & co.txt (${path.dirname(file)}) — UvakText`);
+      await title(t, `été & co.txt (${path.dirname(file)}) — UvakText`);
       await typeInEditor(t, 'neuf');
       t.menu('save');
       await t.until((s) => !s.docs[0].modified && s.docs[0].banner === null, 'saved');
@@ -234,7 +240,7 @@ describe('tabs', () => {
       await t.until((s) => s.docs.length === 2, 'closed the second');
       await t.page.locator('.newtab').click();
       assert.deepEqual(await t.page.locator('.tab .name').allTextContents(), ['Sans titre', 'Sans titre 3', 'Sans titre 2']);
-      assert.equal(t.shell.title, 'Sans titre 2 — UvakText');
+      await title(t, 'Sans titre 2 — UvakText');
 
       for (let i = 0; i < 3; i++) {
         await t.page.locator('.tab.active .close').click();
