@@ -28,6 +28,7 @@ try {
 
     const page = [];
     const raw = [];
+    const bridge = [];
     for (let run = 0; run < RUNS; run++) {
       page.push(
         await t.page.evaluate(async (file) => {
@@ -37,6 +38,19 @@ try {
           await win.openPath(file);
           await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
           if (!win.active() || win.active().path !== file) throw new Error('not opened');
+          return performance.now() - start;
+        }, file),
+      );
+      bridge.push(
+        await t.page.evaluate(async (file) => {
+          const start = performance.now();
+          const reply = await fetch('/bridge', {
+            method: 'POST',
+            body: JSON.stringify({ cmd: 'read_text', args: { path: file, encoding: null, force: false } }),
+          }).then((r) => r.json());
+          const { id, count } = reply.chunks ?? {};
+          for (let index = 0; index < (count ?? 0); index++)
+            await fetch('/bridge', { method: 'POST', body: JSON.stringify({ cmd: 'bridge.pull', args: { id, index } }) });
           return performance.now() - start;
         }, file),
       );
@@ -61,7 +75,9 @@ try {
     const ours = median(page);
     const base = median(raw);
     console.log(`page_open_50mib: ${ours.toFixed(0)} ms (ratio ${(ours / base).toFixed(2)}, goal ≤ 1.3)`);
+    // What the backend's read and the test bridge's transfer alone take, for reading the ratio.
     console.log(`page_open_50mib_baseline_raw_view: ${base.toFixed(0)} ms`);
+    console.log(`page_open_50mib_read_and_transfer_only: ${median(bridge).toFixed(0)} ms`);
   } finally {
     await t.close();
   }
