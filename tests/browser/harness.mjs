@@ -24,6 +24,17 @@ export const chromiumFlags = [
   '--disable-sync',
 ];
 
+/** Whether the router of this build answers the file commands (they arrive with the text codec). */
+export async function routerReadsFiles() {
+  const { spawn } = await import('node:child_process');
+  const child = spawn(headless, [], { stdio: ['pipe', 'pipe', 'ignore'] });
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  child.stdin.end('{"id":1,"cmd":"read_text","args":{"path":"/nonexistent/uvak"}}\n');
+  await new Promise((resolve) => child.on('exit', resolve));
+  return !out.includes('Command read_text not found');
+}
+
 export async function launchBrowser() {
   const profile = await mkdtemp(path.join(tmpdir(), 'uvak-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {

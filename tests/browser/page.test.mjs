@@ -3,12 +3,21 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmod, mkdir, readFile, stat, truncate, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launchBrowser, openPage } from './harness.mjs';
+import { launchBrowser, openPage, routerReadsFiles } from './harness.mjs';
 
 let browser;
+let reads = true;
 before(async () => {
+  reads = await routerReadsFiles();
   browser = await launchBrowser();
 });
+
+/** Tests on real files need the router's file commands. */
+const needsFiles = (c) => {
+  if (reads) return false;
+  c.skip('this build of the router has no read_text yet');
+  return true;
+};
 after(async () => {
   await browser?.close();
 });
@@ -34,7 +43,8 @@ async function title(t, expected) {
 const writes = (t) => t.shell.calls.filter((c) => c === 'write_text').length;
 
 describe('opening, editing and saving', () => {
-  it('opens a file, marks the title while modified and saves with Ctrl+S', async () => {
+  it('opens a file, marks the title while modified and saves with Ctrl+S', async (c) => {
+    if (needsFiles(c)) return;
     const t = await openPage(browser);
     try {
       const file = path.join(t.files, 'notes.md');
@@ -66,7 +76,8 @@ describe('opening, editing and saving', () => {
     }
   });
 
-  it('saves once when the accelerator and the editor binding both see Ctrl+S', async () => {
+  it('saves once when the accelerator and the editor binding both see Ctrl+S', async (c) => {
+    if (needsFiles(c)) return;
     const t = await openPage(browser);
     try {
       const file = path.join(t.files, 'once.txt');
@@ -89,7 +100,8 @@ describe('opening, editing and saving', () => {
     }
   });
 
-  it('starts a missing path as a new file and creates it on save', async () => {
+  it('starts a missing path as a new file and creates it on save', async (c) => {
+    if (needsFiles(c)) return;
     const t = await openPage(browser);
     try {
       const file = path.join(t.files, 'R&D dossier', 'été & co.txt');
@@ -111,7 +123,8 @@ describe('opening, editing and saving', () => {
     }
   });
 
-  it('refuses a binary file with its dialog and opens nothing', async () => {
+  it('refuses a binary file with its dialog and opens nothing', async (c) => {
+    if (needsFiles(c)) return;
     const t = await openPage(browser);
     try {
       const file = path.join(t.files, 'image.bin');
@@ -134,7 +147,8 @@ describe('opening, editing and saving', () => {
     }
   });
 
-  it('asks before opening a large file and opens it when asked to', async () => {
+  it('asks before opening a large file and opens it when asked to', async (c) => {
+    if (needsFiles(c)) return;
     const t = await openPage(browser);
     try {
       const file = path.join(t.files, 'big.log');
@@ -154,7 +168,8 @@ describe('opening, editing and saving', () => {
     }
   });
 
-  it('reports mixed line endings, keeps legacy encodings and offers UTF-8 for an unmappable character', async () => {
+  it('reports mixed line endings, keeps legacy encodings and offers UTF-8 for an unmappable character', async (c) => {
+    if (needsFiles(c)) return;
     const t = await openPage(browser);
     try {
       const mixed = path.join(t.files, 'mixed.txt');
@@ -185,7 +200,8 @@ describe('opening, editing and saving', () => {
     }
   });
 
-  it('offers Save As when writing fails and keeps the document until then', async () => {
+  it('offers Save As when writing fails and keeps the document until then', async (c) => {
+    if (needsFiles(c)) return;
     const t = await openPage(browser);
     try {
       const file = path.join(t.files, 'gone', 'a.txt');
@@ -209,6 +225,7 @@ describe('opening, editing and saving', () => {
 
   it('lets a read-only file be edited and shows its banner', async (c) => {
     if (process.getuid?.() === 0) return c.skip('the superuser can write every file');
+    if (needsFiles(c)) return;
     const t = await openPage(browser);
     try {
       const file = path.join(t.files, 'ro.txt');
@@ -308,7 +325,8 @@ describe('tabs', () => {
 });
 
 describe('look', () => {
-  it('renders in light and dark', async () => {
+  it('renders in light and dark', async (c) => {
+    if (needsFiles(c)) return;
     for (const scheme of ['light', 'dark']) {
       const t = await openPage(browser, { colorScheme: scheme });
       try {

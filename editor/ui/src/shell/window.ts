@@ -375,8 +375,8 @@ export class Win {
 
   /** Shows a freshly opened document, closing a pristine untitled document that was active. */
   private showOpened(doc: Doc, previous: Doc | null): void {
-    if (this.isPristine(previous) && previous !== doc) this.removeDoc(previous, false);
     this.activate(doc);
+    if (this.isPristine(previous) && previous !== doc) this.removeDoc(previous, false);
   }
 
   async openPath(path: string, o: { force?: boolean; recent?: boolean } = {}): Promise<void> {
