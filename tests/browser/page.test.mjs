@@ -324,6 +324,55 @@ describe('tabs', () => {
   });
 });
 
+describe('dialogs', () => {
+  it('shows one dialog at a time and follows the keyboard rules', async () => {
+    const t = await openPage(browser);
+    try {
+      await t.page.evaluate(() => {
+        const w = window.__uvak_win;
+        const buttons = [
+          { label: 'Un', value: 'one' },
+          { label: 'Deux', value: 'two', kind: 'primary' },
+          { label: 'Trois', value: 'three' },
+        ];
+        window.__answers = [];
+        for (const title of ['A', 'B', 'C', 'D'])
+          w.ask({ title, body: title, buttons, ...(title === 'D' ? { cancel: 'none' } : {}) }).then((v) => window.__answers.push(v));
+      });
+      const answers = () => t.page.evaluate(() => window.__answers);
+      let box = await t.dialog('A');
+      assert.equal(await t.page.locator('.modal').count(), 1);
+      assert.equal(await t.page.locator('.modal').getAttribute('aria-modal'), 'true');
+      // the primary button has the focus; Tab wraps around at both ends
+      assert.equal(await t.page.evaluate(() => document.activeElement.textContent), 'Deux');
+      await t.page.keyboard.press('Tab');
+      await t.page.keyboard.press('Tab');
+      assert.equal(await t.page.evaluate(() => document.activeElement.textContent), 'Un');
+      await t.page.keyboard.press('Shift+Tab');
+      assert.equal(await t.page.evaluate(() => document.activeElement.textContent), 'Trois');
+      // Escape gives the last button's value
+      await t.page.keyboard.press('Escape');
+      box = await t.dialog('B');
+      assert.deepEqual(await answers(), ['three']);
+      // Enter on a focused button lets the button act
+      await t.page.keyboard.press('Shift+Tab');
+      await t.page.keyboard.press('Enter');
+      await t.dialog('C');
+      assert.deepEqual(await answers(), ['three', 'one']);
+      // a press on the backdrop dismisses; D has its own cancel value
+      await t.page.mouse.click(5, 5);
+      await t.dialog('D');
+      await t.page.mouse.click(5, 5);
+      await t.until((s) => !s.dialog, 'all answered');
+      assert.deepEqual(await answers(), ['three', 'one', 'three', 'none']);
+      // commands were ignored meanwhile, except that nothing else changed
+      assert.equal((await t.state()).docs.length, 1);
+    } finally {
+      await t.close();
+    }
+  });
+});
+
 describe('look', () => {
   it('renders in light and dark', async (c) => {
     if (needsFiles(c)) return;
