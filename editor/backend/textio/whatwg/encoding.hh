@@ -42,7 +42,8 @@ bool decode(const Encoding& encoding, std::string_view bytes, std::string& out);
 
 // Encodes valid UTF-8 `text` as one final chunk, without replacement. Appends the bytes to `out`.
 // Returns nothing on success, or the byte offset in `text` where the first character the encoding
-// cannot represent starts (`out` then holds the bytes of everything before it).
+// cannot represent starts (`out` then holds the bytes of everything before it; for ISO-2022-JP
+// they end in the ASCII state). Bytes of `text` that are not UTF-8 stop it the same way.
 // UTF-16LE/BE have no encoder in the standard; here they write code units in their byte order.
 // replacement has none either: any non-empty text stops at offset 0.
 std::optional<std::size_t> encode(const Encoding& encoding, std::string_view text, std::string& out);
