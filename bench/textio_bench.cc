@@ -42,12 +42,6 @@ double best_of(int runs, const std::function<void()>& work)
     return best;
 }
 
-double median_of(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // French prose with accents, LF line breaks, streamed to disk in small pieces so that the
 // benchmark process itself never holds the whole text.
 void make_text_file(const std::string& path)
@@ -145,8 +139,9 @@ int main()
 
     const std::string saved = dir + "/saved.txt", copied = dir + "/copied.txt";
     const std::string dd = "dd if='" + source + "' of='" + copied + "' bs=4M conv=fsync status=none";
+    // Interleaved, best of five: the disk is shared with other work and its noise only ever adds.
     std::vector<double> write_runs, dd_runs;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         dd_runs.push_back(millis([&] {
             if (std::system(dd.c_str()) != 0)
                 std::abort();
@@ -156,7 +151,8 @@ int main()
                 std::abort();
         }));
     }
-    const double write_ms = median_of(write_runs), dd_ms = median_of(dd_runs);
+    const double write_ms = *std::min_element(write_runs.begin(), write_runs.end());
+    const double dd_ms = *std::min_element(dd_runs.begin(), dd_runs.end());
     print("textio write_file 50 MiB", write_ms, "ms", write_ms / dd_ms, 1.3);
 
     std::error_code ignored;
