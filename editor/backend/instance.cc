@@ -6,9 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -23,6 +21,7 @@
 #include "editor/backend/app.hh"
 #include "editor/backend/platform/random_source.hh"
 #include "editor/backend/siphash.hh"
+#include "editor/backend/storage.hh"
 #include "editor/backend/textio/sys_error.hh"
 
 namespace uvak::instance {
@@ -227,9 +226,10 @@ std::string endpoint_json(const Endpoint& endpoint)
     return value.dump();
 }
 
-std::optional<Endpoint> parse_endpoint(std::string_view text)
+namespace {
+
+std::optional<Endpoint> endpoint_from(const nlohmann::ordered_json& value)
 {
-    auto value = nlohmann::json::parse(text, nullptr, false);
     if (!value.is_object())
         return std::nullopt;
     auto port = value.find("port");
@@ -241,16 +241,17 @@ std::optional<Endpoint> parse_endpoint(std::string_view text)
     return Endpoint{static_cast<std::uint16_t>(port->get<std::uint64_t>()), token->get<std::string>()};
 }
 
+} // namespace
+
+std::optional<Endpoint> parse_endpoint(std::string_view text)
+{
+    return endpoint_from(nlohmann::ordered_json::parse(text, nullptr, false));
+}
+
 std::optional<Endpoint> read_endpoint(const std::filesystem::path& record)
 {
-    std::ifstream in(record, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return parse_endpoint(text.str());
+    auto value = storage::read_json(record);
+    return value ? endpoint_from(*value) : std::nullopt;
 }
 
 std::optional<std::string> make_token()

@@ -76,6 +76,18 @@ TEST(Record, ParsesPortAndToken)
     EXPECT_EQ(endpoint_json({4242, "00ff"}), R"({"port":4242,"token":"00ff"})");
 }
 
+// A socket bound to a free loopback port; answers the port.
+std::uint16_t bind_loopback(int fd)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    return ntohs(address.sin_port);
+}
+
 // Requests the listener handed over, for the test to wait on.
 struct Inbox {
     std::mutex mutex;
@@ -225,14 +237,9 @@ TEST(Offer, IsRefusedWithoutALiveListener)
 
     // A port that was free a moment ago: nothing answers there.
     int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), size), 0);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    const std::uint16_t free_port = bind_loopback(probe);
     ::close(probe);
-    scratch.write("instance.json", endpoint_json({ntohs(address.sin_port), std::string(64, 'a')}));
+    scratch.write("instance.json", endpoint_json({free_port, std::string(64, 'a')}));
     auto begin = Clock::now();
     EXPECT_FALSE(offer(dir, {{"/a"}, false}));
     EXPECT_LT(Clock::now() - begin, 1s);
@@ -243,14 +250,9 @@ TEST(Offer, IsRefusedWhenTheAnswerIsNotOk)
     // Another program holds the port: it reads the request and answers something else.
     textio::ScratchDir scratch;
     int server = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), size), 0);
+    const std::uint16_t port = bind_loopback(server);
     ::listen(server, 4);
-    ::getsockname(server, reinterpret_cast<sockaddr*>(&address), &size);
-    scratch.write("instance.json", endpoint_json({ntohs(address.sin_port), "t"}));
+    scratch.write("instance.json", endpoint_json({port, "t"}));
     std::thread other([server] {
         int client = ::accept(server, nullptr, nullptr);
         char buffer[256];
