@@ -1,14 +1,12 @@
 #include "editor/backend/textio/whatwg/big5.hh"
 
 #include "editor/backend/textio/whatwg/index_tables.hh"
+#include "editor/backend/textio/whatwg/multi_byte.hh"
 #include "editor/backend/textio/whatwg/reverse_index.hh"
-#include "editor/backend/textio/whatwg/utf8.hh"
 
 namespace uvak::whatwg {
 
 namespace {
-
-bool in(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
 
 // §5 index Big5 pointer: the index without the pointers below (0xA1 − 0x81) × 157 (the
 // Hong Kong extensions are decoded, never encoded), and the last pointer for six code points.
@@ -33,81 +31,40 @@ const ReverseIndex& reverse() {
 
 bool decode_big5(std::string_view bytes, ByteSink& out) {
     // §11.1.1 Big5 decoder: `lead` is the byte at i, `byte` the one after it.
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    bool errors = false;
-    std::size_t i = 0;
-    while (i < n) {
-        std::size_t ascii = ascii_prefix(bytes.data() + i, n - i);
-        out.bytes(bytes.data() + i, ascii);
-        i += ascii;
-        if (i == n) break;
+    return decode_multi_byte(bytes, out, [&](const unsigned char* p, std::size_t i, std::size_t n) {
         unsigned char lead = p[i];
-        if (!in(lead, 0x81, 0xFE)) {
-            out.replacement();
-            errors = true;
-            ++i;
-            continue;
-        }
-        if (i + 1 == n) {
-            out.replacement();
-            return true;
-        }
+        if (!in(lead, 0x81, 0xFE) || i + 1 == n) return fail(out, 1);
         unsigned char byte = p[i + 1];
-        std::uint32_t pointer = 0xFFFFFFFF;
-        if (in(byte, 0x40, 0x7E) || in(byte, 0xA1, 0xFE)) {
-            unsigned offset = byte < 0x7F ? 0x40 : 0x62;
-            pointer = (lead - 0x81) * 157 + (byte - offset);
-        }
+        if (!in(byte, 0x40, 0x7E) && !in(byte, 0xA1, 0xFE)) return finish_pair(out, 0, byte);
+        unsigned offset = byte < 0x7F ? 0x40 : 0x62;
+        std::uint32_t pointer = (lead - 0x81) * 157 + (byte - offset);
         // Four pointers decode to two code points.
-        char32_t pair_base = 0, pair_mark = 0;
+        char32_t base = 0, mark = 0;
         switch (pointer) {
-        case 1133: pair_base = 0x00CA; pair_mark = 0x0304; break;
-        case 1135: pair_base = 0x00CA; pair_mark = 0x030C; break;
-        case 1164: pair_base = 0x00EA; pair_mark = 0x0304; break;
-        case 1166: pair_base = 0x00EA; pair_mark = 0x030C; break;
-        default: break;
+        case 1133: base = 0x00CA; mark = 0x0304; break;
+        case 1135: base = 0x00CA; mark = 0x030C; break;
+        case 1164: base = 0x00EA; mark = 0x0304; break;
+        case 1166: base = 0x00EA; mark = 0x030C; break;
+        default: return finish_pair(out, index::big5.code_point(pointer), byte);
         }
-        if (pair_base) {
-            out.code_point(pair_base);
-            out.code_point(pair_mark);
-            i += 2;
-            continue;
-        }
-        char32_t cp = pointer == 0xFFFFFFFF ? 0 : index::big5.code_point(pointer);
-        if (cp != 0) {
-            out.code_point(cp);
-            i += 2;
-        } else {
-            out.replacement();
-            errors = true;
-            i += byte < 0x80 ? 1 : 2; // an ASCII byte is read again
-        }
-    }
-    return errors;
+        out.code_point(base);
+        out.code_point(mark);
+        return Step{2, false};
+    });
 }
 
 std::optional<std::size_t> encode_big5(std::string_view text, ByteSink& out) {
     // §11.1.2 Big5 encoder.
     const ReverseIndex& table = reverse();
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        std::size_t ascii = ascii_prefix(text.data() + i, n - i);
-        out.bytes(text.data() + i, ascii);
-        i += ascii;
-        if (i == n) break;
-        Scalar s = read_scalar(text, i);
-        if (s.length == 0) return i;
-        std::uint32_t pointer = table.pointer(s.code_point);
-        if (pointer == ReverseIndex::none) return i;
+    return encode_multi_byte(text, out, [&](char32_t cp) {
+        std::uint32_t pointer = table.pointer(cp);
+        if (pointer == ReverseIndex::none) return false;
         unsigned lead = pointer / 157 + 0x81;
         unsigned trail = pointer % 157;
         unsigned offset = trail < 0x3F ? 0x40 : 0x62;
         out.put2(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail + offset));
-        i += s.length;
-    }
-    return std::nullopt;
+        return true;
+    });
 }
 
 } // namespace uvak::whatwg

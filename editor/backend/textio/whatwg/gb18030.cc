@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "editor/backend/textio/whatwg/index_tables.hh"
+#include "editor/backend/textio/whatwg/multi_byte.hh"
 #include "editor/backend/textio/whatwg/reverse_index.hh"
-#include "editor/backend/textio/whatwg/utf8.hh"
 
 namespace uvak::whatwg {
 
 namespace {
-
-bool in(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
 
 // §5 index gb18030 ranges code point: 0 for pointers outside the ranges.
 char32_t ranges_code_point(std::uint32_t pointer) {
@@ -49,107 +47,51 @@ const ReverseIndex& reverse() {
 } // namespace
 
 bool decode_gb18030(std::string_view bytes, ByteSink& out) {
-    // §10.2.1 gb18030 decoder. `first`, `second` and `third` are the bytes at i, i + 1 and
-    // i + 2; "prepend" becomes a restart at the first byte to read again.
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    bool errors = false;
-    std::size_t i = 0;
-    while (i < n) {
-        std::size_t ascii = ascii_prefix(bytes.data() + i, n - i);
-        out.bytes(bytes.data() + i, ascii);
-        i += ascii;
-        if (i == n) break;
+    // §10.2.1 gb18030 decoder. `first`, `second`, `third` and `byte` are the bytes from i on;
+    // "prepend" becomes a restart at the first byte to read again.
+    return decode_multi_byte(bytes, out, [&](const unsigned char* p, std::size_t i, std::size_t n) {
         unsigned char first = p[i];
         if (first == 0x80) {
             out.code_point(0x20AC);
-            ++i;
-            continue;
+            return Step{1, false};
         }
-        if (first == 0xFF) {
-            out.replacement();
-            errors = true;
-            ++i;
-            continue;
-        }
-        if (i + 1 == n) { // end of stream after the first byte
-            out.replacement();
-            return true;
-        }
+        if (first == 0xFF) return fail(out, 1);
+        if (i + 1 == n) return fail(out, 1); // the end of the stream after the first byte
         unsigned char byte = p[i + 1];
-        if (in(byte, 0x30, 0x39)) {
-            unsigned char second = byte;
-            if (i + 2 == n) {
-                out.replacement();
-                return true;
+        if (!in(byte, 0x30, 0x39)) {
+            char32_t cp = 0;
+            if (in(byte, 0x40, 0x7E) || in(byte, 0x80, 0xFE)) {
+                unsigned offset = byte < 0x7F ? 0x40 : 0x41;
+                cp = index::gb18030.code_point((first - 0x81) * 190 + (byte - offset));
             }
-            unsigned char third = p[i + 2];
-            if (!in(third, 0x81, 0xFE)) { // prepend second and byte
-                out.replacement();
-                errors = true;
-                i += 1;
-                continue;
-            }
-            if (i + 3 == n) {
-                out.replacement();
-                return true;
-            }
-            unsigned char fourth = p[i + 3];
-            if (!in(fourth, 0x30, 0x39)) { // prepend second, third and byte
-                out.replacement();
-                errors = true;
-                i += 1;
-                continue;
-            }
-            std::uint32_t pointer = (((first - 0x81) * 10 + second - 0x30) * 126 + third - 0x81) * 10 + fourth - 0x30;
-            char32_t cp = ranges_code_point(pointer);
-            if (cp == 0) {
-                out.replacement();
-                errors = true;
-            } else {
-                out.code_point(cp);
-            }
-            i += 4;
-            continue;
+            return finish_pair(out, cp, byte);
         }
-        // Two bytes: lead `first`, pointer from the trail byte.
-        char32_t cp = 0;
-        if (in(byte, 0x40, 0x7E) || in(byte, 0x80, 0xFE)) {
-            unsigned offset = byte < 0x7F ? 0x40 : 0x41;
-            cp = index::gb18030.code_point((first - 0x81) * 190 + (byte - offset));
-        }
-        if (cp != 0) {
-            out.code_point(cp);
-            i += 2;
-        } else {
-            out.replacement();
-            errors = true;
-            i += byte < 0x80 ? 1 : 2; // an ASCII byte is read again
-        }
-    }
-    return errors;
+        // Four bytes: a failure after the second one reads everything after `first` again.
+        unsigned char second = byte;
+        if (i + 2 == n) return fail(out, 2);
+        unsigned char third = p[i + 2];
+        if (!in(third, 0x81, 0xFE)) return fail(out, 1);
+        if (i + 3 == n) return fail(out, 3);
+        unsigned char fourth = p[i + 3];
+        if (!in(fourth, 0x30, 0x39)) return fail(out, 1);
+        std::uint32_t pointer = (((first - 0x81) * 10 + second - 0x30) * 126 + third - 0x81) * 10 + fourth - 0x30;
+        char32_t cp = ranges_code_point(pointer);
+        if (cp == 0) return fail(out, 4);
+        out.code_point(cp);
+        return Step{4, false};
+    });
 }
 
 std::optional<std::size_t> encode_gb18030(Gb variant, std::string_view text, ByteSink& out) {
     // §10.2.2 gb18030 encoder, with "is GBK" for the GBK encoder (§10.1.2).
     const bool is_gbk = variant == Gb::Gbk;
     const ReverseIndex& table = reverse();
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        std::size_t ascii = ascii_prefix(text.data() + i, n - i);
-        out.bytes(text.data() + i, ascii);
-        i += ascii;
-        if (i == n) break;
-        Scalar s = read_scalar(text, i);
-        if (s.length == 0) return i;
-        char32_t cp = s.code_point;
-        if (cp == 0xE5E5) return i;
+    return encode_multi_byte(text, out, [&](char32_t cp) {
+        if (cp == 0xE5E5) return false;
         if (is_gbk && cp == 0x20AC) {
             out.room(1);
             out.put(0x80);
-            i += s.length;
-            continue;
+            return true;
         }
         std::uint32_t pointer = table.pointer(cp);
         if (pointer != ReverseIndex::none) {
@@ -157,10 +99,9 @@ std::optional<std::size_t> encode_gb18030(Gb variant, std::string_view text, Byt
             unsigned trail = pointer % 190;
             unsigned offset = trail < 0x3F ? 0x40 : 0x41;
             out.put2(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail + offset));
-            i += s.length;
-            continue;
+            return true;
         }
-        if (is_gbk) return i;
+        if (is_gbk) return false;
         pointer = ranges_pointer(cp);
         unsigned byte1 = pointer / (10 * 126 * 10);
         pointer %= 10 * 126 * 10;
@@ -173,9 +114,8 @@ std::optional<std::size_t> encode_gb18030(Gb variant, std::string_view text, Byt
         out.put(static_cast<unsigned char>(byte2 + 0x30));
         out.put(static_cast<unsigned char>(byte3 + 0x81));
         out.put(static_cast<unsigned char>(byte4 + 0x30));
-        i += s.length;
-    }
-    return std::nullopt;
+        return true;
+    });
 }
 
 } // namespace uvak::whatwg

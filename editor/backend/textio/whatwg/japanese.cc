@@ -1,14 +1,13 @@
 #include "editor/backend/textio/whatwg/japanese.hh"
 
 #include "editor/backend/textio/whatwg/index_tables.hh"
+#include "editor/backend/textio/whatwg/multi_byte.hh"
 #include "editor/backend/textio/whatwg/reverse_index.hh"
 #include "editor/backend/textio/whatwg/utf8.hh"
 
 namespace uvak::whatwg {
 
 namespace {
-
-bool in(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
 
 // §5 index pointer in index jis0208 (EUC-JP and ISO-2022-JP).
 const ReverseIndex& jis0208_reverse() {
@@ -27,59 +26,26 @@ const ReverseIndex& shift_jis_reverse() {
 bool decode_euc_jp(std::string_view bytes, ByteSink& out) {
     // §12.1.1 EUC-JP decoder: `lead` is the byte at i, `byte` the one after it; after 0x8F the
     // lead is the byte after it and index jis0212 is used.
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    bool errors = false;
-    std::size_t i = 0;
-    while (i < n) {
-        std::size_t ascii = ascii_prefix(bytes.data() + i, n - i);
-        out.bytes(bytes.data() + i, ascii);
-        i += ascii;
-        if (i == n) break;
+    return decode_multi_byte(bytes, out, [&](const unsigned char* p, std::size_t i, std::size_t n) {
         unsigned char lead = p[i];
-        if (!(lead == 0x8E || lead == 0x8F || in(lead, 0xA1, 0xFE))) {
-            out.replacement();
-            errors = true;
-            ++i;
-            continue;
-        }
-        if (i + 1 == n) {
-            out.replacement();
-            return true;
-        }
+        if (!(lead == 0x8E || lead == 0x8F || in(lead, 0xA1, 0xFE)) || i + 1 == n) return fail(out, 1);
         unsigned char byte = p[i + 1];
         if (lead == 0x8E && in(byte, 0xA1, 0xDF)) {
             out.code_point(0xFF61 - 0xA1 + byte);
-            i += 2;
-            continue;
+            return Step{2, false};
         }
-        std::size_t used = 2;
-        bool jis0212 = false;
         if (lead == 0x8F && in(byte, 0xA1, 0xFE)) {
-            jis0212 = true;
-            lead = byte;
-            if (i + 2 == n) {
-                out.replacement();
-                return true;
-            }
-            byte = p[i + 2];
-            used = 3;
+            if (i + 2 == n) return fail(out, 2);
+            unsigned char trail = p[i + 2];
+            char32_t cp = 0;
+            if (in(trail, 0xA1, 0xFE)) cp = index::jis0212.code_point((byte - 0xA1) * 94 + trail - 0xA1);
+            Step step = finish_pair(out, cp, trail);
+            return Step{step.used + 1, step.error};
         }
         char32_t cp = 0;
-        if (in(lead, 0xA1, 0xFE) && in(byte, 0xA1, 0xFE)) {
-            std::uint32_t pointer = (lead - 0xA1) * 94 + byte - 0xA1;
-            cp = (jis0212 ? index::jis0212 : index::jis0208).code_point(pointer);
-        }
-        if (cp != 0) {
-            out.code_point(cp);
-            i += used;
-        } else {
-            out.replacement();
-            errors = true;
-            i += byte < 0x80 ? used - 1 : used; // an ASCII byte is read again
-        }
-    }
-    return errors;
+        if (in(lead, 0xA1, 0xFE) && in(byte, 0xA1, 0xFE)) cp = index::jis0208.code_point((lead - 0xA1) * 94 + byte - 0xA1);
+        return finish_pair(out, cp, byte);
+    });
 }
 
 // The EUC-JP and Shift_JIS encoders look U+2212 MINUS SIGN up as U+FF0D.
@@ -90,32 +56,19 @@ char32_t jis_substitute(char32_t cp) {
 std::optional<std::size_t> encode_euc_jp(std::string_view text, ByteSink& out) {
     // §12.1.2 EUC-JP encoder.
     const ReverseIndex& table = jis0208_reverse();
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        std::size_t ascii = ascii_prefix(text.data() + i, n - i);
-        out.bytes(text.data() + i, ascii);
-        i += ascii;
-        if (i == n) break;
-        Scalar s = read_scalar(text, i);
-        if (s.length == 0) return i;
-        char32_t cp = s.code_point;
-        if (cp == 0x00A5) {
+    return encode_multi_byte(text, out, [&](char32_t cp) {
+        if (cp == 0x00A5 || cp == 0x203E) {
             out.room(1);
-            out.put(0x5C);
-        } else if (cp == 0x203E) {
-            out.room(1);
-            out.put(0x7E);
+            out.put(cp == 0x00A5 ? 0x5C : 0x7E);
         } else if (cp >= 0xFF61 && cp <= 0xFF9F) {
             out.put2(0x8E, static_cast<unsigned char>(cp - 0xFF61 + 0xA1));
         } else {
             std::uint32_t pointer = table.pointer(jis_substitute(cp));
-            if (pointer == ReverseIndex::none) return i;
+            if (pointer == ReverseIndex::none) return false;
             out.put2(static_cast<unsigned char>(pointer / 94 + 0xA1), static_cast<unsigned char>(pointer % 94 + 0xA1));
         }
-        i += s.length;
-    }
-    return std::nullopt;
+        return true;
+    });
 }
 
 bool decode_iso_2022_jp(std::string_view bytes, ByteSink& out) {
@@ -292,36 +245,13 @@ std::optional<std::size_t> encode_iso_2022_jp(std::string_view text, ByteSink& o
 
 bool decode_shift_jis(std::string_view bytes, ByteSink& out) {
     // §12.3.1 Shift_JIS decoder: `lead` is the byte at i, `byte` the one after it.
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    bool errors = false;
-    std::size_t i = 0;
-    while (i < n) {
-        std::size_t ascii = ascii_prefix(bytes.data() + i, n - i);
-        out.bytes(bytes.data() + i, ascii);
-        i += ascii;
-        if (i == n) break;
+    return decode_multi_byte(bytes, out, [&](const unsigned char* p, std::size_t i, std::size_t n) {
         unsigned char lead = p[i];
-        if (lead == 0x80) {
-            out.code_point(0x80);
-            ++i;
-            continue;
+        if (lead == 0x80 || in(lead, 0xA1, 0xDF)) {
+            out.code_point(lead == 0x80 ? 0x80 : 0xFF61 - 0xA1 + lead);
+            return Step{1, false};
         }
-        if (in(lead, 0xA1, 0xDF)) {
-            out.code_point(0xFF61 - 0xA1 + lead);
-            ++i;
-            continue;
-        }
-        if (!in(lead, 0x81, 0x9F) && !in(lead, 0xE0, 0xFC)) {
-            out.replacement();
-            errors = true;
-            ++i;
-            continue;
-        }
-        if (i + 1 == n) {
-            out.replacement();
-            return true;
-        }
+        if ((!in(lead, 0x81, 0x9F) && !in(lead, 0xE0, 0xFC)) || i + 1 == n) return fail(out, 1);
         unsigned char byte = p[i + 1];
         char32_t cp = 0;
         if (in(byte, 0x40, 0x7E) || in(byte, 0x80, 0xFC)) {
@@ -331,46 +261,28 @@ bool decode_shift_jis(std::string_view bytes, ByteSink& out) {
             if (pointer >= 8836 && pointer <= 10715) cp = 0xE000 - 8836 + pointer; // end-user-defined
             else cp = index::jis0208.code_point(pointer);
         }
-        if (cp != 0) {
-            out.code_point(cp);
-            i += 2;
-        } else {
-            out.replacement();
-            errors = true;
-            i += byte < 0x80 ? 1 : 2; // an ASCII byte is read again
-        }
-    }
-    return errors;
+        return finish_pair(out, cp, byte);
+    });
 }
 
 std::optional<std::size_t> encode_shift_jis(std::string_view text, ByteSink& out) {
     // §12.3.2 Shift_JIS encoder.
     const ReverseIndex& table = shift_jis_reverse();
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        std::size_t ascii = ascii_prefix(text.data() + i, n - i);
-        out.bytes(text.data() + i, ascii);
-        i += ascii;
-        if (i == n) break;
-        Scalar s = read_scalar(text, i);
-        if (s.length == 0) return i;
-        char32_t cp = s.code_point;
+    return encode_multi_byte(text, out, [&](char32_t cp) {
         if (cp == 0x80 || cp == 0xA5 || cp == 0x203E || (cp >= 0xFF61 && cp <= 0xFF9F)) {
             out.room(1);
             out.put(static_cast<unsigned char>(cp == 0x80 ? 0x80 : cp == 0xA5 ? 0x5C : cp == 0x203E ? 0x7E : cp - 0xFF61 + 0xA1));
-        } else {
-            std::uint32_t pointer = table.pointer(jis_substitute(cp));
-            if (pointer == ReverseIndex::none) return i;
-            unsigned lead = pointer / 188;
-            unsigned lead_offset = lead < 0x1F ? 0x81 : 0xC1;
-            unsigned trail = pointer % 188;
-            unsigned offset = trail < 0x3F ? 0x40 : 0x41;
-            out.put2(static_cast<unsigned char>(lead + lead_offset), static_cast<unsigned char>(trail + offset));
+            return true;
         }
-        i += s.length;
-    }
-    return std::nullopt;
+        std::uint32_t pointer = table.pointer(jis_substitute(cp));
+        if (pointer == ReverseIndex::none) return false;
+        unsigned lead = pointer / 188;
+        unsigned lead_offset = lead < 0x1F ? 0x81 : 0xC1;
+        unsigned trail = pointer % 188;
+        unsigned offset = trail < 0x3F ? 0x40 : 0x41;
+        out.put2(static_cast<unsigned char>(lead + lead_offset), static_cast<unsigned char>(trail + offset));
+        return true;
+    });
 }
 
 } // namespace
