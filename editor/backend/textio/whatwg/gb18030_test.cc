@@ -25,6 +25,11 @@ TEST(Gb18030, Decodes) {
         {"gb18030", "E3 32 9A 35", "\U0010FFFF", false},
         {"gb18030", "E3 32 9A 36", "\uFFFD", true},   // past the last code point
         {"gb18030", "84 31 A5 30", "\uFFFD", true},   // between the ranges of the BMP and the others
+        {"gb18030", "8F 39 FE 39", "\uFFFD", true},
+        {"gb18030", "FE 39 FE 39", "\uFFFD", true},   // four bytes of no code point: one error, no bytes read again
+        {"gb18030", "81 35 F4 36 81 35 F4 38", "\u1E3E\u1E40", false},
+        {"gb18030", "83 36 C8 30", "\uE7C8", false},
+        {"gb18030", "A1 AD A1 AB FE FE FE 40", "\u2026\uFF5E\uE4C5\uFA0C", false},
         // GB18030-2022.
         {"gb18030", "A6 D9 A6 DA A6 DB A6 DF A6 EC A6 F3", "\uFE10\uFE12\uFE11\uFE16\uFE17\uFE19", false},
         {"gbk", "FE 59 FE 61 FE A0", "\u9FB4\u9FB5\u9FBB", false},
@@ -32,6 +37,10 @@ TEST(Gb18030, Decodes) {
         {"gb18030", "41 81", "A\uFFFD", true},
         {"gb18030", "81 30", "\uFFFD", true},
         {"gb18030", "81 30 81", "\uFFFD", true},
+        {"gb18030", "81 30 FE", "\uFFFD", true},
+        {"gb18030", "81 30 FF", "\uFFFD0\uFFFD", true},
+        {"gb18030", "81 30 FE 29", "\uFFFD0\uFFFD)", true},
+        {"gb18030", "81 28", "\uFFFD(", true},
         // Invalid in the middle: the bytes after the first are read again.
         {"gb18030", "81 30 41 30", "\uFFFD0A0", true},
         {"gb18030", "81 30 81 41", "\uFFFD0\u4E04", true},
