@@ -216,7 +216,7 @@ int main(int argc, char** argv)
             answer(id, harness(name, args.is_object() ? args : Json::object()));
             continue;
         }
-        router.call(name, args, uvak::Context{label, &app}, [id, &answer](uvak::Reply reply) { answer(id, reply); });
+        router.call(name, std::move(args), uvak::Context{label, &app}, [id, &answer](uvak::Reply reply) { answer(id, reply); });
     }
     router.wait_idle();
     uvak::instance::exit_cleanup(app);

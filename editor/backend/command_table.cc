@@ -3,15 +3,78 @@
 #include "editor/backend/commands.hh"
 #include "editor/backend/office.hh"
 #include "editor/backend/storage.hh"
+#include "editor/backend/textio/read.hh"
+#include "editor/backend/textio/write.hh"
 #include "editor/backend/uvakcorrect/application.hh"
 #include "editor/backend/uvakcorrect/check.hh"
 #include "editor/backend/uvakcorrect/status.hh"
 
 namespace uvak {
 
+namespace {
+
+ArgSpec eol_arg(std::string_view key)
+{
+    return {key, false, [](const Json& v) -> std::optional<std::string> {
+                std::string detail;
+                if (textio::eol_from_json(nlohmann::json(v), detail))
+                    return std::nullopt;
+                return detail;
+            }};
+}
+
+Reply text_error(const textio::TextError& error)
+{
+    return Reply::error(Json(error));
+}
+
+// A file command whose job ended without a result answers a TextError "io" with the failure's text.
+Reply file_failure(const std::string& text)
+{
+    return text_error({"io", text, {}, {}, {}});
+}
+
+Reply read_text(const Args& a)
+{
+    auto opened = textio::read_file(a.string(0), a.opt_string(1), a.opt_boolean(2).value_or(false));
+    if (!opened)
+        return text_error(opened.error());
+    // The text is moved into the reply, not copied: it may be hundreds of megabytes.
+    std::string text = std::move(opened.value().text);
+    Json reply = opened.value();
+    reply["text"] = std::move(text);
+    return Reply::success(std::move(reply));
+}
+
+Reply write_text(const Args& a)
+{
+    std::string detail;
+    auto eol = textio::eol_from_json(nlohmann::json(a.any(4)), detail);
+    auto written = textio::write_file(a.string(0), a.string(1), a.string(2), a.boolean(3), *eol);
+    if (!written)
+        return text_error(written.error());
+    return Reply::success(written.value());
+}
+
+Reply stat_files(const Args& a)
+{
+    Json stats = Json::array();
+    for (const auto& path : a.strings(0))
+        stats.push_back(textio::stat(path));
+    return Reply::success(std::move(stats));
+}
+
+} // namespace
+
 std::vector<Entry> command_table()
 {
     return {
+        {"read_text", {string_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")},
+         [](const Args& a, const Context&) { return read_text(a); }, RunMode::Worker, file_failure},
+        {"write_text",
+         {string_arg("path"), string_arg("text"), string_arg("encoding"), bool_arg("bom"), eol_arg("eol")},
+         [](const Args& a, const Context&) { return write_text(a); }, RunMode::Worker, file_failure},
+        {"stat_files", {strings_arg("paths")}, [](const Args& a, const Context&) { return stat_files(a); }},
         {"app_info", {}, [](const Args&, const Context&) { return app_info(); }},
         {"new_window", {strings_arg("files")},
          [](const Args& a, const Context& c) { return new_window(*c.app, a.strings(0)); }, RunMode::Task},

@@ -110,7 +110,7 @@ Router::~Router()
     pools_->workers.join();
 }
 
-void Router::call(std::string_view name, const Json& args, Context context, ReplyFn reply)
+void Router::call(std::string_view name, Json args, Context context, ReplyFn reply)
 {
     auto entry = std::find_if(table_.begin(), table_.end(), [&](const Entry& e) { return e.name == name; });
     if (entry == table_.end()) {
@@ -127,7 +127,7 @@ void Router::call(std::string_view name, const Json& args, Context context, Repl
         return;
     }
     const Entry* e = &*entry;
-    start([this, e, args, context = std::move(context), reply = std::move(reply)] {
+    start([this, e, args = std::move(args), context = std::move(context), reply = std::move(reply)]() mutable {
         try {
             run(*e, args, context, reply);
         } catch (const std::exception& failure) {
@@ -138,10 +138,11 @@ void Router::call(std::string_view name, const Json& args, Context context, Repl
     }, entry->mode == RunMode::Worker);
 }
 
-void Router::run(const Entry& entry, const Json& args, const Context& context, const ReplyFn& reply) const
+void Router::run(const Entry& entry, Json& args, const Context& context, const ReplyFn& reply) const
 {
-    static const Json no_args = Json::object();
-    const Json& object = args.is_object() ? args : no_args;
+    if (!args.is_object())
+        args = Json::object();
+    Json& object = args;
     std::vector<Json> values;
     values.reserve(entry.args.size());
     for (const auto& spec : entry.args) {
@@ -160,7 +161,7 @@ void Router::run(const Entry& entry, const Json& args, const Context& context, c
             reply(Reply::error(prefix + *mismatch));
             return;
         }
-        values.push_back(*found);
+        values.push_back(std::move(*found));
     }
     reply(entry.handler(Args(std::move(values)), context));
 }

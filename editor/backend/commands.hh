@@ -90,14 +90,15 @@ public:
     Router& operator=(const Router&) = delete;
 
     // Routes one call. Inline entries reply before this returns; task and worker entries reply later,
-    // from a pool thread, in completion order.
-    void call(std::string_view name, const Json& args, Context context, ReplyFn reply);
+    // from a pool thread, in completion order. The arguments are taken over, not copied: a text to
+    // save may be very large.
+    void call(std::string_view name, Json args, Context context, ReplyFn reply);
 
     // Blocks until no task or worker job is running.
     void wait_idle();
 
 private:
-    void run(const Entry& entry, const Json& args, const Context& context, const ReplyFn& reply) const;
+    void run(const Entry& entry, Json& args, const Context& context, const ReplyFn& reply) const;
     void start(std::function<void()> job, bool blocking);
 
     std::vector<Entry> table_;

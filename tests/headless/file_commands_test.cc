@@ -1,0 +1,138 @@
+// read_text, write_text and stat_files through the harness: the router's decoding, the codec's
+// records and errors as the page receives them, with real files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+#include "tests/headless/headless_client.hh"
+
+namespace uvak::headless {
+namespace {
+
+std::string slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class FileCommands : public ::testing::Test {
+protected:
+    TempHome home;
+    Harness harness{home.path()};
+    std::filesystem::path file(const std::string& name) const { return home.path() / name; }
+};
+
+TEST_F(FileCommands, ReadTextWithOnlyAPathDetectsAndReportsTheRecord)
+{
+    put(file("a.txt"), "été\r\nhiver\r\n");
+    auto r = harness.call("read_text", {{"path", file("a.txt").string()}});
+    ASSERT_TRUE(r.ok) << r.value.dump();
+    std::vector<std::string> keys;
+    for (auto& [k, v] : r.value.items())
+        keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"text", "encoding", "bom", "eol", "mixed_eol", "lossy", "stat", "readonly"}));
+    EXPECT_EQ(r.value["text"], "été\nhiver\n");
+    EXPECT_EQ(r.value["encoding"], "UTF-8");
+    EXPECT_EQ(r.value["eol"], "crlf");
+    EXPECT_EQ(r.value["stat"]["size"], 14);
+    EXPECT_EQ(r.value["stat"]["exists"], true);
+
+    // Explicit nulls are the same as absent keys.
+    auto again = harness.call("read_text", {{"path", file("a.txt").string()}, {"encoding", nullptr}, {"force", nullptr}});
+    EXPECT_EQ(again.value, r.value);
+}
+
+TEST_F(FileCommands, ErrorsReachThePageAsTextErrorObjects)
+{
+    put(file("bin"), std::string("\x01\x02\x00\x03", 4));
+    put(file("ok.txt"), "x");
+    struct Case {
+        Json args;
+        std::string code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{{"path", file("missing.txt").string()}}, "notfound", "« " + file("missing.txt").string() + " » : fichier introuvable"},
+        {{{"path", home.path().string()}}, "folder", "« " + home.path().string() + " » est un dossier."},
+        {{{"path", file("bin").string()}}, "binary", "Ce fichier n'est pas un fichier texte (fichier binaire)."},
+        {{{"path", file("ok.txt").string()}, {"encoding", " klingon "}}, "encoding", "Encodage inconnu :  klingon "},
+        {{{"path", file("missing.txt").string()}, {"encoding", "klingon"}}, "notfound",
+         "« " + file("missing.txt").string() + " » : fichier introuvable"},
+    };
+    for (const auto& c : cases) {
+        auto r = harness.call("read_text", c.args);
+        ASSERT_FALSE(r.ok) << c.args.dump();
+        EXPECT_EQ(r.value.dump(), Json({{"code", c.code}, {"message", c.message}}).dump()) << c.args.dump();
+    }
+}
+
+TEST_F(FileCommands, WriteTextDecodesEveryArgumentBeforeTouchingTheDisk)
+{
+    const std::string path = file("new.txt").string();
+    struct Case {
+        Json args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{{"path", path}, {"text", "a"}, {"encoding", "UTF-8"}, {"eol", "lf"}},
+         "invalid args `bom` for command `write_text`: command write_text missing required key bom"},
+        {{{"path", path}, {"text", "a"}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "LF"}},
+         "invalid args `eol` for command `write_text`: unknown variant `LF`, expected one of `lf`, `crlf`, `cr`"},
+        {{{"path", path}, {"text", 1}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}},
+         "invalid args `text` for command `write_text`: invalid type: integer `1`, expected a string"},
+    };
+    for (const auto& c : cases) {
+        auto r = harness.call("write_text", c.args);
+        ASSERT_FALSE(r.ok);
+        EXPECT_EQ(r.value, c.error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(FileCommands, LegacyRoundTripThroughBothCommands)
+{
+    const std::string path = file("legacy.txt").string();
+    auto w = harness.call("write_text", {{"path", path}, {"text", "Noël €\nfin"}, {"encoding", "windows-1252"},
+                                         {"bom", true}, {"eol", "crlf"}});
+    ASSERT_TRUE(w.ok) << w.value.dump();
+    EXPECT_EQ(w.value["size"], 11);
+    EXPECT_EQ(slurp(path), "No\xEBl \x80\r\nfin");
+
+    auto r = harness.call("read_text", {{"path", path}, {"encoding", "windows-1252"}});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.value["text"], "Noël €\nfin");
+    EXPECT_EQ(r.value["encoding"], "windows-1252");
+    EXPECT_EQ(r.value["stat"], w.value);
+
+    auto refused = harness.call("write_text", {{"path", path}, {"text", "a\nā"}, {"encoding", "windows-1252"},
+                                               {"bom", false}, {"eol", "lf"}});
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.value["code"], "unmappable");
+    EXPECT_EQ(refused.value["ch"], "ā");
+    EXPECT_EQ(refused.value["line"], 2);
+    EXPECT_EQ(slurp(path), "No\xEBl \x80\r\nfin");
+}
+
+TEST_F(FileCommands, StatFilesAnswersOneRecordPerPathInOrder)
+{
+    put(file("s.txt"), "12345");
+    auto r = harness.call("stat_files", {{"paths", Json::array()}});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.value, Json::array());
+
+    r = harness.call("stat_files", {{"paths", {file("nope").string(), file("s.txt").string()}}});
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.value.size(), 2u);
+    EXPECT_EQ(r.value[0].dump(), R"({"exists":false,"mtime":0,"size":0})");
+    EXPECT_EQ(r.value[1]["size"], 5);
+    EXPECT_GT(r.value[1]["mtime"].get<std::uint64_t>(), 1'600'000'000'000u);
+}
+
+} // namespace
+} // namespace uvak::headless
