@@ -1,0 +1,80 @@
+// The page in a real window: uvaktext FILE on a private Xvfb, typing with real keys, saving with the
+// real Ctrl+S (the page's binding and the menu accelerator both see it), the file checked on disk, and
+// a screenshot kept for people to look at.
+//   node page_window_test.mjs UVAKTEXT OUTPUT_DIR
+import { execFileSync } from 'node:child_process';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { Driver, freePort, makeHome, sleep, startEditor, startXvfb, stop, tempRoot, waitFor } from './harness.mjs';
+
+const [uvaktext, outDir] = process.argv.slice(2).map((a) => a && path.resolve(a));
+if (!uvaktext || !outDir) {
+  console.error('usage: node page_window_test.mjs UVAKTEXT OUTPUT_DIR');
+  process.exit(2);
+}
+fs.mkdirSync(outDir, { recursive: true });
+
+const root = tempRoot();
+const xvfb = await startXvfb();
+const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } }).toString().trim();
+const home = makeHome(root, 'main', xvfb.display);
+const file = path.join(home.home, 'R&D notes', 'été.txt');
+fs.mkdirSync(path.dirname(file), { recursive: true });
+fs.writeFileSync(file, 'Bonjour\n');
+
+const inspector = await freePort();
+// Xvfb offers no DMA-BUF: without this WebKit's renderer paints nothing that a screenshot of X sees.
+const editor = startEditor(uvaktext, ['--automation', file], {
+  ...home.env,
+  WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+  WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
+});
+const driver = await Driver.start(inspector, home.env);
+let passed = 0;
+let failed = 0;
+let skipped = 0;
+try {
+  const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
+  await waitFor('the page', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
+  const probe = await session.invoke('read_text', { path: path.join(root, 'absent') });
+  if (probe.err === 'Command read_text not found') {
+    skipped++;
+    console.log('skip the router has no read_text yet');
+  } else {
+    const docs = () => session.exec('return window.__uvak_win ? window.__uvak_win.docs.map((d) => [d.path, d.modified]) : []');
+    await waitFor('the file given on the command line', async () => (await docs()).some(([p]) => p === file), 15000);
+    const wid = xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0];
+    assert.equal(xdotool('getwindowname', wid), `été.txt (${path.dirname(file)}) — UvakText`);
+    xdotool('windowfocus', '--sync', wid);
+    xdotool('mousemove', '--window', wid, '400', '200', 'click', '1');
+    await sleep(300);
+    xdotool('key', 'ctrl+End');
+    xdotool('type', '--delay', '20', 'monde');
+    await waitFor('the modified mark', async () => xdotool('getwindowname', wid).startsWith('• '), 5000);
+    // Counts the page's writes: the key reaches both the page's binding and the menu accelerator.
+    await session.exec(`const w = window.__uvak_win; const write = w.write.bind(w); w.__writes = 0;
+      w.write = (...a) => { w.__writes++; return write(...a); };`);
+    xdotool('key', 'ctrl+s');
+    await waitFor('the saved file', async () => fs.readFileSync(file, 'utf8') === 'Bonjour\nmonde', 10000);
+    await waitFor('the title without mark', async () => !xdotool('getwindowname', wid).startsWith('• '), 5000);
+    await sleep(500);
+    assert.equal(await session.exec('return window.__uvak_win.__writes'), 1);
+    const shot = path.join(outDir, 'page-window.png');
+    execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
+    assert.ok(fs.statSync(shot).size > 10000);
+    console.log(`ok   open, type, save with Ctrl+S (screenshot: ${shot})`);
+    passed++;
+  }
+  await session.invoke('shell.destroy').catch(() => {});
+} catch (error) {
+  console.log(`FAIL open, type, save with Ctrl+S: ${error.stack || error}\n${editor.stderrText}`);
+  failed++;
+} finally {
+  await driver.stop().catch(() => {});
+  await stop(editor);
+  xvfb.process.kill('SIGTERM');
+  fs.rmSync(root, { recursive: true, force: true });
+}
+console.log(`${passed} passed, ${failed} failed${skipped ? `, ${skipped} skipped` : ''}`);
+process.exit(failed ? 1 : 0);
