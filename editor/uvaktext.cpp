@@ -62,7 +62,7 @@ int run(int argc, char** argv)
     if (uvak::instance::offer(user_dir, launch))
         return 0;
 
-    auto opened = uvak::shell::open_gtk_shell(config);
+    auto opened = uvak::shell::open_shell(config);
     if (auto* failure = std::get_if<std::string>(&opened)) {
         diagnose("démarrage d'UvakText", *failure);
         return 1;

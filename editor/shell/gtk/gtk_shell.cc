@@ -412,7 +412,12 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value,
 {
     auto* window = static_cast<Window*>(data);
     auto* self = static_cast<GtkShell*>(g_object_get_data(G_OBJECT(window->window), "uvak-shell"));
-    self->on_message(*window, value, reply);
+    // Nothing may be thrown back through WebKit.
+    try {
+        self->on_message(*window, value, reply);
+    } catch (const std::exception& failure) {
+        webkit_script_message_reply_return_error_message(reply, failure.what());
+    }
     return TRUE;
 }
 
@@ -441,10 +446,10 @@ void GtkShell::on_message(Window& window, JSCValue* value, WebKitScriptMessageRe
     const std::string name = cmd->get<std::string>();
     if (name == "bridge.pull") {
         // The slice was made a whole reply message when it was kept: it goes out as it is.
-        auto args = message.find("args");
-        auto id = args != message.end() && args->is_object() ? args->find("id") : message.end();
-        auto index = args != message.end() && args->is_object() ? args->find("index") : message.end();
-        if (id == message.end() || index == message.end() || !id->is_number_unsigned() || !index->is_number_unsigned()) {
+        const Json& args = message.value("args", Json::object());
+        const Json* id = args.is_object() && args.contains("id") ? &args["id"] : nullptr;
+        const Json* index = args.is_object() && args.contains("index") ? &args["index"] : nullptr;
+        if (!id || !index || !id->is_number_unsigned() || !index->is_number_unsigned()) {
             answer(Reply::error("invalid args for command `bridge.pull`: expected {\"id\": N, \"index\": I}"));
             return;
         }
@@ -617,12 +622,12 @@ gboolean GtkShell::on_key(GtkWidget* widget, GdkEventKey* event, gpointer data)
 {
     // Keys go to the page first. GTK's own order runs menu accelerators before the focused widget;
     // instead the webview gets the key, and WebKit sends it again when the page left it alone: that
-    // second delivery takes GTK's usual road (accelerators, mnemonics, F10).
+    // second delivery goes to the menus' accelerators.
     auto* w = static_cast<Window*>(data);
     if (gtk_window_get_focus(GTK_WINDOW(widget)) != GTK_WIDGET(w->view))
         return FALSE;
     if (event->time == w->key_time && event->hardware_keycode == w->key_code)
-        return FALSE;
+        return gtk_window_activate_key(GTK_WINDOW(widget), event);
     w->key_time = event->time;
     w->key_code = event->hardware_keycode;
     gtk_window_propagate_key_event(GTK_WINDOW(widget), event);
@@ -709,12 +714,14 @@ WebKitWebView* GtkShell::on_automation_view(WebKitAutomationSession*, gpointer d
 
 } // namespace
 
-std::variant<std::unique_ptr<Shell>, std::string> open_gtk_shell(const Config& config)
-{
-    auto shell = std::make_unique<GtkShell>(config);
-    if (auto failure = shell->init())
-        return *failure;
-    return std::unique_ptr<Shell>(std::move(shell));
-}
-
 } // namespace uvak::shell
+
+extern "C" uvak::shell::Shell* uvak_open_shell(const uvak::shell::Config& config, std::string& error)
+{
+    auto shell = std::make_unique<uvak::shell::GtkShell>(config);
+    if (auto failure = shell->init()) {
+        error = *failure;
+        return nullptr;
+    }
+    return shell.release();
+}

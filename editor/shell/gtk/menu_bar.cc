@@ -133,6 +133,10 @@ private:
             g_signal_connect(widget, "activate", G_CALLBACK(on_edit), &window_);
             return widget;
         }
+        if (*type != "submenu" && *type != "command" && *type != "check") {
+            fail(where + " has the unknown type \"" + *type + "\"");
+            return nullptr;
+        }
         auto label = text(item, "label", true, where);
         bool enabled = flag(item, "enabled", true, where);
         if (!label)
@@ -149,10 +153,6 @@ private:
             auto items = item.find("items");
             fill(menu, items == item.end() ? Json() : *items, "submenu \"" + *label + "\"");
             return error ? (discard(widget), nullptr) : widget;
-        }
-        if (*type != "command" && *type != "check") {
-            fail(where + " has the unknown type \"" + *type + "\"");
-            return nullptr;
         }
         auto id = text(item, "id", true, where);
         auto accel = text(item, "accel", false, where);

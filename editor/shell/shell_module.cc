@@ -1,0 +1,40 @@
+// Loading the shell's module, which sits beside the program.
+#include <dlfcn.h>
+
+#include "editor/backend/platform/own_executable.hh"
+#include "editor/shell/shell.hh"
+
+namespace uvak::shell {
+
+namespace {
+
+#ifdef __APPLE__
+constexpr const char* module_name = "uvaktext-shell.dylib";
+#else
+constexpr const char* module_name = "uvaktext-shell.so";
+#endif
+
+} // namespace
+
+Opened open_shell(const Config& config)
+{
+    auto self = platform::own_executable();
+    if (!self)
+        return std::string("chemin du programme introuvable");
+    auto module = (self->parent_path() / module_name).string();
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* error = dlerror();
+        return "module des fenêtres illisible : " + std::string(error ? error : module);
+    }
+    auto open = reinterpret_cast<OpenFn>(dlsym(handle, "uvak_open_shell"));
+    if (!open)
+        return "module des fenêtres incomplet : " + module;
+    std::string error;
+    Shell* shell = open(config, error);
+    if (!shell)
+        return error;
+    return std::unique_ptr<Shell>(shell);
+}
+
+} // namespace uvak::shell

@@ -1,0 +1,211 @@
+// What the window tests need around the editor: a private X server, a private home, the editor
+// started with a WebKit inspector port, and a small WebDriver client for WebKitWebDriver.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(what, probe, timeout = 10000, every = 100) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(every);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
+}
+
+// Xvfb picks a free display itself and writes its number on descriptor 3.
+export async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  let text = '';
+  for await (const chunk of xvfb.stdio[3]) {
+    text += chunk;
+    if (text.includes('\n')) break;
+  }
+  return { process: xvfb, display: `:${text.trim()}` };
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// A home of its own for one editor: HOME and XDG_* inside a temporary folder.
+export function makeHome(root, name, display) {
+  const home = path.join(root, name);
+  const runtime = path.join(home, 'run');
+  fs.mkdirSync(runtime, { recursive: true, mode: 0o700 });
+  const env = {
+    PATH: process.env.PATH,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_STATE_HOME: path.join(home, '.local/state'),
+    XDG_RUNTIME_DIR: runtime,
+    LANG: 'C.UTF-8',
+    GSETTINGS_BACKEND: 'memory',
+    NO_AT_BRIDGE: '1',
+  };
+  if (display) env.DISPLAY = display;
+  const userDir = path.join(env.XDG_CONFIG_HOME, 'ca.evrane.uvaktext');
+  return { home, env, userDir, record: path.join(userDir, 'instance.json') };
+}
+
+// Runs a program to its end: status, signal, output and wall time.
+export async function runToEnd(program, args, env, timeout = 20000) {
+  const started = process.hrtime.bigint();
+  const child = spawn(program, args, { env, cwd: env.HOME, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (d) => (stdout += d));
+  child.stderr.on('data', (d) => (stderr += d));
+  const timer = setTimeout(() => child.kill('SIGKILL'), timeout);
+  const [status, signal] = await once(child, 'exit');
+  clearTimeout(timer);
+  return { status, signal, stdout, stderr, ms: Number(process.hrtime.bigint() - started) / 1e6 };
+}
+
+export function startEditor(program, args, env) {
+  const child = spawn(program, args, { env, cwd: env.HOME, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.stderrText = '';
+  child.stdout.on('data', () => {});
+  child.stderr.on('data', (d) => (child.stderrText += d));
+  child.exited = once(child, 'exit');
+  return child;
+}
+
+export async function stop(child) {
+  if (child.exitCode === null && child.signalCode === null) {
+    child.kill('SIGTERM');
+    await child.exited;
+  }
+}
+
+export class Driver {
+  static async start(targetPort, env) {
+    const port = await freePort();
+    const driver = new Driver();
+    driver.base = `http://127.0.0.1:${port}`;
+    driver.process = spawn('WebKitWebDriver', [`--port=${port}`, `--target=127.0.0.1:${targetPort}`], {
+      env,
+      stdio: ['ignore', 'ignore', 'ignore'],
+    });
+    await waitFor('WebKitWebDriver', async () => (await fetch(`${driver.base}/status`)).ok, 10000);
+    return driver;
+  }
+
+  async request(method, url, body) {
+    const response = await fetch(this.base + url, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await response.json();
+    if (!response.ok) {
+      const error = new Error(`${method} ${url}: ${json.value?.error} ${json.value?.message}`);
+      error.webdriver = json.value;
+      throw error;
+    }
+    return json.value;
+  }
+
+  async newSession() {
+    const value = await this.request('POST', '/session', { capabilities: { alwaysMatch: {} } });
+    return new Session(this, value.sessionId);
+  }
+
+  async stop() {
+    this.process.kill('SIGTERM');
+    await once(this.process, 'exit');
+  }
+}
+
+export class Session {
+  constructor(driver, id) {
+    this.driver = driver;
+    this.id = id;
+  }
+
+  cmd(method, url, body) {
+    return this.driver.request(method, `/session/${this.id}${url}`, body);
+  }
+
+  exec(script, ...args) {
+    return this.cmd('POST', '/execute/sync', { script, args });
+  }
+
+  execAsync(script, ...args) {
+    return this.cmd('POST', '/execute/async', { script, args });
+  }
+
+  // One message through the real bridge of the current window; answers the parsed reply.
+  async post(message) {
+    const text = await this.execAsync(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.uvak.postMessage(arguments[0]).then(done, (e) => done(JSON.stringify({ rejected: String(e) })));`,
+      typeof message === 'string' ? message : JSON.stringify(message),
+    );
+    return JSON.parse(text);
+  }
+
+  invoke(cmd, args = {}) {
+    return this.post({ cmd, args });
+  }
+
+  handles() {
+    return this.cmd('GET', '/window/handles');
+  }
+
+  switchTo(handle) {
+    return this.cmd('POST', '/window', { handle });
+  }
+
+  // The handle of the window with that label, by asking each page.
+  async handleOf(label) {
+    for (const handle of await this.handles()) {
+      await this.switchTo(handle);
+      if ((await this.invoke('shell.label')).ok === label) return handle;
+    }
+    throw new Error(`no window labelled ${label}`);
+  }
+
+  // Records every event the shell delivers to this page, beside whatever the page does with it.
+  recordEvents() {
+    return this.exec(`
+      if (!window.__testEvents) {
+        window.__testEvents = [];
+        const deliver = window.__uvak_event;
+        window.__uvak_event = (name, payload) => {
+          window.__testEvents.push({ name, payload: JSON.parse(payload) });
+          return deliver && deliver(name, payload);
+        };
+      }`);
+  }
+
+  events() {
+    return this.exec('return window.__testEvents || [];');
+  }
+}
+
+export function tempRoot() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'uvak-window-'));
+}

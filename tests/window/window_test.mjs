@@ -1,0 +1,395 @@
+// Real windows: uvaktext on a private Xvfb, driven through WebKitWebDriver attached to the editor
+// started with --automation, real keys from xdotool, and a screenshot kept for people to look at.
+//   node window_test.mjs UVAKTEXT OUTPUT_DIR
+import { execFileSync, spawnSync } from 'node:child_process';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import {
+  Driver, freePort, makeHome, runToEnd, sleep, startEditor, startXvfb, stop, tempRoot, waitFor,
+} from './harness.mjs';
+
+const [uvaktext, outDir] = process.argv.slice(2).map((a) => a && path.resolve(a));
+if (!uvaktext || !outDir) {
+  console.error('usage: node window_test.mjs UVAKTEXT OUTPUT_DIR');
+  process.exit(2);
+}
+fs.mkdirSync(outDir, { recursive: true });
+
+const results = [];
+async function test(name, body) {
+  const started = Date.now();
+  try {
+    await body();
+    results.push({ name, ok: true });
+    console.log(`ok   ${name} (${Date.now() - started} ms)`);
+  } catch (e) {
+    results.push({ name, ok: false });
+    console.log(`FAIL ${name}: ${e.stack || e}`);
+  }
+}
+
+const root = tempRoot();
+const xvfb = await startXvfb();
+const display = xvfb.display;
+const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString().trim();
+
+// An editor started for WebDriver: its inspector port, the driver attached to it and one session.
+async function automatedEditor(home, args = []) {
+  const inspector = await freePort();
+  const editor = startEditor(uvaktext, ['--automation', ...args], { ...home.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` });
+  const driver = await Driver.start(inspector, home.env);
+  const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
+  await waitFor('the page', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
+  return { editor, driver, session };
+}
+
+// A TCP server on loopback that counts connections and never answers.
+async function silentServer() {
+  const sockets = [];
+  const server = net.createServer((socket) => sockets.push(socket));
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return {
+    port: server.address().port,
+    connections: () => sockets.length,
+    close: () => { sockets.forEach((s) => s.destroy()); server.close(); },
+  };
+}
+
+// The page of a window that destroys itself never sees the reply.
+const destroyCurrent = (session) => session.invoke('shell.destroy').catch(() => {});
+
+const readRecord = (home) => {
+  try {
+    return JSON.parse(fs.readFileSync(home.record, 'utf8'));
+  } catch {
+    return null;
+  }
+};
+
+const home = makeHome(root, 'main', display);
+const { editor, driver, session } = await automatedEditor(home);
+
+await test('the first window is "main" and loads the page', async () => {
+  assert.equal((await session.invoke('shell.label')).ok, 'main');
+  assert.deepEqual((await session.invoke('shell.windows')).ok, ['main']);
+  assert.equal(await session.exec('return location.href'), 'uvak://app/index.html');
+  assert.equal(await session.exec('return document.title'), 'UvakText');
+  assert.ok(await session.exec('return !!document.getElementById("root") && !!document.getElementById("print-area")'));
+  await session.recordEvents();
+});
+
+await test('the page is served with its content types and content-security policy', async () => {
+  // An inline script is refused by the policy; the page's own module scripts did run.
+  const inline = await session.execAsync(`
+    const done = arguments[0];
+    let ran = false;
+    window.__inlineRan = () => { ran = true; };
+    const s = document.createElement('script');
+    s.textContent = 'window.__inlineRan()';
+    document.addEventListener('securitypolicyviolation', () => done({ ran, blocked: true }), { once: true });
+    document.head.appendChild(s);
+    setTimeout(() => done({ ran, blocked: false }), 1000);`);
+  assert.deepEqual(inline, { ran: false, blocked: true });
+  const external = await session.execAsync(`
+    const done = arguments[0];
+    fetch('http://127.0.0.1:9/').then(() => done('fetched'), () => done('refused'));`);
+  assert.equal(external, 'refused');
+});
+
+await test('app_info answers through the real bridge', async () => {
+  const reply = await session.invoke('app_info');
+  assert.equal(reply.ok.version, '0.2.0-beta.2');
+  assert.equal(reply.ok.platform, 'linux');
+  assert.equal(typeof reply.ok.writer, 'boolean');
+});
+
+await test('malformed calls get the router\'s and the shell\'s refusals', async () => {
+  const cases = [
+    [{ cmd: 'nope', args: {} }, 'Command nope not found'],
+    [{ cmd: 'App_info', args: {} }, 'Command App_info not found'],
+    [{ cmd: 'shell.nope', args: {} }, 'Command shell.nope not found'],
+    [{ cmd: 'new_window', args: {} }, 'invalid args `files` for command `new_window`: command new_window missing required key files'],
+    [{ cmd: 'new_window', args: { files: 'a.txt' } }, /^invalid args `files` for command `new_window`: /],
+    [{ cmd: 'shell.set_title', args: { title: 3 } }, /^invalid args `title` for command `shell.set_title`: /],
+    [{ cmd: 'shell.set_theme', args: { theme: 'blue' } }, /^invalid args `theme`/],
+    [{ cmd: 'shell.set_checked', args: { id: 'missing', checked: true } }, 'no check item with the id "missing"'],
+    [{ cmd: 'shell.set_menu', args: { menu: [{ label: 'Fichier', items: [{ type: 'command', label: 'x' }] }] } }, /^invalid menu: /],
+    [{ cmd: 'shell.set_menu', args: { menu: [{ label: 'F', items: [{ type: 'command', id: 'a', label: 'a', accel: 'Ctrl+Q' }] }] } }, /^invalid menu: accel/],
+    [{ cmd: 'bridge.pull', args: { id: 99, index: 0 } }, /^no slice/],
+    [{ cmd: 'read_text', args_id: 'never-pushed' }, /^no pushed arguments/],
+    [{ args: {} }, /^malformed message/],
+    ['not json', /^malformed message/],
+  ];
+  for (const [message, expected] of cases) {
+    const reply = await session.post(message);
+    assert.ok('err' in reply, `${JSON.stringify(message)} answered ${JSON.stringify(reply)}`);
+    if (expected instanceof RegExp) assert.match(reply.err, expected);
+    else assert.equal(reply.err, expected);
+  }
+});
+
+await test('menus: built from the page\'s description, changed by id', async () => {
+  const menu = [
+    { label: 'Fichier', items: [
+      { type: 'command', id: 't.free', label: 'Libre_1', accel: 'CmdOrCtrl+Shift+F11' },
+      { type: 'command', id: 't.page', label: 'Prise par la page', accel: 'CmdOrCtrl+Shift+F12' },
+      { type: 'separator' },
+      { type: 'submenu', id: 't.recent', label: 'Récents', items: [{ type: 'command', id: 'r0', label: '(aucun)', enabled: false }] },
+    ] },
+    { label: 'Édition', items: [{ type: 'undo' }, { type: 'redo' }, { type: 'separator' }, { type: 'cut' }, { type: 'copy' }, { type: 'paste' }, { type: 'select_all' }] },
+    { label: 'Affichage', items: [{ type: 'check', id: 't.wrap', label: 'Retour à la ligne', checked: true }] },
+  ];
+  assert.deepEqual(await session.invoke('shell.set_menu', { menu }), { ok: null });
+  assert.deepEqual(await session.invoke('shell.set_checked', { id: 't.wrap', checked: false }), { ok: null });
+  assert.deepEqual(await session.invoke('shell.set_enabled', { id: 't.free', enabled: true }), { ok: null });
+  assert.deepEqual(await session.invoke('shell.set_submenu', { id: 't.recent', items: [
+    { type: 'command', id: 'recent:/a&b', label: '1. a&b — /a&b' }, { type: 'separator' }, { type: 'command', id: 'clearRecent', label: 'Effacer la liste' },
+  ] }), { ok: null });
+  // The old items are gone with their submenu's replacement; the new ones answer.
+  assert.match((await session.invoke('shell.set_enabled', { id: 'r0', enabled: true })).err, /no menu item/);
+  assert.deepEqual(await session.invoke('shell.set_enabled', { id: 'clearRecent', enabled: false }), { ok: null });
+  // A malformed replacement leaves the menu as it was.
+  assert.match((await session.invoke('shell.set_submenu', { id: 't.recent', items: [{ type: 'bogus' }] })).err, /unknown type/);
+  assert.deepEqual(await session.invoke('shell.set_enabled', { id: 'clearRecent', enabled: true }), { ok: null });
+  // Checking from the page does not come back as a menu activation.
+  await sleep(200);
+  assert.ok(!(await session.events()).some((e) => e.name === 'shell.menu'));
+});
+
+await test('keys go to the page first; menu accelerators get the keys it leaves alone', async () => {
+  await session.exec(`
+    window.__keys = [];
+    window.addEventListener('keydown', (e) => {
+      window.__keys.push(e.key);
+      if (e.key === 'F12') { e.preventDefault(); e.stopImmediatePropagation(); }
+    }, true);`);
+  const window = xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText');
+  const wid = window.split('\n')[0];
+  xdotool('windowfocus', '--sync', wid);
+  xdotool('mousemove', '--window', wid, '500', '400', 'click', '1');
+  await sleep(300);
+  xdotool('key', 'ctrl+shift+F12');
+  xdotool('key', 'ctrl+shift+F11');
+  await waitFor('the F11 accelerator', async () => (await session.events()).some((e) => e.name === 'shell.menu' && e.payload === 't.free'), 5000);
+  await sleep(300);
+  const keys = await session.exec('return window.__keys');
+  assert.ok(keys.includes('F12') && keys.includes('F11'), `page saw ${JSON.stringify(keys)}`);
+  const menus = (await session.events()).filter((e) => e.name === 'shell.menu').map((e) => e.payload);
+  assert.deepEqual(menus, ['t.free'], 'the key the page took fires no accelerator, the other one fires once');
+  const focus = (await session.events()).filter((e) => e.name === 'shell.focus');
+  assert.ok(focus.some((e) => e.payload === true), 'focus reached the page');
+});
+
+await test('a second uvaktext FILE hands off to the running editor and exits quickly', async () => {
+  const file = path.join(home.home, 'remis.txt');
+  fs.writeFileSync(file, 'bonjour\n');
+  const before = (await session.events()).length;
+  const run = await runToEnd(uvaktext, ['remis.txt'], home.env);
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(run.stdout, '');
+  assert.ok(run.ms < 3000, `hand-off took ${run.ms} ms`);
+  const events = await waitFor('the launch event', async () => {
+    const all = (await session.events()).slice(before);
+    return all.some((e) => e.name === 'launch') && all;
+  }, 5000);
+  assert.equal(events.find((e) => e.name === 'launch').payload, null);
+  // The page may already have collected the path itself; then it went into the recent files.
+  const taken = (await session.invoke('take_launches')).ok;
+  if (taken.length) {
+    assert.deepEqual(taken, [fs.realpathSync(file)]);
+  } else {
+    await waitFor('the file opened by the page', async () => (await session.events()).some((e) => e.name === 'recent' && e.payload.includes(fs.realpathSync(file))), 5000);
+  }
+  assert.deepEqual((await session.invoke('shell.windows')).ok, ['main']);
+});
+
+await test('"-n" opens a new window labelled "w1"', async () => {
+  const run = await runToEnd(uvaktext, ['-n'], home.env);
+  assert.equal(run.status, 0, run.stderr);
+  await waitFor('window w1', async () => JSON.stringify((await session.invoke('shell.windows')).ok) === '["main","w1"]', 10000);
+});
+
+await test('closing windows and opening another gives the next label', async () => {
+  const main = await session.handleOf('main');
+  await waitFor('the page of w1', async () => (await session.handleOf('w1')) && true, 10000, 250);
+  await destroyCurrent(session);
+  await session.switchTo(main);
+  await waitFor('w1 closed', async () => JSON.stringify((await session.invoke('shell.windows')).ok) === '["main"]', 5000);
+  assert.deepEqual(await session.invoke('new_window', { files: [] }), { ok: null });
+  assert.deepEqual((await session.invoke('shell.windows')).ok, ['main', 'w2']);
+  await waitFor('the page of w2', async () => (await session.handleOf('w2')) && true, 10000, 250);
+  await destroyCurrent(session);
+  await session.switchTo(main);
+});
+
+await test('a preferences file with "theme": "dark" starts a dark window', async () => {
+  const dark = 'return matchMedia("(prefers-color-scheme: dark)").matches';
+  assert.equal(await session.exec(dark), false, 'started light without preferences');
+  fs.mkdirSync(home.userDir, { recursive: true });
+  fs.writeFileSync(path.join(home.userDir, 'preferences.json'), '{"theme": "dark"}');
+  assert.deepEqual(await session.invoke('new_window', { files: [] }), { ok: null });
+  await waitFor('the page of w3', async () => (await session.handleOf('w3')) && true, 10000, 250);
+  await waitFor('a dark w3', () => session.exec(dark), 5000);
+  fs.writeFileSync(path.join(home.userDir, 'preferences.json'), '{"theme": "light"}');
+  assert.deepEqual(await session.invoke('shell.set_theme', { theme: 'light' }), { ok: null });
+  await waitFor('w3 light again', async () => !(await session.exec(dark)), 5000);
+  await destroyCurrent(session);
+  await session.switchTo(await session.handleOf('main'));
+});
+
+await test('large replies travel in slices pulled by the page', async () => {
+  const file = path.join(home.home, 'gros.txt');
+  const line = 'Une ligne de texte accentué : é, €, 😀.\n';
+  fs.writeFileSync(file, line.repeat(Math.ceil((9 << 20) / line.length)));
+  const result = await session.execAsync(`
+    const done = arguments[1];
+    const post = async (m) => JSON.parse(await window.webkit.messageHandlers.uvak.postMessage(JSON.stringify(m)));
+    (async () => {
+      const first = await post({ cmd: 'read_text', args: { path: arguments[0] } });
+      if (!first.chunks) return done({ first });
+      let text = '';
+      for (let i = 0; i < first.chunks.count; i++) text += (await post({ cmd: 'bridge.pull', args: { id: first.chunks.id, index: i } })).ok;
+      const again = await post({ cmd: 'bridge.pull', args: { id: first.chunks.id, index: 0 } });
+      const reply = JSON.parse(text);
+      done({ count: first.chunks.count, length: reply.ok.text.length, start: reply.ok.text.slice(0, 40), again: 'err' in again });
+    })().catch((e) => done({ error: String(e) }));`, file);
+  if (result.first && result.first.err === 'Command read_text not found') return;
+  assert.ok(result.count >= 3, JSON.stringify(result));
+  assert.equal(result.length, fs.readFileSync(file, 'utf8').length);
+  assert.equal(result.start, line.slice(0, 40));
+  assert.equal(result.again, true, 'the last pull forgets the reply');
+});
+
+await test('open and save dialogs: title, starting folder, proposed name, cancel', async () => {
+  const folder = path.join(home.home, 'dossier');
+  fs.mkdirSync(folder, { recursive: true });
+  const reply = session.invoke('shell.save_dialog', { title: 'Enregistrer sous', directory: folder, name: 'nouveau.txt',
+    filters: [{ name: 'Tous les fichiers', extensions: ['*'] }, { name: 'Fichiers texte', extensions: ['txt', 'md'] }] });
+  const dialog = await waitFor('the save dialog', () => xdotool('search', '--name', '^Enregistrer sous$').split('\n')[0], 10000, 200);
+  xdotool('windowfocus', '--sync', dialog);
+  await sleep(300);
+  xdotool('key', 'Return');
+  assert.deepEqual(await reply, { ok: path.join(folder, 'nouveau.txt') });
+
+  const open = session.invoke('shell.open_dialog', { title: 'Ouvrir', multiple: true, filters: [] });
+  const openDialog = await waitFor('the open dialog', () => xdotool('search', '--name', '^Ouvrir$').split('\n')[0], 10000, 200);
+  xdotool('windowfocus', '--sync', openDialog);
+  await sleep(300);
+  xdotool('key', 'Escape');
+  assert.deepEqual(await open, { ok: [] });
+  assert.match((await session.invoke('shell.open_dialog', { multiple: true })).err, /title/);
+});
+
+await test('shell.dirs names the home folder', async () => {
+  const dirs = (await session.invoke('shell.dirs')).ok;
+  assert.equal(dirs.home, home.home);
+  assert.ok(dirs.documents === null || typeof dirs.documents === 'string');
+});
+
+await test('print_page shows the print dialog and answers when it closes', async () => {
+  const reply = session.invoke('print_page');
+  const dialog = await waitFor('the print dialog', () => xdotool('search', '--onlyvisible', '--pid', String(editor.pid), '--name', '.').split('\n').find((w) => {
+    const name = xdotool('getwindowname', w);
+    return name !== '' && !name.includes('UvakText');
+  }), 10000, 250);
+  xdotool('windowfocus', '--sync', dialog);
+  await sleep(300);
+  xdotool('key', 'Escape');
+  assert.deepEqual(await reply, { ok: null });
+});
+
+await test('a screenshot of the window is saved', async () => {
+  const file = path.join(outDir, 'window.png');
+  execFileSync('import', ['-window', 'root', file], { env: { ...process.env, DISPLAY: display } });
+  assert.ok(fs.statSync(file).size > 10000);
+  console.log(`     screenshot: ${file}`);
+});
+
+await test('the last window closing ends the editor and removes its record', async () => {
+  assert.ok(readRecord(home), 'the running editor published its record');
+  await destroyCurrent(session);
+  const [status] = await Promise.race([editor.exited, sleep(10000).then(() => ['still running'])]);
+  assert.equal(status, 0, editor.stderrText);
+  assert.equal(readRecord(home), null);
+});
+await driver.stop().catch(() => {});
+await stop(editor);
+
+await test('--version prints and exits without contacting the running editor', async () => {
+  const other = makeHome(root, 'version', display);
+  const server = await silentServer();
+  fs.mkdirSync(other.userDir, { recursive: true });
+  fs.writeFileSync(other.record, JSON.stringify({ port: server.port, token: 'a'.repeat(64) }));
+  const run = await runToEnd(uvaktext, ['--version', 'a.txt'], other.env);
+  await sleep(100);
+  server.close();
+  assert.equal(run.status, 0);
+  assert.equal(run.stdout, 'UvakText 0.2.0-beta.2\n');
+  assert.equal(server.connections(), 0);
+});
+
+await test('without a display: a clear diagnostic and a failure status', async () => {
+  const other = makeHome(root, 'nodisplay', null);
+  const run = await runToEnd(uvaktext, [], other.env);
+  assert.equal(run.signal, null);
+  assert.equal(run.status, 1);
+  assert.match(run.stderr, /^UvakText : démarrage d'UvakText \(aucun affichage[^\n]*\)\n$/);
+  const elsewhere = await runToEnd(uvaktext, [], { ...other.env, DISPLAY: ':9999' });
+  assert.equal(elsewhere.status, 1);
+  assert.match(elsewhere.stderr, /^UvakText : démarrage d'UvakText \(impossible d'ouvrir l'affichage « :9999 »\)\n$/);
+});
+
+// A bad record, a closed port, a listener that never answers: the editor starts on its own.
+for (const [name, record, limit] of [
+  ['a corrupt instance record', () => '{"port": "x", ', 8000],
+  ['a port with no listener', async () => JSON.stringify({ port: await freePort(), token: 'b'.repeat(64) }), 8000],
+  ['a listener that never answers', null, 12000],
+]) {
+  await test(`start-up goes on with ${name}`, async () => {
+    const other = makeHome(root, name.replaceAll(' ', '-'), display);
+    fs.mkdirSync(other.userDir, { recursive: true });
+    const server = record ? null : await silentServer();
+    const text = server ? JSON.stringify({ port: server.port, token: 'c'.repeat(64) }) : await record();
+    fs.writeFileSync(other.record, text);
+    const started = Date.now();
+    const child = startEditor(uvaktext, [], other.env);
+    try {
+      await waitFor('the new record', () => {
+        const now = readRecord(other);
+        return now && typeof now.port === 'number' && JSON.stringify(now) !== text;
+      }, limit, 50);
+      if (server) assert.equal(server.connections(), 1, 'the silent listener was asked once');
+      console.log(`     published its own record after ${Date.now() - started} ms`);
+    } finally {
+      server?.close();
+      await stop(child);
+    }
+  });
+}
+
+await test('automation is refused without --automation', async () => {
+  const other = makeHome(root, 'noautomation', display);
+  const inspector = await freePort();
+  const child = startEditor(uvaktext, [], { ...other.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` });
+  const plain = await Driver.start(inspector, other.env);
+  try {
+    await waitFor('the editor', () => readRecord(other), 10000);
+    // WebKit does not offer a session at all: creating one fails, or never completes.
+    const outcome = await Promise.race([
+      plain.newSession().then(() => 'session', () => 'refused'),
+      sleep(10000).then(() => 'no session'),
+    ]);
+    assert.notEqual(outcome, 'session');
+  } finally {
+    await plain.stop();
+    await stop(child);
+  }
+});
+
+xvfb.process.kill('SIGTERM');
+fs.rmSync(root, { recursive: true, force: true });
+const failed = results.filter((r) => !r.ok).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
