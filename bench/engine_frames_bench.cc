@@ -101,9 +101,12 @@ int main() {
   for (std::size_t i = 0; i < payload.size(); i += 4096) payload[i] = std::uint8_t(i >> 12);
   std::vector<std::uint8_t> sink(128 * 1024);
 
-  const int runs = 5;
-  double cat_ms = best_ms(runs, [&] { bytes_through_cat(payload, sink); });
-  double frame_ms = best_ms(runs, [&] { frame_through_pipe(payload); });
+  // Alternated, so that a busy moment of the machine weighs on both sides alike.
+  double cat_ms = 1e300, frame_ms = 1e300;
+  for (int i = 0; i < 7; ++i) {
+    cat_ms = std::min(cat_ms, best_ms(1, [&] { bytes_through_cat(payload, sink); }));
+    frame_ms = std::min(frame_ms, best_ms(1, [&] { frame_through_pipe(payload); }));
+  }
   std::printf("engine_frame_64mib_through_pipe: %.1f ms (cat %.1f ms) (ratio %.2f, goal ≤ 1.2)\n", frame_ms, cat_ms,
               frame_ms / cat_ms);
 }

@@ -1,9 +1,10 @@
 // to_straight_rgba on a 4096 × 4096 tile of page-like content, against memcpy of the same buffer
-// in the same run. The tile is mostly an opaque page with text; glyph edges carry partial alpha;
+// in the same run. Times are the thread's CPU time (best of several runs), which other work on a
+// shared machine does not inflate. The tile is mostly an opaque page with text; glyph edges carry partial alpha;
 // a transparent margin stands for the area beyond the page.
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,16 +16,21 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int side = 4096;
+
+double thread_ms() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double best_ms(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
   double best = 1e300;
   for (int i = 0; i < runs; ++i) {
     prepare();
-    auto start = Clock::now();
+    double start = thread_ms();
     work();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    best = std::min(best, thread_ms() - start);
   }
   return best;
 }

@@ -31,46 +31,60 @@ inline std::uint32_t swap_red_blue(std::uint32_t p) {
   return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
 }
 
-// A block of pixels is handled as whole words when none of them is partly transparent; this is the
-// common case (opaque page, transparent margins) and the compiler vectorises both loops.
-constexpr std::size_t block = 16;
+inline std::uint32_t load(const std::uint8_t* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
 
-inline bool block_is_plain(const std::uint32_t* words, std::size_t n) {
-  std::uint32_t partial = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t next = ((words[i] >> 24) + 1) & 0xFFu;  // 0 for alpha 255, 1 for alpha 0
-    partial |= next > 1;
+inline void store(std::uint8_t* p, std::uint32_t w) { std::memcpy(p, &w, 4); }
+
+// Non-zero when alpha is neither 0 nor 255.
+inline std::uint32_t partly_transparent(std::uint32_t p) { return (((p >> 24) + 1) & 0xFFu) >> 1; }
+
+void unpremultiply_pixels(std::uint8_t* bytes, std::size_t n) {
+  const auto& table = unpremultiply().value;
+  for (std::size_t i = 0; i < n; ++i, bytes += 4) {
+    unsigned a = bytes[3];
+    if (a == 0 || a == 255) continue;
+    const auto& row = table[a];
+    bytes[0] = row[bytes[0]];
+    bytes[1] = row[bytes[1]];
+    bytes[2] = row[bytes[2]];
   }
-  return partial == 0;
+}
+
+// Pixels go in blocks: one branch-free pass swaps and notes whether any pixel of the block is
+// partly transparent (the compiler vectorises it); only such blocks are looked at pixel by pixel.
+// Opaque pages and transparent margins, the common content, never leave the first pass.
+constexpr std::size_t block = 32;
+
+template <bool Bgra>
+void convert(std::uint8_t* buffer, std::size_t pixels) {
+  std::size_t start = 0;
+  for (; start + block <= pixels; start += block) {
+    std::uint8_t* bytes = buffer + start * 4;
+    std::uint32_t partial = 0;
+    for (std::size_t i = 0; i < block; ++i) {
+      std::uint32_t p = load(bytes + i * 4);
+      partial |= partly_transparent(p);
+      if constexpr (Bgra) store(bytes + i * 4, swap_red_blue(p));
+    }
+    if (partial) unpremultiply_pixels(bytes, block);
+  }
+  std::uint8_t* bytes = buffer + start * 4;
+  std::size_t rest = pixels - start;
+  if constexpr (Bgra) {
+    for (std::size_t i = 0; i < rest; ++i) store(bytes + i * 4, swap_red_blue(load(bytes + i * 4)));
+  }
+  unpremultiply_pixels(bytes, rest);
 }
 
 }  // namespace
 
 void to_straight_rgba(std::uint8_t* buffer, std::size_t length, bool bgra) {
-  const std::size_t pixels = length / 4;
-  const auto& table = unpremultiply().value;
-  std::uint32_t words[block];
-  for (std::size_t start = 0; start < pixels; start += block) {
-    std::size_t n = std::min(block, pixels - start);
-    std::uint8_t* bytes = buffer + start * 4;
-    std::memcpy(words, bytes, n * 4);
-    bool plain = block_is_plain(words, n);
-    if (plain && !bgra) continue;
-    if (bgra) {
-      for (std::size_t i = 0; i < n; ++i) words[i] = swap_red_blue(words[i]);
-    }
-    if (!plain) {
-      for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t p = words[i];
-        std::uint32_t a = p >> 24;
-        if (a == 0 || a == 255) continue;
-        const auto& row = table[a];
-        words[i] = (a << 24) | std::uint32_t(row[(p >> 16) & 0xFF]) << 16 | std::uint32_t(row[(p >> 8) & 0xFF]) << 8 |
-                   row[p & 0xFF];
-      }
-    }
-    std::memcpy(bytes, words, n * 4);
-  }
+  if (bgra) convert<true>(buffer, length / 4);
+  else convert<false>(buffer, length / 4);
 }
 
 }  // namespace uvak::engine
