@@ -205,7 +205,7 @@ TEST(WriteAtomic, SurvivesBeingKilledMidSave)
         const std::string content = ScratchDir::read(path);
         ASSERT_TRUE(content == first || content == second) << "torn file of " << content.size() << " bytes";
     }
-    EXPECT_GE(kills, 3);
+    EXPECT_GE(kills, 5);
     RecordProperty("kills", kills);
 
     std::size_t leftovers = 0;

@@ -15,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <grp.h>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,8 +55,12 @@ public:
 
     static std::string read(const std::string& file)
     {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        std::string bytes(in ? std::size_t(in.tellg()) : 0, '\0');
+        in.seekg(0);
+        in.read(bytes.data(), std::streamsize(bytes.size()));
+        bytes.resize(std::size_t(in.gcount()));
+        return bytes;
     }
 
     // Names in the directory, sorted.
