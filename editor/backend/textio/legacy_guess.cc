@@ -68,11 +68,14 @@ std::string legacy_sample(std::string_view bytes, std::size_t budget) {
         while (sample.size() < quota) {
             std::size_t hit = next_wanted(p, i, part_end);
             if (hit == part_end) break;
-            std::size_t line_start = bytes.rfind('\n', hit);
-            line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
-            line_start = std::max({line_start, i, hit >= max_line / 4 ? hit - max_line / 4 : 0});
-            std::size_t line_end = bytes.find('\n', hit);
-            line_end = std::min({line_end == std::string_view::npos ? n : line_end, line_start + max_line});
+            // The line around `hit`, looked for within a window only: a file without line
+            // breaks must not be scanned again for every hit.
+            const std::size_t window_start = std::max(i, hit >= max_line / 4 ? hit - max_line / 4 : 0);
+            std::size_t line_start = hit;
+            while (line_start > window_start && p[line_start - 1] != '\n') --line_start;
+            const std::size_t window_end = std::min(n, line_start + max_line);
+            const void* after = std::memchr(p + hit, '\n', window_end - hit);
+            std::size_t line_end = after ? static_cast<const unsigned char*>(after) - p : window_end;
             // A cut line starts and ends after ASCII white space, never inside a character
             // (no legacy encoding uses bytes up to 0x20 inside a multi-byte sequence).
             if (line_start > 0 && p[line_start - 1] != '\n') {

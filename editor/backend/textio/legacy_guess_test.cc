@@ -78,6 +78,18 @@ TEST(LegacyGuess, SampleStaysWithinItsBudgetAndCutsLongLinesAtSpaces) {
     EXPECT_NE(sample.find("\xE9t\xE9"), std::string::npos);
 }
 
+TEST(LegacyGuess, SampleOfAFileWithoutLineBreaksTakesOneScan) {
+    // 16 MiB on one line with an accented letter every 64 bytes.
+    std::string bytes;
+    bytes.reserve(16u << 20);
+    while (bytes.size() < (16u << 20)) bytes += "The caf\xE9 opens at nine and closes late in summer evenings, ok ";
+    std::string sample = legacy_sample(bytes, 64 * 1024);
+    EXPECT_LE(sample.size(), 64u * 1024);
+    EXPECT_GT(sample.size(), 32u * 1024);
+    std::string text;
+    EXPECT_FALSE(whatwg::decode(guess_legacy(bytes), bytes, text));
+}
+
 // Text in a legacy encoding, as bytes: the lines are kept in UTF-8 here and encoded with the
 // encoding under test.
 struct Language {
