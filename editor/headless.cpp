@@ -191,6 +191,8 @@ int main(int argc, char** argv)
         return uvak::Reply::error("Command " + cmd + " not found");
     };
 
+    // Requests may carry whole documents: read standard input in large blocks.
+    std::ios::sync_with_stdio(false);
     std::string text;
     while (std::getline(std::cin, text)) {
         if (text.empty())

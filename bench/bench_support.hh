@@ -1,0 +1,89 @@
+// What the benchmarks share: timing, printing a figure against its goal, and test files.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace uvak::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double millis(const std::function<void()>& work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+inline double best_of(int runs, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, millis(work));
+    return best;
+}
+
+inline void print(const char* name, double value, const char* unit, double ratio, double goal)
+{
+    std::printf("%s: %.1f %s (ratio %.2f, goal ≤ %g)\n", name, value, unit, ratio, goal);
+    std::fflush(stdout);
+}
+
+// A fresh directory under TMPDIR (or /tmp).
+inline std::string temp_dir(const char* name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + name + "-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr)
+        std::abort();
+    return dir;
+}
+
+// French prose with accents and LF line breaks, `size` bytes, streamed to disk in small pieces so
+// that the benchmark itself never holds the whole text.
+inline void make_text_file(const std::string& path, std::size_t size)
+{
+    const std::string line = "Le cœur de l'été à Montréal : « déjà vu », naïveté, façade — 42 × π ≈ 131,9.\n";
+    std::string block;
+    while (block.size() < (1u << 20))
+        block += line;
+    FILE* out = std::fopen(path.c_str(), "wb");
+    std::size_t written = 0;
+    while (written < size) {
+        std::size_t n = std::min(block.size(), size - written);
+        // Never cut a character in two.
+        while (n > 0 && (static_cast<unsigned char>(block[n]) & 0xC0) == 0x80)
+            --n;
+        std::fwrite(block.data(), 1, n, out);
+        written += n;
+    }
+    std::fclose(out);
+}
+
+inline std::string read_whole(const std::string& path)
+{
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat st;
+    ::fstat(fd, &st);
+    bytes.resize(std::size_t(st.st_size));
+    std::size_t used = 0;
+    while (used < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (n <= 0)
+            break;
+        used += std::size_t(n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace uvak::bench

@@ -1,0 +1,153 @@
+// read_text and write_text of a 50 MiB UTF-8 file through uvaktext-headless, reply included, against
+// what cannot be avoided, measured in the same run:
+// - reading: reading the file into memory and validating it as UTF-8 once; and the harness's peak
+//   resident memory against the file size;
+// - writing: `dd conv=fsync` of the same bytes.
+#include "bench/bench_support.hh"
+#include "editor/backend/textio/whatwg/encoding.hh"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using namespace uvak::bench;
+
+class Harness {
+public:
+    Harness()
+    {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0)
+            std::abort();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::close(in[1]);
+            ::close(out[0]);
+            ::execl(UVAK_HEADLESS_PATH, "uvaktext-headless", nullptr);
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+    }
+
+    ~Harness()
+    {
+        ::close(to_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        ::close(from_);
+    }
+
+    // Sends one request line and reads one reply line.
+    std::string exchange(const std::string& request)
+    {
+        std::size_t sent = 0;
+        while (sent < request.size()) {
+            const ssize_t n = ::write(to_, request.data() + sent, request.size() - sent);
+            if (n <= 0)
+                std::abort();
+            sent += std::size_t(n);
+        }
+        std::string line;
+        char buffer[1 << 16];
+        for (;;) {
+            if (auto end = pending_.find('\n'); end != std::string::npos) {
+                line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return line;
+            }
+            const ssize_t n = ::read(from_, buffer, sizeof buffer);
+            if (n <= 0)
+                std::abort();
+            pending_.append(buffer, std::size_t(n));
+        }
+    }
+
+    // Peak resident memory so far, from /proc.
+    std::uint64_t peak_rss() const
+    {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string word;
+        while (status >> word)
+            if (word == "VmHWM:") {
+                std::uint64_t kib = 0;
+                status >> kib;
+                return kib * 1024;
+            }
+        return 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+    std::string pending_;
+};
+
+} // namespace
+
+int main()
+{
+    const std::size_t size = 50u << 20;
+    const std::string dir = temp_dir("uvak-headless-bench");
+    const std::string source = dir + "/source.txt";
+    const std::string target = dir + "/target.txt";
+    make_text_file(source, size);
+
+    const double limit = best_of(3, [&] {
+        auto bytes = read_whole(source);
+        if (!uvak::whatwg::is_valid_utf8(bytes))
+            std::abort();
+    });
+
+    std::string text;
+    double read = 1e300;
+    std::uint64_t peak = 0;
+    {
+        Harness harness;
+        const std::string request = nlohmann::json{{"id", 1}, {"cmd", "read_text"}, {"args", {{"path", source}}}}.dump() + "\n";
+        for (int i = 0; i < 3; ++i)
+            read = std::min(read, millis([&] { text = harness.exchange(request); }));
+        peak = harness.peak_rss();
+    }
+    if (text.find("\"ok\"") == std::string::npos)
+        std::abort();
+    print("read_text 50 MiB through the harness", read, "ms", read / limit, 2);
+    print("read_text harness peak memory", double(peak) / (1 << 20), "MiB", double(peak) / double(size), 3);
+
+    auto opened = nlohmann::json::parse(text);
+    const std::string request = nlohmann::json{{"id", 2}, {"cmd", "write_text"},
+                                               {"args", {{"path", target}, {"text", opened["ok"]["text"]}, {"encoding", "UTF-8"},
+                                                         {"bom", false}, {"eol", "lf"}}}}
+                                    .dump() + "\n";
+    opened = nullptr;
+    text.clear();
+    const std::string dd = "dd if=" + source + " of=" + dir + "/dd.txt bs=4M conv=fsync status=none";
+    const double floor = best_of(3, [&] {
+        if (std::system(dd.c_str()) != 0)
+            std::abort();
+    });
+    double write = 1e300;
+    {
+        Harness harness;
+        for (int i = 0; i < 3; ++i)
+            write = std::min(write, millis([&] {
+                if (harness.exchange(request).find("\"ok\"") == std::string::npos)
+                    std::abort();
+            }));
+    }
+    print("write_text 50 MiB through the harness", write, "ms", write / floor, 1.3);
+
+    std::filesystem::remove_all(dir);
+    return 0;
+}
