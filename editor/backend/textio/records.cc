@@ -9,42 +9,33 @@ namespace uvak::textio {
 
 namespace {
 
-// Byte length of the Unicode white-space character that `s` starts (front) or ends (back) with,
-// or 0. Works on raw bytes, so a label that is not valid UTF-8 is simply not trimmed there.
-constexpr std::array<std::string_view, 18> wide_spaces{
-    "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+// The Unicode white-space characters beyond ASCII, in UTF-8.
+constexpr std::array<std::string_view, 19> wide_spaces{
+    "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
+    "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
 };
-constexpr std::string_view ideographic_space = "\xE3\x80\x80";
 
-bool narrow_space(char c) { return (c >= '\t' && c <= '\r') || c == ' '; }
-
-std::size_t space_at_front(std::string_view s)
+// Byte length of the white-space character that `s` ends with (or starts with), or 0. Works on
+// raw bytes, so a label that is not valid UTF-8 is simply not trimmed there.
+std::size_t space_at(std::string_view s, bool at_end)
 {
-    if (!s.empty() && narrow_space(s.front()))
-        return 1;
+    if (!s.empty()) {
+        const char edge = at_end ? s.back() : s.front();
+        if ((edge >= '\t' && edge <= '\r') || edge == ' ')
+            return 1;
+    }
     for (std::string_view w : wide_spaces)
-        if (s.starts_with(w))
+        if (at_end ? s.ends_with(w) : s.starts_with(w))
             return w.size();
-    return s.starts_with(ideographic_space) ? ideographic_space.size() : 0;
-}
-
-std::size_t space_at_back(std::string_view s)
-{
-    if (!s.empty() && narrow_space(s.back()))
-        return 1;
-    for (std::string_view w : wide_spaces)
-        if (s.ends_with(w))
-            return w.size();
-    return s.ends_with(ideographic_space) ? ideographic_space.size() : 0;
+    return 0;
 }
 
 std::string_view trim_unicode_space(std::string_view s)
 {
-    while (std::size_t n = space_at_front(s))
+    while (std::size_t n = space_at(s, false))
         s.remove_prefix(n);
-    while (std::size_t n = space_at_back(s))
+    while (std::size_t n = space_at(s, true))
         s.remove_suffix(n);
     return s;
 }
