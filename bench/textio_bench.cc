@@ -2,20 +2,17 @@
 // - read_file of a 50 MiB UTF-8 file against reading it into memory and validating it once;
 // - the peak resident memory of that read against the file size;
 // - write_file of the same text against `dd conv=fsync` of the same bytes.
+#include "bench/bench_support.hh"
 #include "editor/backend/platform/peak_memory.hh"
 #include "editor/backend/textio/read.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 #include "editor/backend/textio/write.hh"
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -24,60 +21,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using uvak::bench::best_of;
+using uvak::bench::millis;
+using uvak::bench::print;
+
 constexpr std::size_t file_size = 50u << 20;
-
-double millis(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double best_of(int runs, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, millis(work));
-    return best;
-}
-
-// French prose with accents, LF line breaks, streamed to disk in small pieces so that the
-// benchmark process itself never holds the whole text.
-void make_text_file(const std::string& path)
-{
-    const std::string line = "Le cœur de l'été à Montréal : « déjà vu », naïveté, façade — 42 × π ≈ 131,9.\n";
-    std::string block;
-    while (block.size() < (1u << 20))
-        block += line;
-    FILE* out = std::fopen(path.c_str(), "wb");
-    std::size_t written = 0;
-    while (written < file_size) {
-        std::size_t n = std::min(block.size(), file_size - written);
-        // Never cut a character in two.
-        while (n > 0 && (static_cast<unsigned char>(block[n]) & 0xC0) == 0x80)
-            --n;
-        std::fwrite(block.data(), 1, n, out);
-        written += n;
-    }
-    std::fclose(out);
-}
 
 std::string read_and_validate(const std::string& path)
 {
-    std::string bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    struct stat st;
-    ::fstat(fd, &st);
-    bytes.resize(std::size_t(st.st_size));
-    std::size_t used = 0;
-    while (used < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (n <= 0)
-            break;
-        used += std::size_t(n);
-    }
-    ::close(fd);
+    std::string bytes = uvak::bench::read_whole(path);
     if (!uvak::whatwg::is_valid_utf8(bytes))
         std::abort();
     return bytes;
@@ -97,23 +49,14 @@ std::uint64_t peak_memory_of(const std::function<void()>& work)
     return uvak::platform::peak_rss_bytes(usage);
 }
 
-void print(const char* name, double value, const char* unit, double ratio, double goal)
-{
-    std::printf("%s: %.1f %s (ratio %.2f, goal ≤ %g)\n", name, value, unit, ratio, goal);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main()
 {
     namespace fs = std::filesystem;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/uvak-textio-bench-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr)
-        return 1;
+    const std::string dir = uvak::bench::temp_dir("uvak-textio-bench");
     const std::string source = dir + "/source.txt";
-    make_text_file(source);
+    uvak::bench::make_text_file(source, file_size);
 
     // Memory first, while this process still holds nothing large that a child would inherit.
     const std::uint64_t idle = peak_memory_of([] {});
