@@ -182,7 +182,8 @@ void write_samples(const std::string& dir, std::vector<Sample>& samples) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string engine = argc > 1 ? argv[1] : (fs::path(argv[0]).parent_path().parent_path() / "bin" / "uvak-engine").string();
+  // The engine of the same build, unless another is named.
+  std::string engine = argc > 1 ? argv[1] : (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "uvak-engine").string();
   if (!fs::exists(engine)) {
     std::fprintf(stderr, "engine_tiles: %s introuvable\n", engine.c_str());
     return 1;
@@ -221,6 +222,9 @@ int main(int argc, char** argv) {
     parent.call({{"cmd", "quit"}});
   }
 
+  std::fflush(stdout);
+  // Debian's LibreOffice announces older table sizes.
+  ::setenv("UVAK_LOK_ANY_LAYOUT", "1", 1);
   auto office = Office::init("/usr/lib/libreoffice/program", "file://" + (dir / "profil-0").string());
   if (!office) {
     std::fprintf(stderr, "engine_tiles: %s\n", office.error().c_str());

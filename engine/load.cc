@@ -90,7 +90,7 @@ Outcome Engine::load(const Json& request, const Bytes&) {
   password_asked->store(false);
 
   std::string options = "Language=" + args.lang;
-  if (is_csv(*path)) options += "," + csv_import_options(read_csv_sample(*path));
+  if (is_csv(*path)) options.append(",").append(csv_import_options(read_csv_sample(*path)));
 
   auto loaded = office.load(*url, options);
   {
