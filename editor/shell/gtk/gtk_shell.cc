@@ -175,6 +175,8 @@ private:
     GdkPixbuf* icon_ = nullptr;
     bool system_dark_ = false;
     bool automation_took_main_ = false;
+    // UVAK_REPORT_FIRST_PAINT set: one "first-paint" line on standard error when the first page shows.
+    bool report_first_paint_ = g_getenv("UVAK_REPORT_FIRST_PAINT") != nullptr;
 
     std::mutex registry_mutex_;
     std::vector<std::string> labels_; // open windows in creation order, readable from any thread
@@ -282,6 +284,15 @@ std::optional<std::string> GtkShell::build(const std::string& label, bool dark)
         return std::string("le pont de la page n'a pas pu être installé");
     }
     g_signal_connect(content, "script-message-with-reply-received::uvak", G_CALLBACK(&GtkShell::on_script_message), w);
+    if (report_first_paint_) {
+        // For the start-up benchmark: the page's first frame, two animation frames after it loaded.
+        WebKitUserScript* script = webkit_user_script_new(
+            "addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() =>"
+            " webkit.messageHandlers.uvak.postMessage('{\"cmd\": \"bridge.painted\", \"args\": {}}'))));",
+            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
     w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
         "is-controlled-by-automation", gboolean(config_.automation), nullptr));
     g_object_unref(content);
@@ -444,6 +455,12 @@ void GtkShell::on_message(Window& window, JSCValue* value, WebKitScriptMessageRe
         return;
     }
     const std::string name = cmd->get<std::string>();
+    if (name == "bridge.painted" && report_first_paint_) {
+        report_first_paint_ = false;
+        std::fprintf(stderr, "first-paint\n");
+        answer(Reply::success());
+        return;
+    }
     if (name == "bridge.pull") {
         // The slice was made a whole reply message when it was kept: it goes out as it is.
         const Json& args = message.value("args", Json::object());
