@@ -22,10 +22,17 @@ after(async () => {
   await browser?.close();
 });
 
-/** Opens a path through the open dialog, as the user does. */
+/** Opens a path through the open dialog, as the user does (never twice within the repeat window). */
 async function openThroughDialog(t, file) {
+  await new Promise((r) => setTimeout(r, 350));
   t.shell.openAnswers.push([file]);
   t.menu('open');
+}
+
+/** The recent-files submenu as last set; menu updates are fire-and-forget like titles. */
+async function recentLabel(t, expected) {
+  await t.until(() => t.shell.submenus.get('recent')?.[0]?.label === expected, `recent ${expected}`).catch(() => {});
+  assert.equal(t.shell.submenus.get('recent')[0].label, expected);
 }
 
 async function typeInEditor(t, text) {
@@ -69,7 +76,7 @@ describe('opening, editing and saving', () => {
       assert.equal((await t.state()).status, `Enregistré : ${file}`);
       assert.equal(await t.page.locator('.statusbar .state').textContent(), 'Enregistré');
       // the recent-files submenu follows
-      assert.equal(t.shell.submenus.get('recent')[0].label, `1. notes.md — ${file}`);
+      await recentLabel(t, `1. notes.md — ${file}`);
       assert.deepEqual(t.errors, []);
     } finally {
       await t.close();
@@ -116,7 +123,7 @@ describe('opening, editing and saving', () => {
       await t.until((s) => !s.docs[0].modified && s.docs[0].banner === null, 'saved');
       assert.equal(await readFile(file, 'utf8'), 'neuf');
       // the ampersands of the path are shown literally in the recent-files menu
-      assert.equal(t.shell.submenus.get('recent')[0].label, `1. été & co.txt — ${file}`);
+      await recentLabel(t, `1. été & co.txt — ${file}`);
       assert.equal(t.shell.submenus.get('recent')[0].id, `recent:${file}`);
     } finally {
       await t.close();
