@@ -137,7 +137,7 @@ describe('opening, editing and saving', () => {
       const file = path.join(t.files, 'image.bin');
       await writeFile(file, Buffer.from([0x89, 0x50, 0x4e, 0x47, 0, 0, 0, 0x0d, 0, 1, 2, 3, 0, 0, 0, 0]));
       await openThroughDialog(t, file);
-      const box = await t.dialog('Ouverture impossible');
+      let box = await t.dialog('Ouverture impossible');
       assert.equal(
         await box.locator('.body').textContent(),
         "« image.bin » n'est pas un fichier texte (fichier binaire) : UvakText ne peut pas l'ouvrir.",
@@ -146,9 +146,16 @@ describe('opening, editing and saving', () => {
       t.menu('new');
       await new Promise((r) => setTimeout(r, 200));
       await t.page.keyboard.press('Enter');
-      const s = await t.until((s) => !s.dialog, 'dialog closed');
+      let s = await t.until((s) => !s.dialog, 'dialog closed');
       assert.equal(s.docs.length, 1);
       assert.equal(s.docs[0].path, null);
+      // any other failure is shown with the backend's own message
+      await openThroughDialog(t, t.files);
+      box = await t.dialog('Ouverture impossible');
+      assert.match(await box.locator('.body').textContent(), /« .*files »/);
+      await box.locator('button.primary', { hasText: 'OK' }).click();
+      s = await t.until((s) => !s.dialog, 'dialog closed');
+      assert.deepEqual(s.docs.map((d) => d.path), [null]);
     } finally {
       await t.close();
     }
