@@ -8,7 +8,7 @@
 #include <limits>
 #include <sys/stat.h>
 
-#include "utf8_lossy.hh"
+#include "utf8.hh"
 
 #include <LibreOfficeKit/LibreOfficeKitEnums.h>
 

@@ -1,5 +1,6 @@
 #pragma once
-// Small UTF-8 routines for bytes that come from files (CSV samples, lock files).
+// Small UTF-8 routines for bytes that come from files (CSV samples, lock files), the environment
+// and LibreOffice.
 
 #include <cstddef>
 #include <string>
@@ -14,6 +15,9 @@ enum class Utf8Check { valid, cut_at_end, invalid };
 Utf8Check check_utf8(std::string_view bytes, std::size_t& valid_len);
 
 bool valid_utf8(std::string_view bytes);
+
+// The text with each maximal invalid subpart replaced by one U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
 
 void append_utf8(std::string& out, char32_t code_point);
 
