@@ -338,6 +338,32 @@ describe('tabs', () => {
   });
 });
 
+describe('file menu commands', () => {
+  it('asks to save before the word processor, reports its absence, and clears the recent files', async (c) => {
+    if (needsFiles(c)) return;
+    const t = await openPage(browser);
+    try {
+      t.menu('openInWriter');
+      let box = await t.dialog('Ouvrir dans UvakWriter');
+      assert.equal(await box.locator('.body').textContent(), "Le document doit d'abord être enregistré. L'enregistrer maintenant ?");
+      const file = path.join(t.files, 'lettre.txt');
+      t.shell.saveAnswers.push(file);
+      await box.locator('button.primary', { hasText: 'Enregistrer' }).click();
+      await t.until((s) => s.docs[0].path === file, 'saved');
+      // this machine has no word processor: the backend's message is shown
+      box = await t.dialog('Ouvrir dans UvakWriter');
+      assert.equal(await box.locator('.body').textContent(), "UvakOffice n'est pas installé.");
+      await box.locator('button').click();
+      await recentLabel(t, `1. lettre.txt — ${file}`);
+      t.menu('clearRecent');
+      await recentLabel(t, '(aucun)');
+      assert.equal(t.shell.submenus.get('recent')[0].enabled, false);
+    } finally {
+      await t.close();
+    }
+  });
+});
+
 describe('dialogs', () => {
   it('shows one dialog at a time and follows the keyboard rules', async () => {
     const t = await openPage(browser);
