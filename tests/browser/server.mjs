@@ -26,7 +26,7 @@ function slices(text) {
   while (start < text.length) {
     let end = Math.min(start + SLICE, text.length);
     const last = text.charCodeAt(end - 1);
-    if (end < text.length && last >= 0xd800 && last <= 0xdbff) end--;
+    if (end < text.length && last >= 0xd800 && last <= 0xdbff) end += end - 1 > start ? -1 : 1;
     out.push(text.slice(start, end));
     start = end;
   }
