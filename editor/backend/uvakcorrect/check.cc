@@ -1,7 +1,11 @@
 #include "editor/backend/uvakcorrect/check.hh"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -14,6 +18,25 @@ namespace {
 
 using Checked = textio::Result<std::vector<Remark>, std::string>;
 using platform::Fd;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view too_late = "UvakCorrect n'a pas répondu à temps";
+
+struct Streams {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool written = false;
+    bool read = false;
+    std::string output;
+
+    template <class F>
+    void finish(F&& change)
+    {
+        std::lock_guard lock(mutex);
+        change();
+        changed.notify_all();
+    }
+};
 
 std::size_t count_code_points(std::string_view text)
 {
@@ -107,9 +130,31 @@ std::string_view first_chars(std::string_view text, std::size_t limit)
     return text;
 }
 
-std::string unreadable(const Fd& err)
+// The error output up to its end, or what came of it by the deadline.
+std::string read_error_output(const Fd& err, Clock::time_point deadline)
 {
-    std::string said = err ? read_all(err) : std::string();
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd ready{err.get(), POLLIN, 0};
+        int events = ::poll(&ready, 1, static_cast<int>(std::max<long long>(left, 0)));
+        if (events < 0 && errno == EINTR)
+            continue;
+        if (events <= 0)
+            return bytes;
+        ssize_t n = ::read(err.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+std::string unreadable(const Fd& err, Clock::time_point deadline)
+{
+    std::string said = err ? read_error_output(err, deadline) : std::string();
     std::string_view shown = valid_utf8(said) ? trim(said) : std::string_view();
     if (shown.empty())
         return "réponse d'UvakCorrect illisible";
@@ -138,45 +183,52 @@ Checked check(const std::filesystem::path& cli, const std::string& text, bool in
     platform::PipedChild child;
     if (int error = platform::spawn_piped(argv, child))
         return "UvakCorrect introuvable (" + textio::SysError::from_errno(error).text() + ")";
+    const auto deadline = Clock::now() + limit;
+    // Shared with the two threads, which may outlive this call when the checker is given up on.
+    auto streams = std::make_shared<Streams>();
     if (!child.in) {
         platform::kill_and_reap(child.pid);
         return std::string("entrée d'UvakCorrect indisponible");
     }
-    std::thread writer(write_all, std::move(child.in), text);
+    std::thread([streams, in = std::move(child.in), text]() mutable {
+        write_all(std::move(in), std::move(text));
+        streams->finish([&] { streams->written = true; });
+    }).detach();
     if (!child.out) {
         platform::kill_and_reap(child.pid);
-        writer.join();
         return std::string("sortie d'UvakCorrect indisponible");
     }
-    // The reader's result outlives this call when the checker is killed and the thread left behind.
-    auto output = std::make_shared<std::string>();
-    std::thread reader([output, out = std::move(child.out)] { *output = read_all(out); });
+    std::thread([streams, out = std::move(child.out)] {
+        auto bytes = read_all(out);
+        streams->finish([&] { streams->output = std::move(bytes), streams->read = true; });
+    }).detach();
 
-    const auto start = std::chrono::steady_clock::now();
     for (;;) {
         int ended = platform::try_reap(child.pid);
-        if (ended < 0) {
-            writer.detach();
-            reader.detach();
+        if (ended < 0)
             return textio::SysError::from_errno(-ended).text();
-        }
         if (ended)
             break;
-        if (std::chrono::steady_clock::now() - start > limit) {
+        if (Clock::now() > deadline) {
+            // The pipes close with the checker, and the two threads end on their own.
             platform::kill_and_reap(child.pid);
-            // Their pipes close with the checker; they end on their own.
-            writer.detach();
-            reader.detach();
-            return std::string("UvakCorrect n'a pas répondu à temps");
+            return std::string(too_late);
         }
         platform::wait_exit(child.pid, poll_interval);
     }
-    writer.join();
-    reader.join();
-
-    auto parsed = nlohmann::json::parse(*output, nullptr, false);
+    // A program the checker left behind may still hold its pipes open: the time limit holds here too.
+    std::string output;
+    {
+        std::unique_lock lock(streams->mutex);
+        // The writer's outcome does not matter, so it only gets the time that is left.
+        streams->changed.wait_until(lock, deadline, [&] { return streams->written && streams->read; });
+        if (!streams->read)
+            return std::string(too_late);
+        output = std::move(streams->output);
+    }
+    auto parsed = nlohmann::json::parse(output, nullptr, false);
     if (!parsed.is_array())
-        return unreadable(child.err);
+        return unreadable(child.err, deadline);
     return remarks_from(parsed, position_table(text));
 }
 

@@ -119,6 +119,17 @@ TEST_F(Checker, KillsACheckerThatNeverEnds)
     EXPECT_EQ(::kill(pid, 0), -1); // killed and reaped: no such process any more
 }
 
+TEST_F(Checker, KeepsItsTimeLimitWhenAProgramItLeftHoldsThePipes)
+{
+    // The checker ends at once, but what it started in the background keeps its output open.
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(failure(check(checker("cat > /dev/null\nsleep 3 &\necho '[]'\n"), "abc", false, 300ms)),
+              "UvakCorrect n'a pas répondu à temps");
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    auto unreadable = check(checker("cat > /dev/null\nsleep 3 >/dev/null &\necho oups >&2\n"), "abc", false, 300ms);
+    EXPECT_EQ(failure(unreadable), "réponse d'UvakCorrect illisible : oups");
+}
+
 TEST_F(Checker, SaysWhenTheProgramCannotStart)
 {
     EXPECT_EQ(failure(check(file("missing"), "abc", false)),
