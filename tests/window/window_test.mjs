@@ -73,6 +73,7 @@ const { editor, driver, session } = await automatedEditor(home);
 
 await test('the first window is "main" and loads the page', async () => {
   assert.equal((await session.invoke('shell.label')).ok, 'main');
+  assert.equal(await session.exec('return matchMedia("(prefers-color-scheme: dark)").matches'), false, 'light without preferences');
   assert.deepEqual((await session.invoke('shell.windows')).ok, ['main']);
   assert.equal(await session.exec('return location.href'), 'uvak://app/index.html');
   assert.equal(await session.exec('return document.title'), 'UvakText');
@@ -130,6 +131,35 @@ await test('malformed calls get the router\'s and the shell\'s refusals', async 
   }
 });
 
+await test('keys go to the page first; menu accelerators get the keys it leaves alone', async () => {
+  await session.exec(`
+    window.__keys = [];
+    window.addEventListener('keydown', (e) => {
+      window.__keys.push(e.key);
+      if (e.key === 'F12') { e.preventDefault(); e.stopImmediatePropagation(); }
+    }, true);`);
+  const window = xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText');
+  const wid = window.split('\n')[0];
+  xdotool('windowfocus', '--sync', wid);
+  xdotool('mousemove', '--window', wid, '500', '400', 'click', '1');
+  // The page installs its own menu when its window gains the focus: ours comes after that.
+  await sleep(1500);
+  await session.invoke('shell.set_menu', { menu: [{ label: 'Essai', items: [
+    { type: 'command', id: 't.free', label: 'Libre', accel: 'CmdOrCtrl+Shift+F11' },
+    { type: 'command', id: 't.page', label: 'Prise par la page', accel: 'CmdOrCtrl+Shift+F12' },
+  ] }] });
+  xdotool('key', 'ctrl+shift+F12');
+  xdotool('key', 'ctrl+shift+F11');
+  await waitFor('the F11 accelerator', async () => (await session.events()).some((e) => e.name === 'shell.menu' && e.payload === 't.free'), 5000);
+  await sleep(300);
+  const keys = await session.exec('return window.__keys');
+  assert.ok(keys.includes('F12') && keys.includes('F11'), `page saw ${JSON.stringify(keys)}`);
+  const menus = (await session.events()).filter((e) => e.name === 'shell.menu').map((e) => e.payload);
+  assert.deepEqual(menus, ['t.free'], 'the key the page took fires no accelerator, the other one fires once');
+  const focus = (await session.events()).filter((e) => e.name === 'shell.focus');
+  assert.ok(focus.some((e) => e.payload === true), 'focus reached the page');
+});
+
 await test('menus: built from the page\'s description, changed by id', async () => {
   const menu = [
     { label: 'Fichier', items: [
@@ -154,32 +184,10 @@ await test('menus: built from the page\'s description, changed by id', async () 
   assert.match((await session.invoke('shell.set_submenu', { id: 't.recent', items: [{ type: 'bogus' }] })).err, /unknown type/);
   assert.deepEqual(await session.invoke('shell.set_enabled', { id: 'clearRecent', enabled: true }), { ok: null });
   // Checking from the page does not come back as a menu activation.
+  const before = (await session.events()).filter((e) => e.name === 'shell.menu').length;
+  assert.deepEqual(await session.invoke('shell.set_checked', { id: 't.wrap', checked: true }), { ok: null });
   await sleep(200);
-  assert.ok(!(await session.events()).some((e) => e.name === 'shell.menu'));
-});
-
-await test('keys go to the page first; menu accelerators get the keys it leaves alone', async () => {
-  await session.exec(`
-    window.__keys = [];
-    window.addEventListener('keydown', (e) => {
-      window.__keys.push(e.key);
-      if (e.key === 'F12') { e.preventDefault(); e.stopImmediatePropagation(); }
-    }, true);`);
-  const window = xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText');
-  const wid = window.split('\n')[0];
-  xdotool('windowfocus', '--sync', wid);
-  xdotool('mousemove', '--window', wid, '500', '400', 'click', '1');
-  await sleep(300);
-  xdotool('key', 'ctrl+shift+F12');
-  xdotool('key', 'ctrl+shift+F11');
-  await waitFor('the F11 accelerator', async () => (await session.events()).some((e) => e.name === 'shell.menu' && e.payload === 't.free'), 5000);
-  await sleep(300);
-  const keys = await session.exec('return window.__keys');
-  assert.ok(keys.includes('F12') && keys.includes('F11'), `page saw ${JSON.stringify(keys)}`);
-  const menus = (await session.events()).filter((e) => e.name === 'shell.menu').map((e) => e.payload);
-  assert.deepEqual(menus, ['t.free'], 'the key the page took fires no accelerator, the other one fires once');
-  const focus = (await session.events()).filter((e) => e.name === 'shell.focus');
-  assert.ok(focus.some((e) => e.payload === true), 'focus reached the page');
+  assert.equal((await session.events()).filter((e) => e.name === 'shell.menu').length, before);
 });
 
 await test('a second uvaktext FILE hands off to the running editor and exits quickly', async () => {
@@ -222,21 +230,6 @@ await test('closing windows and opening another gives the next label', async () 
   await waitFor('the page of w2', async () => (await session.handleOf('w2')) && true, 10000, 250);
   await destroyCurrent(session);
   await session.switchTo(main);
-});
-
-await test('a preferences file with "theme": "dark" starts a dark window', async () => {
-  const dark = 'return matchMedia("(prefers-color-scheme: dark)").matches';
-  assert.equal(await session.exec(dark), false, 'started light without preferences');
-  fs.mkdirSync(home.userDir, { recursive: true });
-  fs.writeFileSync(path.join(home.userDir, 'preferences.json'), '{"theme": "dark"}');
-  assert.deepEqual(await session.invoke('new_window', { files: [] }), { ok: null });
-  await waitFor('the page of w3', async () => (await session.handleOf('w3')) && true, 10000, 250);
-  await waitFor('a dark w3', () => session.exec(dark), 5000);
-  fs.writeFileSync(path.join(home.userDir, 'preferences.json'), '{"theme": "light"}');
-  assert.deepEqual(await session.invoke('shell.set_theme', { theme: 'light' }), { ok: null });
-  await waitFor('w3 light again', async () => !(await session.exec(dark)), 5000);
-  await destroyCurrent(session);
-  await session.switchTo(await session.handleOf('main'));
 });
 
 await test('large replies travel in slices pulled by the page', async () => {
@@ -307,15 +300,36 @@ await test('a screenshot of the window is saved', async () => {
   console.log(`     screenshot: ${file}`);
 });
 
-await test('the last window closing ends the editor and removes its record', async () => {
+await test('close requests go to the page, which decides; the last window closing ends the editor', async () => {
   assert.ok(readRecord(home), 'the running editor published its record');
-  await destroyCurrent(session);
+  await session.invoke('shell.close_all').catch(() => {});
+  // The editor's page closes a window without unsaved work itself; a page that does not stays open.
+  const closed = await Promise.race([editor.exited.then(() => true), sleep(3000).then(() => false)]);
+  if (!closed) {
+    assert.ok((await session.events()).some((e) => e.name === 'shell.close_requested'));
+    await destroyCurrent(session);
+  }
   const [status] = await Promise.race([editor.exited, sleep(10000).then(() => ['still running'])]);
   assert.equal(status, 0, editor.stderrText);
   assert.equal(readRecord(home), null);
 });
 await driver.stop().catch(() => {});
 await stop(editor);
+
+await test('a preferences file with "theme": "dark" starts a dark window', async () => {
+  const other = makeHome(root, 'dark', display);
+  fs.mkdirSync(other.userDir, { recursive: true });
+  fs.writeFileSync(path.join(other.userDir, 'preferences.json'), '{"theme": "dark"}');
+  const started = await automatedEditor(other);
+  try {
+    assert.equal(await started.session.exec('return matchMedia("(prefers-color-scheme: dark)").matches'), true);
+    assert.deepEqual(await started.session.invoke('shell.set_theme', { theme: 'light' }), { ok: null });
+    await waitFor('a light window', async () => !(await started.session.exec('return matchMedia("(prefers-color-scheme: dark)").matches')), 5000);
+  } finally {
+    await started.driver.stop().catch(() => {});
+    await stop(started.editor);
+  }
+});
 
 await test('--version prints and exits without contacting the running editor', async () => {
   const other = makeHome(root, 'version', display);
