@@ -238,7 +238,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "engine_tiles: %s\n", doc.error().c_str());
       return 1;
     }
-    doc->initialize_for_rendering("{}");
+    // Rendered as the engine renders it: same settings, same view language.
+    doc->initialize_for_rendering(
+        R"({".uno:Author":{"type":"string","value":"UvakOffice"},".uno:HideWhitespace":{"type":"boolean","value":"false"},)"
+        R"(".uno:SpellOnline":{"type":"boolean","value":"true"}})");
+    doc->set_view_language("fr-FR");
     for (int s = 0; s < 2; ++s) {
       int px = sizes[s].pixels, twips = px * 15;
       (void)doc->paint(px, px, 0, 0, twips, twips);
