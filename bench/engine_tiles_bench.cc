@@ -213,6 +213,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "engine_tiles: %s\n", loaded.dump().c_str());
       return 1;
     }
+    if (d == 0) {
+      // A request LibreOffice never sees: what a round trip costs by itself.
+      start = Clock::now();
+      for (int r = 0; r < 200; ++r) parent.call({{"cmd", "aucune"}});
+      std::printf("engine_round_trip_without_libreoffice: %.3f ms\n", seconds_since(start) / 200 * 1e3);
+    }
     for (int s = 0; s < 2; ++s) {
       parent.call(paint_request(sizes[s].pixels));  // warm-up
       start = Clock::now();
