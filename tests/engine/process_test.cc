@@ -51,7 +51,8 @@ class Process : public ::testing::Test {
     auto engine = std::make_unique<EngineClient>(spec(std::move(extra)));
     while (auto frame = engine->next()) {
       if (frame->value["event"] == "ready") return engine;
-      EXPECT_EQ(frame->value["event"], "callback") << frame->json_text;
+      EXPECT_TRUE(frame->value["event"] == "callback" || frame->value["event"] == "password_requested")
+          << frame->json_text;
       engine->events.push_back(std::move(*frame));
     }
     ADD_FAILURE() << "no ready event: " << engine->stderr_text();
