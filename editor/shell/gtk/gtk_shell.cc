@@ -150,6 +150,8 @@ private:
     std::optional<std::string> build(const std::string& label, bool dark);
     std::optional<std::string> print_now(const std::string& label);
     void set_dark(bool dark);
+    void watch_portal();
+    void system_changed(bool dark);
     void send_event(Window& window, const std::string& name, const std::string& payload);
     void on_message(Window& window, JSCValue* value, WebKitScriptMessageReply* reply);
     void route(Window& window, const std::string& cmd, const Json& args, ReplyFn reply);
@@ -204,12 +206,12 @@ std::optional<std::string> GtkShell::init()
         auto* self = static_cast<GtkShell*>(data);
         gchar* name = nullptr;
         g_object_get(object, "gtk-theme-name", &name, nullptr);
-        self->system_dark_ = dark_theme_name(name);
+        bool dark = dark_theme_name(name);
         g_free(name);
-        Json payload = self->system_dark_ ? "dark" : "light";
-        for (auto& [label, window] : self->windows_)
-            self->send_event(*window, "shell.theme_changed", payload.dump());
+        self->system_changed(dark);
     }), this);
+
+    watch_portal();
 
     context_ = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(context_, scheme, &GtkShell::serve, nullptr, nullptr);
@@ -261,6 +263,39 @@ void GtkShell::serve(WebKitURISchemeRequest* request, gpointer)
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
+}
+
+void GtkShell::system_changed(bool dark)
+{
+    system_dark_ = dark;
+    Json payload = dark ? "dark" : "light";
+    for (auto& [label, window] : windows_)
+        send_event(*window, "shell.theme_changed", payload.dump());
+}
+
+// The desktop portal announces changes of the colour scheme; only asked when a session bus is
+// announced, so that no bus is launched for us.
+void GtkShell::watch_portal()
+{
+    if (!g_getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, [](GObject*, GAsyncResult* result, gpointer data) {
+        GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+        if (!bus)
+            return;
+        g_dbus_connection_signal_subscribe(bus, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings",
+            "SettingChanged", "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer data) {
+                const gchar* key = nullptr;
+                GVariant* value = nullptr;
+                g_variant_get(parameters, "(&s&sv)", nullptr, &key, &value);
+                if (g_strcmp0(key, "color-scheme") == 0 && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32))
+                    static_cast<GtkShell*>(data)->system_changed(g_variant_get_uint32(value) == 1);
+                g_variant_unref(value);
+            },
+            data, nullptr);
+        // The connection stays open for the life of the process, with its subscription.
+    }, this);
 }
 
 void GtkShell::set_dark(bool dark)
