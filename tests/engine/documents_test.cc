@@ -188,7 +188,13 @@ TEST_F(TextDocument, PaintsATileOfTheText) {
 
 TEST_F(TextDocument, TypedTextIsReadBack) {
   EXPECT_EQ(engine->call({{"cmd", "text"}, {"text", "Salut "}}), (Json{{"id", nullptr}, {"ok", true}}));
-  EXPECT_NE(engine->all_text().find("Salut Bonjour le monde"), std::string::npos);
+  // Input is handled on LibreOffice's own thread, after the reply: look again until it shows.
+  std::string text;
+  for (int i = 0; i < 50 && text.find("Salut ") == std::string::npos; ++i) {
+    if (i) std::this_thread::sleep_for(100ms);
+    text = engine->all_text();
+  }
+  EXPECT_NE(text.find("Salut Bonjour le monde"), std::string::npos) << text;
 }
 
 TEST_F(TextDocument, UnoCommandsReportTheirResult) {
