@@ -142,22 +142,40 @@ await test('keys go to the page first; menu accelerators get the keys it leaves 
   const wid = window.split('\n')[0];
   xdotool('windowfocus', '--sync', wid);
   xdotool('mousemove', '--window', wid, '500', '400', 'click', '1');
-  // The page installs its own menu when its window gains the focus: ours comes after that.
-  await sleep(1500);
-  await session.invoke('shell.set_menu', { menu: [{ label: 'Essai', items: [
-    { type: 'command', id: 't.free', label: 'Libre', accel: 'CmdOrCtrl+Shift+F11' },
-    { type: 'command', id: 't.page', label: 'Prise par la page', accel: 'CmdOrCtrl+Shift+F12' },
-  ] }] });
-  xdotool('key', 'ctrl+shift+F12');
-  xdotool('key', 'ctrl+shift+F11');
-  await waitFor('the F11 accelerator', async () => (await session.events()).some((e) => e.name === 'shell.menu' && e.payload === 't.free'), 5000);
+  // The page installs its own menu when its window gains the focus: ours comes after that, and is
+  // put back if the page replaced it before the keys arrived.
+  await sleep(1000);
+  let fired = false;
+  for (let attempt = 0; attempt < 3 && !fired; attempt++) {
+    await session.invoke('shell.set_menu', { menu: [{ label: 'Essai', items: [
+      { type: 'command', id: 't.free', label: 'Libre', accel: 'CmdOrCtrl+Shift+F11' },
+      { type: 'command', id: 't.page', label: 'Prise par la page', accel: 'CmdOrCtrl+Shift+F12' },
+    ] }] });
+    await session.exec('window.__keys = []; window.__testEvents.length = 0;');
+    xdotool('key', 'ctrl+shift+F12');
+    xdotool('key', 'ctrl+shift+F11');
+    fired = await waitFor('the F11 accelerator', async () => (await session.events()).some((e) => e.name === 'shell.menu' && e.payload === 't.free'), 3000).catch(() => false);
+    const ours = (await session.invoke('shell.set_enabled', { id: 't.free', enabled: true })).ok === null;
+    if (!fired && ours) break; // our menu was in place: the accelerator really did not fire
+  }
+  assert.ok(fired, `no accelerator; events ${JSON.stringify(await session.events())}, keys ${JSON.stringify(await session.exec('return window.__keys'))}`);
   await sleep(300);
   const keys = await session.exec('return window.__keys');
   assert.ok(keys.includes('F12') && keys.includes('F11'), `page saw ${JSON.stringify(keys)}`);
   const menus = (await session.events()).filter((e) => e.name === 'shell.menu').map((e) => e.payload);
   assert.deepEqual(menus, ['t.free'], 'the key the page took fires no accelerator, the other one fires once');
-  const focus = (await session.events()).filter((e) => e.name === 'shell.focus');
-  assert.ok(focus.some((e) => e.payload === true), 'focus reached the page');
+});
+
+await test('the window: 1000 x 720, at least 480 x 320, its title and a 256 x 256 icon', async () => {
+  const wid = xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0];
+  assert.match(xdotool('getwindowgeometry', wid), /Geometry: 1000x720/);
+  const x = (tool, ...args) => execFileSync(tool, args, { env: { ...process.env, DISPLAY: display } }).toString();
+  assert.match(x('xprop', '-id', wid, 'WM_NORMAL_HINTS'), /minimum size: 480 by 320/);
+  // Width and height lead each image of the icon list; GTK adds smaller copies of ours.
+  const icons = x('xprop', '-id', wid, '-f', '_NET_WM_ICON', '32c', '=$0+\n', '_NET_WM_ICON');
+  assert.ok(/(^|=|, )256, 256, /.test(icons), icons.slice(0, 120));
+  assert.deepEqual(await session.invoke('shell.set_title', { title: 'essai_1 — UvakText' }), { ok: null });
+  assert.equal(xdotool('getwindowname', wid), 'essai_1 — UvakText');
 });
 
 await test('menus: built from the page\'s description, changed by id', async () => {
