@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import {
-  Driver, freePort, makeHome, runToEnd, startEditor, startXvfb, stop, tempRoot, waitFor,
+  adopt, Driver, freePort, makeHome, runToEnd, startEditor, startXvfb, stop, tempRoot, waitFor,
 } from '../tests/window/harness.mjs';
 
 const [uvaktext, baseline] = process.argv.slice(2).map((a) => path.resolve(a));
@@ -19,7 +19,7 @@ let homes = 0;
 // Wall time from starting a program to its "first-paint" line on standard error.
 async function firstPaint(program, args, env) {
   const started = process.hrtime.bigint();
-  const child = spawn(program, args, { env, cwd: env.HOME, stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = adopt(spawn(program, args, { env, cwd: env.HOME, stdio: ['ignore', 'ignore', 'pipe'] }));
   let text = '';
   const painted = new Promise((resolve, reject) => {
     child.stderr.on('data', (d) => {

@@ -9,6 +9,15 @@ import path from 'node:path';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Every program started here ends with this process, whatever way it ends.
+const children = [];
+export function adopt(child) {
+  children.push(child);
+  return child;
+}
+process.on('exit', () => children.forEach((c) => c.exitCode === null && c.signalCode === null && c.kill('SIGKILL')));
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(1));
+
 export async function waitFor(what, probe, timeout = 10000, every = 100) {
   const end = Date.now() + timeout;
   let last;
@@ -26,9 +35,9 @@ export async function waitFor(what, probe, timeout = 10000, every = 100) {
 
 // Xvfb picks a free display itself and writes its number on descriptor 3.
 export async function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
+  const xvfb = adopt(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
+  }));
   let text = '';
   for await (const chunk of xvfb.stdio[3]) {
     text += chunk;
@@ -73,7 +82,7 @@ export function makeHome(root, name, display) {
 // Runs a program to its end: status, signal, output and wall time.
 export async function runToEnd(program, args, env, timeout = 20000) {
   const started = process.hrtime.bigint();
-  const child = spawn(program, args, { env, cwd: env.HOME, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = adopt(spawn(program, args, { env, cwd: env.HOME, stdio: ['ignore', 'pipe', 'pipe'] }));
   let stdout = '';
   let stderr = '';
   child.stdout.on('data', (d) => (stdout += d));
@@ -85,7 +94,7 @@ export async function runToEnd(program, args, env, timeout = 20000) {
 }
 
 export function startEditor(program, args, env) {
-  const child = spawn(program, args, { env, cwd: env.HOME, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = adopt(spawn(program, args, { env, cwd: env.HOME, stdio: ['ignore', 'pipe', 'pipe'] }));
   child.stderrText = '';
   child.stdout.on('data', () => {});
   child.stderr.on('data', (d) => (child.stderrText += d));
@@ -105,10 +114,10 @@ export class Driver {
     const port = await freePort();
     const driver = new Driver();
     driver.base = `http://127.0.0.1:${port}`;
-    driver.process = spawn('WebKitWebDriver', [`--port=${port}`, `--target=127.0.0.1:${targetPort}`], {
+    driver.process = adopt(spawn('WebKitWebDriver', [`--port=${port}`, `--target=127.0.0.1:${targetPort}`], {
       env,
       stdio: ['ignore', 'ignore', 'ignore'],
-    });
+    }));
     await waitFor('WebKitWebDriver', async () => (await fetch(`${driver.base}/status`)).ok, 10000);
     return driver;
   }
@@ -134,6 +143,7 @@ export class Driver {
   }
 
   async stop() {
+    if (this.process.exitCode !== null || this.process.signalCode !== null) return;
     this.process.kill('SIGTERM');
     await once(this.process, 'exit');
   }

@@ -1,4 +1,5 @@
 // The shell on GTK 3 and WebKitGTK 4.1: windows, the page's custom scheme, the bridge, events.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -678,10 +679,15 @@ gboolean GtkShell::on_key(GtkWidget* widget, GdkEventKey* event, gpointer data)
     auto* w = static_cast<Window*>(data);
     if (gtk_window_get_focus(GTK_WINDOW(widget)) != GTK_WIDGET(w->view))
         return FALSE;
-    if (event->time == w->key_time && event->hardware_keycode == w->key_code)
+    const std::pair<guint32, guint16> key{event->time, event->hardware_keycode};
+    auto sent = std::find(w->keys_sent.begin(), w->keys_sent.end(), key);
+    if (sent != w->keys_sent.end()) {
+        w->keys_sent.erase(sent);
         return gtk_window_activate_key(GTK_WINDOW(widget), event);
-    w->key_time = event->time;
-    w->key_code = event->hardware_keycode;
+    }
+    w->keys_sent.push_back(key);
+    if (w->keys_sent.size() > 32) // keys the page took are never handed back
+        w->keys_sent.pop_front();
     gtk_window_propagate_key_event(GTK_WINDOW(widget), event);
     return TRUE;
 }

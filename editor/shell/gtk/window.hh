@@ -2,10 +2,12 @@
 // event-loop thread only.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -25,9 +27,9 @@ struct Window {
     // Command, check and submenu items by their id, for the page's later changes.
     std::map<std::string, GtkWidget*> items;
     Chunks chunks;
-    // The last key event handed to the webview, to recognise it when the page leaves it alone.
-    guint32 key_time = 0;
-    guint16 key_code = 0;
+    // Key presses handed to the webview and not yet answered, to recognise each when WebKit hands
+    // it back because the page left it alone; keys can be typed faster than the page answers.
+    std::deque<std::pair<guint32, guint16>> keys_sent;
     bool drop_pending = false;
     // The page's process has ended: the window then closes without asking it.
     bool page_gone = false;
