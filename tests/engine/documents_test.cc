@@ -187,13 +187,13 @@ TEST_F(TextDocument, PaintsATileOfTheText) {
 }
 
 TEST_F(TextDocument, TypedTextIsReadBack) {
+  engine->client->events.clear();
   EXPECT_EQ(engine->call({{"cmd", "text"}, {"text", "Salut "}}), (Json{{"id", nullptr}, {"ok", true}}));
-  // Input is handled on LibreOffice's own thread, after the reply: look again until it shows.
-  std::string text;
-  for (int i = 0; i < 50 && text.find("Salut ") == std::string::npos; ++i) {
-    if (i) std::this_thread::sleep_for(100ms);
-    text = engine->all_text();
-  }
+  // Input is handled on LibreOffice's own thread after the reply; selecting everything before
+  // it lands would make the typed text replace the document.
+  EXPECT_TRUE(engine->event("invalidate_tiles", "", 20s));
+  std::this_thread::sleep_for(300ms);
+  std::string text = engine->all_text();
   EXPECT_NE(text.find("Salut Bonjour le monde"), std::string::npos) << text;
 }
 
@@ -224,6 +224,19 @@ TEST_F(TextDocument, SavesCopiesInOtherFormats) {
     EXPECT_EQ(bytes.substr(0, c.start.size()), c.start) << c.name;
     EXPECT_NE(bytes.find(c.inside), std::string::npos) << c.name;
   }
+  // The copies open again: a separate LibreOffice, with a profile of its own, prints their text.
+  std::string command = "timeout 150 " LIBREOFFICE_PROGRAM_DIR "/soffice -env:UserInstallation=file://" + dir->path +
+                        "/lecteur --headless --cat '" + path("copie.docx") + "' '" + path("copie.odt") + "' 2>/dev/null";
+  std::string printed;
+  if (FILE* cat = ::popen(command.c_str(), "r")) {
+    char chunk[4096];
+    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, cat)) printed.append(chunk, n);
+    ::pclose(cat);
+  }
+  std::size_t first = printed.find("Bonjour le monde");
+  ASSERT_NE(first, std::string::npos) << printed;
+  EXPECT_NE(printed.find("Bonjour le monde", first + 1), std::string::npos) << printed;
+
   // Below a file, no directory can be made.
   Json refused = engine->call({{"cmd", "save"}, {"path", path("copie.pdf/x.odt")}});
   EXPECT_EQ(refused, failure("échec de l'enregistrement vers file://" + dir->path + "/copie.pdf/x.odt"));
