@@ -362,8 +362,9 @@ class Password : public Suite {
                 {"FilterName", {{"type", "string"}, {"value", "writer8"}}},
                 {"Password", {{"type", "string"}, {"value", "sésame"}}}};
       maker.call({{"cmd", "uno"}, {"command", ".uno:SaveAs"}, {"args", args}});
-      // The command runs on LibreOffice's own thread: the saved document holds a lock when done.
-      for (int i = 0; i < 300 && !fs::exists(path(".~lock.secret.odt#")); ++i) std::this_thread::sleep_for(100ms);
+      // The command runs on LibreOffice's own thread, which writes a temporary file and renames it.
+      for (int i = 0; i < 600 && !fs::exists(path("secret.odt")); ++i) std::this_thread::sleep_for(100ms);
+      std::this_thread::sleep_for(500ms);
       maker.call({{"cmd", "quit"}});
       maker.client->wait(30s);
     }
