@@ -491,8 +491,19 @@ TEST_F(Commands, SaveInPlaceRepliesWhenLibreOfficeReports) {
     if (frame->value.contains("event")) seen.push_back(frame->value["name"].get<std::string>());
     else seen.push_back(frame->value["id"].dump() + (frame->value["ok"] == true ? " ok" : " failed"));
   }
-  // The info reply comes first; each save's reply comes before its own report's event.
-  EXPECT_EQ(seen, (std::vector<std::string>{"3 ok", "1 ok", "uno_command_result", "2 ok", "uno_command_result"}));
+  // The info reply comes first; the saves are answered in order, and each save's reply comes before
+  // its own report's event. The fake reports from its own threads, so the second reply may overtake
+  // the first report's event.
+  auto at = [&](const std::string& what, int nth = 0) {
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      if (seen[i] == what && nth-- == 0) return int(i);
+    return -1;
+  };
+  EXPECT_EQ(seen.front(), "3 ok");
+  ASSERT_GE(at("uno_command_result", 1), 0) << ::testing::PrintToString(seen);
+  EXPECT_LT(at("1 ok"), at("2 ok"));
+  EXPECT_LT(at("1 ok"), at("uno_command_result", 0));
+  EXPECT_LT(at("2 ok"), at("uno_command_result", 1));
   EXPECT_EQ(log(), "postUnoCommand '.uno:Save' " + args + " true\npostUnoCommand '.uno:Save' " + args + " true\n");
 }
 

@@ -100,7 +100,8 @@ TEST(Application, StartsTheProgramOrSaysWhyNot)
         auto program = scratch.write(name, "#!/bin/sh\necho \"$#\" > '" + marker + "'\n");
         ::chmod(program.c_str(), 0755);
         EXPECT_EQ(open_app(program), std::nullopt);
-        for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i)
+        // The shell creates the file before it writes to it: wait for the line itself.
+        for (int i = 0; i < 500 && textio::ScratchDir::read(marker).empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(textio::ScratchDir::read(marker), "0\n") << name;
     }
