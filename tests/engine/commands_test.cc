@@ -2,6 +2,7 @@
 // library: what each request makes of its parameters (the library's call log), the replies, the
 // failures, and the replies and events that LibreOffice's callbacks produce.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -491,19 +492,16 @@ TEST_F(Commands, SaveInPlaceRepliesWhenLibreOfficeReports) {
     if (frame->value.contains("event")) seen.push_back(frame->value["name"].get<std::string>());
     else seen.push_back(frame->value["id"].dump() + (frame->value["ok"] == true ? " ok" : " failed"));
   }
-  // The info reply comes first; the saves are answered in order, and each save's reply comes before
-  // its own report's event. The fake reports from its own threads, so the second reply may overtake
-  // the first report's event.
-  auto at = [&](const std::string& what, int nth = 0) {
-    for (std::size_t i = 0; i < seen.size(); ++i)
-      if (seen[i] == what && nth-- == 0) return int(i);
-    return -1;
-  };
-  EXPECT_EQ(seen.front(), "3 ok");
-  ASSERT_GE(at("uno_command_result", 1), 0) << ::testing::PrintToString(seen);
-  EXPECT_LT(at("1 ok"), at("2 ok"));
-  EXPECT_LT(at("1 ok"), at("uno_command_result", 0));
-  EXPECT_LT(at("2 ok"), at("uno_command_result", 1));
+  // The info reply comes first; each report answers one pending save before its event is sent.
+  // The fake sends its two reports from two threads at once, and replies are written without a
+  // lock held across the write, so the two saves' frames may interleave either way here (real
+  // LibreOffice reports one after the other).
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0], "3 ok");
+  EXPECT_TRUE(seen[1] == "1 ok" || seen[1] == "2 ok") << ::testing::PrintToString(seen);
+  std::vector<std::string> rest(seen.begin() + 1, seen.end());
+  std::sort(rest.begin(), rest.end());
+  EXPECT_EQ(rest, (std::vector<std::string>{"1 ok", "2 ok", "uno_command_result", "uno_command_result"}));
   EXPECT_EQ(log(), "postUnoCommand '.uno:Save' " + args + " true\npostUnoCommand '.uno:Save' " + args + " true\n");
 }
 
