@@ -32,13 +32,18 @@ try {
     for (let run = 0; run < RUNS; run++) {
       page.push(
         await t.page.evaluate(async (file) => {
-          const win = window.__uvak_win;
-          for (const d of [...win.docs]) if (d.path === file) await win.closeTab(d);
+          const page = window.__uvak;
+          const activePath = () => {
+            const s = page.snapshot();
+            return s.docs.find((d) => d.id === s.active)?.path;
+          };
+          if (activePath() === file) await page.run('closeTab');
           const start = performance.now();
-          await win.openPath(file);
+          await page.run(`recent:${file}`);
           await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-          if (!win.active() || win.active().path !== file) throw new Error('not opened');
-          return performance.now() - start;
+          const elapsed = performance.now() - start;
+          if (activePath() !== file) throw new Error('not opened');
+          return elapsed;
         }, file),
       );
       bridge.push(
@@ -56,9 +61,9 @@ try {
       );
       raw.push(
         await t.page.evaluate(async () => {
-          const win = window.__uvak_win;
-          const text = win.active().view.state.doc.toString();
-          const EditorView = win.active().view.constructor;
+          const editor = window.__uvak.editor();
+          const text = editor.state.doc.toString();
+          const EditorView = editor.constructor;
           const host = document.createElement('div');
           host.style.cssText = 'position:fixed;inset:0;z-index:1000;background:white';
           document.body.append(host);

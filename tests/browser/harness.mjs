@@ -24,17 +24,6 @@ export const chromiumFlags = [
   '--disable-sync',
 ];
 
-/** Whether the router of this build answers the file commands (they arrive with the text codec). */
-export async function routerReadsFiles() {
-  const { spawn } = await import('node:child_process');
-  const child = spawn(headless, [], { stdio: ['pipe', 'pipe', 'ignore'] });
-  let out = '';
-  child.stdout.on('data', (d) => (out += d));
-  child.stdin.end('{"id":1,"cmd":"read_text","args":{"path":"/nonexistent/uvak"}}\n');
-  await new Promise((resolve) => child.on('exit', resolve));
-  return !out.includes('Command read_text not found');
-}
-
 export async function launchBrowser() {
   const profile = await mkdtemp(path.join(tmpdir(), 'uvak-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -70,28 +59,9 @@ export async function openPage(browser, { colorScheme = 'light' } = {}) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(server.url);
-  await page.waitForFunction(() => window.__uvak_win?.docs.length > 0 && window.__uvak_win.menuInstalled);
+  await page.waitForFunction(() => window.__uvak?.snapshot().ready);
 
-  const state = () =>
-    page.evaluate(() => {
-      const w = window.__uvak_win;
-      return {
-        docs: w.docs.map((d) => ({
-          id: d.id,
-          path: d.path,
-          untitled: d.untitled,
-          lang: d.lang,
-          modified: d.modified,
-          encoding: d.encoding,
-          eol: d.eol,
-          banner: d.banner,
-          text: d.view.state.doc.toString(),
-        })),
-        active: w.active()?.id ?? null,
-        status: w.status,
-        dialog: w.dialogs.current && { title: w.dialogs.current.title, body: String(w.dialogs.current.body) },
-      };
-    });
+  const state = () => page.evaluate(() => window.__uvak.snapshot());
 
   return {
     page,

@@ -3,12 +3,10 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmod, mkdir, readFile, stat, truncate, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launchBrowser, openPage, routerReadsFiles } from './harness.mjs';
+import { launchBrowser, openPage } from './harness.mjs';
 
 let browser;
-let reads = true;
 before(async () => {
-  reads = await routerReadsFiles();
   browser = await launchBrowser();
 });
 
@@ -22,12 +20,6 @@ async function withPage(body, options) {
   }
 }
 
-/** Tests on real files need the router's file commands. */
-const needsFiles = (c) => {
-  if (reads) return false;
-  c.skip('this build of the router has no read_text yet');
-  return true;
-};
 after(async () => {
   await browser?.close();
 });
@@ -60,8 +52,7 @@ async function title(t, expected) {
 const writes = (t) => t.shell.calls.filter((c) => c === 'write_text').length;
 
 describe('opening, editing and saving', () => {
-  it('opens a file, marks the title while modified and saves with Ctrl+S', async (c) => {
-    if (needsFiles(c)) return;
+  it('opens a file, marks the title while modified and saves with Ctrl+S', async () => {
     await withPage(async (t) => {
     const file = path.join(t.files, 'notes.md');
     await writeFile(file, '# Titre\n');
@@ -90,8 +81,7 @@ describe('opening, editing and saving', () => {
     });
   });
 
-  it('saves once when the accelerator and the editor binding both see Ctrl+S', async (c) => {
-    if (needsFiles(c)) return;
+  it('saves once when the accelerator and the editor binding both see Ctrl+S', async () => {
     await withPage(async (t) => {
     const file = path.join(t.files, 'once.txt');
     await writeFile(file, 'a');
@@ -111,8 +101,7 @@ describe('opening, editing and saving', () => {
     });
   });
 
-  it('starts a missing path as a new file and creates it on save', async (c) => {
-    if (needsFiles(c)) return;
+  it('starts a missing path as a new file and creates it on save', async () => {
     await withPage(async (t) => {
     const file = path.join(t.files, 'R&D dossier', 'été & co.txt');
     await mkdir(path.dirname(file));
@@ -131,8 +120,7 @@ describe('opening, editing and saving', () => {
     });
   });
 
-  it('refuses a binary file with its dialog and opens nothing', async (c) => {
-    if (needsFiles(c)) return;
+  it('refuses a binary file with its dialog and opens nothing', async () => {
     await withPage(async (t) => {
     const file = path.join(t.files, 'image.bin');
     await writeFile(file, Buffer.from([0x89, 0x50, 0x4e, 0x47, 0, 0, 0, 0x0d, 0, 1, 2, 3, 0, 0, 0, 0]));
@@ -159,8 +147,7 @@ describe('opening, editing and saving', () => {
     });
   });
 
-  it('asks before opening a large file and opens it when asked to', async (c) => {
-    if (needsFiles(c)) return;
+  it('asks before opening a large file and opens it when asked to', async () => {
     await withPage(async (t) => {
     const file = path.join(t.files, 'big.log');
     const line = '2024-05-01 12:00:00 INFO une ligne de journal assez longue pour remplir le fichier\n';
@@ -177,8 +164,7 @@ describe('opening, editing and saving', () => {
     });
   });
 
-  it('reports mixed line endings, keeps legacy encodings and offers UTF-8 for an unmappable character', async (c) => {
-    if (needsFiles(c)) return;
+  it('reports mixed line endings, keeps legacy encodings and offers UTF-8 for an unmappable character', async () => {
     await withPage(async (t) => {
     const mixed = path.join(t.files, 'mixed.txt');
     await writeFile(mixed, 'un\r\ndeux\r\ntrois\nquatre\r\n');
@@ -206,8 +192,7 @@ describe('opening, editing and saving', () => {
     });
   });
 
-  it('offers Save As when writing fails and keeps the document until then', async (c) => {
-    if (needsFiles(c)) return;
+  it('offers Save As when writing fails and keeps the document until then', async () => {
     await withPage(async (t) => {
     const file = path.join(t.files, 'gone', 'a.txt');
     await openThroughDialog(t, file);
@@ -228,7 +213,6 @@ describe('opening, editing and saving', () => {
 
   it('lets a read-only file be edited and shows its banner', async (c) => {
     if (process.getuid?.() === 0) return c.skip('the superuser can write every file');
-    if (needsFiles(c)) return;
     await withPage(async (t) => {
     const file = path.join(t.files, 'ro.txt');
     await writeFile(file, 'fixe');
@@ -316,8 +300,7 @@ describe('tabs', () => {
 });
 
 describe('file menu commands', () => {
-  it('asks to save before the word processor, reports its absence, and clears the recent files', async (c) => {
-    if (needsFiles(c)) return;
+  it('asks to save before the word processor, reports its absence, and clears the recent files', async () => {
     await withPage(async (t) => {
     t.menu('openInWriter');
     let box = await t.dialog('Ouvrir dans UvakWriter');
@@ -342,7 +325,7 @@ describe('dialogs', () => {
   it('shows one dialog at a time and follows the keyboard rules', async () => {
     await withPage(async (t) => {
     await t.page.evaluate(() => {
-      const w = window.__uvak_win;
+      const w = window.__uvak;
       const buttons = [
         { label: 'Un', value: 'one' },
         { label: 'Deux', value: 'two', kind: 'primary' },
@@ -385,8 +368,7 @@ describe('dialogs', () => {
 });
 
 describe('look', () => {
-  it('renders in light and dark', async (c) => {
-    if (needsFiles(c)) return;
+  it('renders in light and dark', async () => {
     for (const scheme of ['light', 'dark']) {
       await withPage(async (t) => {
         const file = path.join(t.files, 'Makefile');

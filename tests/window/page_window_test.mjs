@@ -33,39 +33,31 @@ const editor = startEditor(uvaktext, ['--automation', file], {
 const driver = await Driver.start(inspector, home.env);
 let passed = 0;
 let failed = 0;
-let skipped = 0;
 try {
   const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
   await waitFor('the page', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
-  const probe = await session.invoke('read_text', { path: path.join(root, 'absent') });
-  if (probe.err === 'Command read_text not found') {
-    skipped++;
-    console.log('skip the router has no read_text yet');
-  } else {
-    const docs = () => session.exec('return window.__uvak_win ? window.__uvak_win.docs.map((d) => [d.path, d.modified]) : []');
-    await waitFor('the file given on the command line', async () => (await docs()).some(([p]) => p === file), 15000);
-    const wid = xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0];
-    assert.equal(xdotool('getwindowname', wid), `été.txt (${path.dirname(file)}) — UvakText`);
-    xdotool('windowfocus', '--sync', wid);
-    xdotool('mousemove', '--window', wid, '400', '200', 'click', '1');
-    await sleep(300);
-    xdotool('key', 'ctrl+End');
-    xdotool('type', '--delay', '20', 'monde');
-    await waitFor('the modified mark', async () => xdotool('getwindowname', wid).startsWith('• '), 5000);
-    // Counts the page's writes: the key reaches both the page's binding and the menu accelerator.
-    await session.exec(`const w = window.__uvak_win; const write = w.write.bind(w); w.__writes = 0;
-      w.write = (...a) => { w.__writes++; return write(...a); };`);
-    xdotool('key', 'ctrl+s');
-    await waitFor('the saved file', async () => fs.readFileSync(file, 'utf8') === 'Bonjour\nmonde', 10000);
-    await waitFor('the title without mark', async () => !xdotool('getwindowname', wid).startsWith('• '), 5000);
-    await sleep(500);
-    assert.equal(await session.exec('return window.__uvak_win.__writes'), 1);
-    const shot = path.join(outDir, 'page-window.png');
-    execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
-    assert.ok(fs.statSync(shot).size > 10000);
-    console.log(`ok   open, type, save with Ctrl+S (screenshot: ${shot})`);
-    passed++;
-  }
+  const snapshot = () => session.exec('return window.__uvak ? window.__uvak.snapshot() : null');
+  await waitFor('the file given on the command line', async () => (await snapshot())?.docs.some((d) => d.path === file), 15000);
+  const wid = xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0];
+  assert.equal(xdotool('getwindowname', wid), `été.txt (${path.dirname(file)}) — UvakText`);
+  xdotool('windowfocus', '--sync', wid);
+  xdotool('mousemove', '--window', wid, '400', '200', 'click', '1');
+  await sleep(300);
+  xdotool('key', 'ctrl+End');
+  xdotool('type', '--delay', '20', 'monde');
+  await waitFor('the modified mark', async () => xdotool('getwindowname', wid).startsWith('• '), 5000);
+  // The key reaches both the page's binding and the menu accelerator: the page writes once.
+  const writesBefore = (await snapshot()).calls.write_text ?? 0;
+  xdotool('key', 'ctrl+s');
+  await waitFor('the saved file', async () => fs.readFileSync(file, 'utf8') === 'Bonjour\nmonde', 10000);
+  await waitFor('the title without mark', async () => !xdotool('getwindowname', wid).startsWith('• '), 5000);
+  await sleep(500);
+  assert.equal((await snapshot()).calls.write_text - writesBefore, 1);
+  const shot = path.join(outDir, 'page-window.png');
+  execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
+  assert.ok(fs.statSync(shot).size > 10000);
+  console.log(`ok   open, type, save with Ctrl+S (screenshot: ${shot})`);
+  passed++;
   await session.invoke('shell.destroy').catch(() => {});
 } catch (error) {
   console.log(`FAIL open, type, save with Ctrl+S: ${error.stack || error}\n${editor.stderrText}`);
@@ -76,5 +68,5 @@ try {
   xvfb.process.kill('SIGTERM');
   fs.rmSync(root, { recursive: true, force: true });
 }
-console.log(`${passed} passed, ${failed} failed${skipped ? `, ${skipped} skipped` : ''}`);
+console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -1,9 +1,9 @@
 import { render } from 'preact';
-import { App } from './shell/view';
-import { Win } from './shell/window';
+import { allFeatures } from './features';
+import { App, testSurface, Window } from './window';
 import './styles.css';
 
-const win = new Win();
+const win = new Window(allFeatures());
 const root = document.getElementById('root')!;
 render(<App win={win} />, root);
 
@@ -15,4 +15,4 @@ document.addEventListener('contextmenu', (e) => {
 window.addEventListener('pagehide', () => win.teardown());
 
 win.startup();
-(window as unknown as { __uvak_win: Win }).__uvak_win = win;
+(window as unknown as { __uvak: unknown }).__uvak = testSurface(win);

@@ -115,8 +115,12 @@ async function exchange(message: string): Promise<any> {
   return reply;
 }
 
+/** How many times each command was called, for the tests' snapshot of a page. */
+export const calls = new Map<string, number>();
+
 /** Calls a backend command or a shell operation; rejects with the error value the other side sent. */
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  calls.set(cmd, (calls.get(cmd) ?? 0) + 1);
   const argsText = JSON.stringify(args);
   let message: string;
   if (argsText.length > SLICE) {

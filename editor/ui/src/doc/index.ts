@@ -1,4 +1,4 @@
-// The document record of one tab and the values derived from it.
+// The document record of one tab and the values derived from it. Only the window changes a record.
 import type { EditorView } from '@codemirror/view';
 import type { Text } from '@codemirror/state';
 import type { Eol } from '../encoding';
@@ -11,32 +11,40 @@ export interface Stat {
 
 export type BannerKind = 'info' | 'warn' | 'changed' | 'deleted';
 
+/** A button of a banner: the command it dispatches when pressed. */
+export interface BannerButton {
+  label: string;
+  command: string;
+}
+
 export interface Banner {
   kind: BannerKind;
   text: string;
+  /** Without buttons, a banner has one "×" that hides it. */
+  buttons?: BannerButton[];
 }
 
 export interface Doc {
-  id: number;
-  path: string | null;
-  untitled: number;
-  view: EditorView;
-  host: HTMLElement;
-  encoding: string;
-  bom: boolean;
-  eol: Eol;
-  encodingForced: boolean;
-  lang: string;
-  langAuto: boolean;
-  spell: 'off' | 'qc' | 'intl';
-  indent: { tabs: boolean; width: number };
-  saved: Text;
-  savedMeta: string;
-  modified: boolean;
-  missing: boolean;
-  stat: Stat | null;
-  readonly: boolean;
-  banner: Banner | null;
+  readonly id: number;
+  readonly path: string | null;
+  readonly untitled: number;
+  readonly view: EditorView;
+  readonly host: HTMLElement;
+  readonly encoding: string;
+  readonly bom: boolean;
+  readonly eol: Eol;
+  readonly encodingForced: boolean;
+  readonly lang: string;
+  readonly langAuto: boolean;
+  readonly spell: 'off' | 'qc' | 'intl';
+  readonly indent: { readonly tabs: boolean; readonly width: number };
+  readonly saved: Text;
+  readonly savedMeta: string;
+  readonly modified: boolean;
+  readonly missing: boolean;
+  readonly stat: Stat | null;
+  readonly readonly: boolean;
+  readonly banner: Banner | null;
 }
 
 /** One value for the three save settings; any change of one of them changes it. */

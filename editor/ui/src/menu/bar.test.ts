@@ -1,9 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MenuBar } from './bar';
 import { menuSpec } from './spec';
-import { checkStates } from '../shell/checks';
-import { defaultPrefs } from '../prefs';
-import type { Win } from '../shell/window';
 
 describe('check-mark synchronisation', () => {
   let sent: [string, unknown][] = [];
@@ -48,35 +45,5 @@ describe('check-mark synchronisation', () => {
     bar.setRecent([]);
     await flush();
     expect(sent[1]).toEqual(['shell.set_submenu', { id: 'recent', items: [{ type: 'command', id: 'recent.none', label: '(aucun)', enabled: false }] }]);
-  });
-});
-
-describe('desired check marks', () => {
-  const win = (doc: object | null, prefs = {}, checker: object | null = null) =>
-    ({ prefs: { ...defaultPrefs, ...prefs }, active: () => doc, checker }) as unknown as Win;
-  const doc = { lang: 'python', encoding: 'utf-8', bom: true, eol: 'crlf', indent: { tabs: false, width: 3 } };
-
-  it('follow the active document', () => {
-    const s = checkStates(win(doc));
-    expect(s.get('lang.python')).toBe(true);
-    expect(s.get('lang.plain')).toBe(false);
-    expect(s.get('enc.1')).toBe(true);
-    expect(s.get('enc.0')).toBe(false);
-    expect(s.get('eol.crlf')).toBe(true);
-    expect(s.get('indent.spaces')).toBe(true);
-    expect(s.get('indent.tabs')).toBe(false);
-    expect(s.get('indent.w.3')).toBe(true);
-    expect(s.get('indent.w.4')).toBe(false);
-  });
-
-  it('follow the preferences and the checker', () => {
-    const s = checkStates(win(null, { wrap: false, theme: 'dark', spelling: true }, { installed: true, enabled: false }));
-    expect(s.get('wrap')).toBe(false);
-    expect(s.get('theme.dark')).toBe(true);
-    expect(s.get('theme.system')).toBe(false);
-    expect(s.get('spelling')).toBe(false);
-    expect(checkStates(win(null, {}, { installed: true, enabled: true })).get('spelling')).toBe(true);
-    // without a document nothing of a document is checked
-    expect([...s].filter(([id, on]) => on && /^(lang|enc|eol|indent)/.test(id))).toEqual([]);
   });
 });

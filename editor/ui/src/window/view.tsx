@@ -1,11 +1,9 @@
-// The editor shell's rendering: tab bar, banner line, editors area, status bar and the modal dialog.
+// The window's rendering: tab bar, banner line, editors area, status bar and the modal dialog. Views
+// change nothing themselves: they dispatch commands.
 import { useEffect, useRef } from 'preact/hooks';
 import { displayName, isDirty, type Doc } from '../doc';
-import { encodingLabel, eolShort } from '../encoding';
-import { lookup } from '../lang';
+import type { Window as Win } from './core';
 import { cancelValue, type DialogSpec } from './dialogs';
-import { later, type Chooser } from './later';
-import type { Win } from './window';
 
 function Tab({ win, doc, active }: { win: Win; doc: Doc; active: boolean }) {
   const name = displayName(doc);
@@ -19,9 +17,9 @@ function Tab({ win, doc, active }: { win: Win; doc: Doc; active: boolean }) {
       onMouseDown={(e) => {
         if (e.button === 1) e.preventDefault();
       }}
-      onClick={() => win.activate(doc)}
+      onClick={() => win.press(`tab.${doc.id}`)}
       onAuxClick={(e) => {
-        if (e.button === 1) win.closeTab(doc);
+        if (e.button === 1) win.press(`close.${doc.id}`);
       }}
     >
       <span class="name">{name}</span>
@@ -31,7 +29,7 @@ function Tab({ win, doc, active }: { win: Win; doc: Doc; active: boolean }) {
         aria-label={`Fermer ${name}`}
         onClick={(e) => {
           e.stopPropagation();
-          win.closeTab(doc);
+          win.press(`close.${doc.id}`);
         }}
       >
         <span class="dot">●</span>
@@ -43,20 +41,17 @@ function Tab({ win, doc, active }: { win: Win; doc: Doc; active: boolean }) {
 
 function BannerLine({ win, doc }: { win: Win; doc: Doc }) {
   const banner = doc.banner!;
-  const hide = () => {
-    doc.banner = null;
-    win.render();
-  };
   return (
     <div class={`banner ${banner.kind}`} role="status">
       <span class="text">{banner.text}</span>
-      {banner.kind === 'changed' ? (
-        <>
-          <button onClick={() => later.reload(win, doc)}>Recharger</button>
-          <button onClick={hide}>Ignorer</button>
-        </>
+      {banner.buttons ? (
+        banner.buttons.map((b) => (
+          <button key={b.command} onClick={() => win.press(b.command)}>
+            {b.label}
+          </button>
+        ))
       ) : (
-        <button class="hide" aria-label="Masquer" onClick={hide}>
+        <button class="hide" aria-label="Masquer" onClick={() => win.press('banner.hide')}>
           ×
         </button>
       )}
@@ -78,31 +73,16 @@ function position(doc: Doc | null): string {
 
 function StatusBar({ win }: { win: Win }) {
   const doc = win.active();
-  const chooser = (kind: Chooser) => (e: MouseEvent) =>
-    later.openChooser(win, kind, (e.currentTarget as HTMLElement).getBoundingClientRect().left);
   return (
     <div class="statusbar">
       <span class="pos">{position(doc)}</span>
       <span class="spacer">{win.status ?? ''}</span>
       {doc?.readonly && <span class="ro">Lecture seule</span>}
+      {win.features.flatMap((f) => f.statusItems ?? []).map((Item, i) => (
+        <Item key={i} ctx={win} />
+      ))}
       {doc && (
-        <>
-          <button class="sb" title="Langage (coloration syntaxique)" onClick={chooser('lang')}>
-            {lookup(doc.lang).name}
-          </button>
-          <button class="sb" title="Indentation" onClick={chooser('indent')}>
-            {doc.indent.tabs ? 'Tabulations' : 'Espaces'} : {doc.indent.width || win.prefs.indentWidth}
-          </button>
-          <button class="sb" title="Encodage (cliquer pour changer)" onClick={chooser('encoding')}>
-            {encodingLabel(doc.encoding, doc.bom)}
-          </button>
-          <button class="sb" title="Fins de ligne (cliquer pour changer)" onClick={chooser('eol')}>
-            {eolShort(doc.eol)}
-          </button>
-          <span class={`state${isDirty(doc) ? ' modified' : ''}`}>
-            {isDirty(doc) ? 'Modifié' : doc.path ? 'Enregistré' : 'Nouveau'}
-          </span>
-        </>
+        <span class={`state${isDirty(doc) ? ' modified' : ''}`}>{isDirty(doc) ? 'Modifié' : doc.path ? 'Enregistré' : 'Nouveau'}</span>
       )}
     </div>
   );
@@ -181,13 +161,13 @@ export function App({ win }: { win: Win }) {
         class="tabbar"
         role="tablist"
         onDblClick={(e) => {
-          if (e.target === e.currentTarget) win.newDoc();
+          if (e.target === e.currentTarget) win.press('new');
         }}
       >
         {win.docs.map((d) => (
-          <Tab key={d.id} win={win} doc={d} active={d.id === win.activeId} />
+          <Tab key={d.id} win={win} doc={d} active={d === doc} />
         ))}
-        <button class="newtab" title="Nouveau (Ctrl+N)" aria-label="Nouveau document" onClick={() => win.newDoc()}>
+        <button class="newtab" title="Nouveau (Ctrl+N)" aria-label="Nouveau document" onClick={() => win.press('new')}>
           +
         </button>
       </div>

@@ -1,0 +1,58 @@
+// The system's appearance and the look of the page, of every editor and of the native window.
+import { invoke, shell } from '../../bridge';
+import { isDark } from '../../prefs';
+import type { Feature, WindowContext } from '../../window';
+import { applyLook, lookExtension, lookSlot } from './look';
+
+export function appearance(): Feature {
+  let systemDark = false;
+  let systemReported = false;
+  let lookKey = '';
+
+  const dark = (ctx: WindowContext) => isDark(ctx.prefs, systemDark);
+
+  async function refresh(): Promise<void> {
+    const answer = await invoke<string | null>('system_theme').catch(() => null);
+    if (answer === 'dark' || answer === 'light') {
+      systemReported = true;
+      systemDark = answer === 'dark';
+    } else {
+      systemReported = false;
+      systemDark = typeof matchMedia === 'function' && matchMedia('(prefers-color-scheme: dark)').matches;
+    }
+  }
+
+  /** Puts the page, every editor and the native window in the current look; does nothing when unchanged. */
+  function apply(ctx: WindowContext): void {
+    const d = dark(ctx);
+    const key = JSON.stringify([ctx.prefs, d, systemReported]);
+    if (key === lookKey) return;
+    lookKey = key;
+    const root = document.documentElement;
+    root.classList.toggle('dark', d);
+    root.style.colorScheme = d ? 'dark' : 'light';
+    for (const doc of ctx.docs) applyLook(doc.view, { prefs: ctx.prefs, dark: d });
+    const theme = ctx.prefs.theme === 'system' && !systemReported ? 'system' : d ? 'dark' : 'light';
+    shell.setTheme(theme).catch(() => {});
+    ctx.render();
+  }
+
+  const follow = (ctx: WindowContext) => refresh().then(() => apply(ctx));
+
+  return {
+    name: 'appearance',
+    editorExtension: (ctx) => lookSlot.of(lookExtension({ prefs: ctx.prefs, dark: dark(ctx) })),
+    async onStart(ctx) {
+      await follow(ctx);
+      ctx.listen('shell.theme_changed', () => follow(ctx));
+      if (typeof matchMedia === 'function') {
+        const query = matchMedia('(prefers-color-scheme: dark)');
+        const changed = () => follow(ctx);
+        query.addEventListener('change', changed);
+        ctx.onTeardown(() => query.removeEventListener('change', changed));
+      }
+    },
+    onFocus: (ctx) => void follow(ctx),
+    onPrefs: (ctx) => apply(ctx),
+  };
+}

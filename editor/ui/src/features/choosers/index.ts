@@ -1,0 +1,40 @@
+// The status bar's buttons and their choosers: language, indentation, save encoding, line endings.
+import { encodings, eols, sameEncoding } from '../../encoding';
+import { lookup, languages } from '../../lang';
+import type { Feature, WindowContext } from '../../window';
+import { Buttons } from './buttons';
+
+/** A command with an argument on the active document; nothing without one. */
+const onActive =
+  (fn: (ctx: WindowContext, arg: string) => void) =>
+  (ctx: WindowContext, arg: string): void => {
+    if (ctx.active()) fn(ctx, arg);
+  };
+
+export function choosers(): Feature {
+  return {
+    name: 'choosers',
+    commands: [
+      {
+        prefix: 'lang.',
+        run: onActive((ctx, id) => {
+          if (lookup(id).id === id) ctx.setLanguage(ctx.active()!, id, false);
+        }),
+      },
+      // Save encoding, line endings and indentation arrive with the choosers; until then they do nothing.
+      { prefix: 'enc.', run: () => {} },
+      { prefix: 'eol.', run: () => {} },
+      { prefix: 'indent.', run: () => {} },
+    ],
+    statusItems: [Buttons],
+    *checkMarks(ctx) {
+      const doc = ctx.active();
+      for (const l of languages) yield [`lang.${l.id}`, doc?.lang === l.id];
+      for (const [n, e] of encodings.entries()) yield [`enc.${n}`, !!doc && sameEncoding(doc.encoding, doc.bom, e.encoding, e.bom)];
+      for (const e of eols) yield [`eol.${e.id}`, doc?.eol === e.id];
+      yield ['indent.tabs', !!doc?.indent.tabs];
+      yield ['indent.spaces', !!doc && !doc.indent.tabs];
+      for (const n of [2, 3, 4, 8]) yield [`indent.w.${n}`, doc?.indent.width === n];
+    },
+  };
+}

@@ -1,0 +1,146 @@
+// Opening documents: by path (command line, drop, recent files, other instances) and through the dialog.
+import { invoke, shell, type TextError } from '../../bridge';
+import { directory, type Banner, type Doc, type Stat } from '../../doc';
+import { encodingLabel, eolShort, type Eol } from '../../encoding';
+import { fileName } from '../../lang';
+import { isPristine, normalizeError, type WindowContext } from '../../window';
+import type { Recent } from './recent';
+
+export interface Opened {
+  text: string;
+  encoding: string;
+  bom: boolean;
+  eol: Eol;
+  mixed_eol: boolean;
+  lossy: boolean;
+  stat: Stat;
+  readonly: boolean;
+}
+
+const textFilters = [
+  { name: 'Tous les fichiers', extensions: ['*'] },
+  {
+    name: 'Fichiers texte',
+    extensions: ['txt', 'md', 'log', 'json', 'xml', 'yaml', 'yml', 'ini', 'conf', 'cfg', 'toml', 'csv', 'sh', 'py', 'js', 'ts',
+      'html', 'css', 'c', 'h', 'cpp', 'rs'],
+  },
+];
+
+interface OpenOptions {
+  force?: boolean;
+  recent?: boolean;
+}
+
+function bannerFor(opened: Opened): Banner | null {
+  if (opened.lossy)
+    return {
+      kind: 'warn',
+      text: `Certains octets ne sont pas valides en ${encodingLabel(opened.encoding, opened.bom)} : ils sont affichés « � » et seraient perdus à l'enregistrement. Essayez Outils → Rouvrir avec l'encodage.`,
+    };
+  if (opened.mixed_eol) return { kind: 'warn', text: `Fins de ligne mélangées : elles seront enregistrées en ${eolShort(opened.eol)}.` };
+  if (opened.readonly)
+    return {
+      kind: 'info',
+      text: 'Lecture seule : vous ne pouvez pas modifier ce fichier. Utilisez « Enregistrer sous… » pour en garder une copie.',
+    };
+  return null;
+}
+
+export class Opener {
+  constructor(private recent: Recent) {}
+
+  /** Shows a freshly opened document, closing a pristine untitled document that was active. */
+  private show(ctx: WindowContext, doc: Doc, previous: Doc | null): void {
+    ctx.activate(doc);
+    if (isPristine(previous) && previous !== doc) ctx.removeDoc(previous, false);
+  }
+
+  async openPath(ctx: WindowContext, path: string, o: OpenOptions = {}): Promise<void> {
+    const open = ctx.docs.find((d) => d.path === path);
+    if (open) {
+      ctx.activate(open);
+      return;
+    }
+    let opened: Opened;
+    try {
+      opened = await invoke<Opened>('read_text', { path, encoding: null, force: !!o.force });
+    } catch (failure) {
+      return this.failed(ctx, path, normalizeError(failure), o);
+    }
+    const previous = ctx.active();
+    const doc = ctx.createDoc(opened.text, {
+      path,
+      encoding: opened.encoding,
+      bom: opened.bom,
+      eol: opened.eol,
+      stat: opened.stat,
+      readonly: opened.readonly,
+      banner: bannerFor(opened),
+    });
+    this.show(ctx, doc, previous);
+    await this.recent.add(ctx, path);
+  }
+
+  private async failed(ctx: WindowContext, path: string, error: TextError, o: OpenOptions): Promise<void> {
+    if (error.code === 'large') {
+      const answer = await ctx.ask({
+        title: 'Fichier volumineux',
+        body: `${error.message} Ouvrir quand même ?`,
+        buttons: [
+          { label: 'Ouvrir quand même', value: 'open', kind: 'primary' },
+          { label: 'Annuler', value: 'cancel' },
+        ],
+      });
+      if (answer === 'open') await this.openPath(ctx, path, { ...o, force: true });
+      return;
+    }
+    if (error.code === 'notfound' && o.recent) {
+      await this.recent.remove(ctx, path);
+      await ctx.inform('Fichier introuvable', `« ${path} » n'existe plus : il est retiré des fichiers récents.`);
+      return;
+    }
+    if (error.code === 'notfound') {
+      const previous = ctx.active();
+      const doc = ctx.createDoc('', {
+        path,
+        stat: { exists: false, mtime: 0, size: 0 },
+        banner: { kind: 'info', text: "Nouveau fichier : il sera créé à l'enregistrement." },
+      });
+      this.show(ctx, doc, previous);
+      return;
+    }
+    if (error.code === 'binary') {
+      await ctx.inform(
+        'Ouverture impossible',
+        `« ${fileName(path)} » n'est pas un fichier texte (fichier binaire) : UvakText ne peut pas l'ouvrir.`,
+      );
+      return;
+    }
+    await ctx.inform('Ouverture impossible', error.message);
+  }
+
+  /** Opens paths strictly one after the other, each with its dialogs; a window never stays empty. */
+  async openPaths(ctx: WindowContext, paths: readonly string[]): Promise<void> {
+    for (const path of paths) await this.openPath(ctx, path);
+    if (ctx.docs.length === 0) ctx.activate(ctx.createDoc(''));
+  }
+
+  async defaultDirectory(ctx: WindowContext): Promise<string> {
+    const known = this.recent.directory(ctx);
+    if (known !== null) return known;
+    const dirs = await shell.dirs().catch(() => null);
+    return dirs?.documents || dirs?.home || '';
+  }
+
+  async openDialog(ctx: WindowContext): Promise<void> {
+    const doc = ctx.active();
+    const dir = doc?.path ? directory(doc.path) : await this.defaultDirectory(ctx);
+    let paths: string[];
+    try {
+      paths = await shell.openDialog({ title: 'Ouvrir', ...(dir ? { directory: dir } : {}), multiple: true, filters: textFilters });
+    } catch {
+      return;
+    }
+    if (Array.isArray(paths) && paths.length > 0) await this.openPaths(ctx, paths);
+  }
+}

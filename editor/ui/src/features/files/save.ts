@@ -1,0 +1,91 @@
+// Saving documents, asking for a path when needed, and the answers to a failed write.
+import { invoke, shell } from '../../bridge';
+import { directory, displayName, isDirty, joinPath, type Doc, type Stat } from '../../doc';
+import { defaultExtension, detectLanguage, fileName } from '../../lang';
+import { normalizeError, type WindowContext } from '../../window';
+import type { Opener } from './open';
+import type { Recent } from './recent';
+
+export class Saver {
+  constructor(
+    private recent: Recent,
+    private opener: Opener,
+  ) {}
+
+  /** Saves a document, asking for a path when it has none or when asked to; resolves whether it was saved. */
+  async save(ctx: WindowContext, doc: Doc, as = false): Promise<boolean> {
+    let path = doc.path;
+    if (!path || as) {
+      const proposed =
+        doc.path ?? joinPath(await this.opener.defaultDirectory(ctx), `${displayName(doc)}.${defaultExtension(doc.lang)}`);
+      let chosen: string | null;
+      try {
+        const dir = directory(proposed);
+        chosen = await shell.saveDialog({
+          title: as ? 'Enregistrer sous' : 'Enregistrer',
+          ...(dir ? { directory: dir } : {}),
+          name: fileName(proposed),
+          filters: [],
+        });
+      } catch {
+        return false;
+      }
+      if (!chosen) return false;
+      path = chosen;
+    }
+    return this.write(ctx, doc, path);
+  }
+
+  async write(ctx: WindowContext, doc: Doc, path: string): Promise<boolean> {
+    for (;;) {
+      const text = doc.view.state.doc;
+      let stat: Stat;
+      try {
+        stat = await invoke<Stat>('write_text', { path, text: text.toString(), encoding: doc.encoding, bom: doc.bom, eol: doc.eol });
+      } catch (failure) {
+        const error = normalizeError(failure);
+        if (error.code === 'unmappable') {
+          const answer = await ctx.ask({
+            title: 'Encodage',
+            body: `${error.message} Enregistrer en UTF-8 (tous les caractères y existent) ?`,
+            buttons: [
+              { label: 'Enregistrer en UTF-8', value: 'utf8', kind: 'primary' },
+              { label: 'Annuler', value: 'cancel' },
+            ],
+          });
+          if (answer !== 'utf8') return false;
+          ctx.update(doc, { encoding: 'UTF-8', bom: false });
+          continue;
+        }
+        const answer = await ctx.ask({
+          title: 'Enregistrement impossible',
+          body: error.message,
+          buttons: [
+            { label: 'Enregistrer sous…', value: 'as', kind: 'primary' },
+            { label: 'Annuler', value: 'cancel' },
+          ],
+        });
+        return answer === 'as' ? this.save(ctx, doc, true) : false;
+      }
+      if (!ctx.docs.includes(doc)) return true;
+      const moved = path !== doc.path;
+      ctx.update(doc, {
+        path,
+        untitled: 0,
+        missing: false,
+        stat,
+        readonly: false,
+        ...(doc.banner?.kind !== 'warn' ? { banner: null } : {}),
+      });
+      ctx.markSaved(doc, text);
+      if (moved && doc.langAuto) ctx.setLanguage(doc, detectLanguage(path, doc.view.state.doc.line(1).text), true);
+      await this.recent.add(ctx, path);
+      ctx.showStatus(`Enregistré : ${path}`);
+      return true;
+    }
+  }
+
+  async saveAll(ctx: WindowContext): Promise<void> {
+    for (const doc of [...ctx.docs]) if (isDirty(doc) && !(await this.save(ctx, doc))) return;
+  }
+}

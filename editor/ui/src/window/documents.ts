@@ -1,0 +1,63 @@
+// A document's record as it is created, and the window's rules about documents.
+import type { Banner, Doc, Stat } from '../doc';
+import { nextUntitled, saveKey } from '../doc';
+import type { Eol } from '../encoding';
+import { detectIndent } from '../indent';
+import { detectLanguage, firstLineOf } from '../lang';
+import type { Prefs } from '../prefs';
+
+// Texts longer than this (in the editor's UTF-16 units) open as plain text without highlighting.
+export const HIGHLIGHT_LIMIT = 5 * 1024 * 1024;
+
+export interface CreateOptions {
+  path?: string | null;
+  encoding?: string;
+  bom?: boolean;
+  eol?: Eol;
+  stat?: Stat | null;
+  readonly?: boolean;
+  banner?: Banner | null;
+}
+
+export type Mutable<T> = { -readonly [K in keyof T]: T[K] };
+
+/** The record of a new document, without its editor: the fields the editor is created from. */
+export function newRecord(
+  text: string,
+  o: CreateOptions,
+  env: { prefs: Prefs; platform: string; docs: readonly Doc[]; id: number },
+): Omit<Mutable<Doc>, 'view' | 'host' | 'saved'> {
+  const big = text.length > HIGHLIGHT_LIMIT;
+  let indent = { tabs: env.prefs.indentWithTabs, width: env.prefs.indentWidth };
+  if (env.prefs.detectIndent) {
+    const found = detectIndent(text);
+    if (found) indent = { tabs: found.tabs, width: found.width || env.prefs.indentWidth };
+  }
+  const path = o.path ?? null;
+  const record = {
+    id: env.id,
+    path,
+    untitled: path ? 0 : nextUntitled(env.docs.filter((d) => d.untitled > 0).map((d) => d.untitled)),
+    encoding: o.encoding ?? 'UTF-8',
+    bom: o.bom ?? false,
+    eol: o.eol ?? (env.platform === 'windows' ? 'crlf' : 'lf'),
+    encodingForced: false,
+    lang: big ? 'plain' : detectLanguage(path, firstLineOf(text)),
+    langAuto: true,
+    spell: 'off' as const,
+    indent,
+    savedMeta: '',
+    modified: false,
+    missing: false,
+    stat: o.stat ?? null,
+    readonly: o.readonly ?? false,
+    banner: o.banner ?? (big ? { kind: 'info' as const, text: 'Fichier volumineux : coloration syntaxique désactivée.' } : null),
+  };
+  record.savedMeta = saveKey(record);
+  return record;
+}
+
+/** A new document that nobody has touched: opening a file in its place closes it. */
+export function isPristine(doc: Doc | null): doc is Doc {
+  return !!doc && !doc.path && !doc.modified && doc.view.state.doc.length === 0;
+}

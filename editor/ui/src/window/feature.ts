@@ -1,0 +1,85 @@
+// What a feature brings to a window, and the narrow context through which it acts on the window.
+import type { Extension } from '@codemirror/state';
+import type { FunctionComponent } from 'preact';
+import type { Doc } from '../doc';
+import type { SpecFlags } from '../menu';
+import type { Prefs } from '../prefs';
+import type { DialogSpec } from './dialogs';
+import type { CreateOptions } from './documents';
+
+export interface AppInfo {
+  version: string;
+  writer: boolean;
+  platform: string;
+}
+
+/** What a command does; `arg` is what follows a row's prefix ("3" of "enc.3"), empty for an exact row. */
+export type CommandRun = (ctx: WindowContext, arg: string) => void | Promise<unknown>;
+
+/** A command served by its exact identifier, or every identifier that starts with a prefix. */
+export type CommandRow = { id: string; run: CommandRun } | { prefix: string; run: CommandRun };
+
+/** The document fields a feature may change through the context; the rest belong to the window. */
+export type DocChange = Partial<
+  Pick<Doc, 'path' | 'untitled' | 'encoding' | 'bom' | 'eol' | 'encodingForced' | 'spell' | 'missing' | 'stat' | 'readonly' | 'banner'>
+>;
+
+export interface WindowContext {
+  readonly docs: readonly Doc[];
+  active(): Doc | null;
+  readonly prefs: Readonly<Prefs>;
+  readonly appInfo: Readonly<AppInfo>;
+  /** Whether a modal dialog is shown. */
+  modal(): boolean;
+
+  ask(spec: DialogSpec): Promise<string>;
+  inform(title: string, body: DialogSpec['body']): Promise<string>;
+  showStatus(text: string): void;
+  dispatch(id: string): void;
+  /** Redraws the window after a feature's own state changed. */
+  render(): void;
+
+  createDoc(text: string, options?: CreateOptions): Doc;
+  activate(doc: Doc): void;
+  /** Removes a document without asking; a window never stays empty unless `replace` is false. */
+  removeDoc(doc: Doc, replace?: boolean): void;
+  /** Changes a document's record; the modified mark, the title and the view follow. */
+  update(doc: Doc, change: DocChange): void;
+  /** The document as it now stands becomes the saved state. */
+  markSaved(doc: Doc, text: Doc['saved']): void;
+  /** A language chosen by hand (auto false) stays; detection may replace only an automatic one. */
+  setLanguage(doc: Doc, lang: string, auto: boolean): void;
+  setIndent(doc: Doc, indent: Doc['indent']): void;
+  /** Makes a normalised preferences record current and lets every feature apply it. */
+  setPrefs(prefs: Prefs): void;
+  /** Builds the native menus again, with the flags every feature gives. */
+  installMenus(): Promise<void>;
+  setRecentMenu(paths: readonly string[]): void;
+
+  /** Subscribes to a backend or shell event for the window's lifetime. */
+  listen(event: string, handler: (payload: any) => void): void;
+  /** Runs a function every `ms` milliseconds for the window's lifetime. */
+  every(ms: number, fn: () => void): void;
+  /** Runs a function when the window's page goes away. */
+  onTeardown(fn: () => void): void;
+}
+
+export interface Feature {
+  name: string;
+  commands?: CommandRow[];
+  checkMarks?(ctx: WindowContext): Iterable<[string, boolean]>;
+  menuFlags?(ctx: WindowContext): Partial<SpecFlags>;
+  statusItems?: FunctionComponent<{ ctx: WindowContext }>[];
+  /** One extension per document, placed in the document's editor when it is created. */
+  editorExtension?(ctx: WindowContext, doc: Doc): Extension;
+  /** After the application's information and the preferences are known; every feature's start runs at once. */
+  onStart?(ctx: WindowContext): void | Promise<void>;
+  /** Once the menus are installed: the first documents, the subscriptions. */
+  onReady?(ctx: WindowContext): void | Promise<void>;
+  onFocus?(ctx: WindowContext): void;
+  onDocCreated?(ctx: WindowContext, doc: Doc): void;
+  onActivated?(ctx: WindowContext, doc: Doc): void;
+  onSaved?(ctx: WindowContext, doc: Doc): void;
+  onLanguage?(ctx: WindowContext, doc: Doc): void;
+  onPrefs?(ctx: WindowContext, previous: Prefs): void;
+}

@@ -1,0 +1,7 @@
+export { Window } from './core';
+export type { AppInfo, CommandRow, DocChange, Feature, WindowContext } from './feature';
+export type { DialogButton, DialogSpec } from './dialogs';
+export { HIGHLIGHT_LIMIT, isPristine, type CreateOptions } from './documents';
+export { normalizeError } from './errors';
+export { App } from './view';
+export { testSurface, type Snapshot, type TestSurface } from './testing';
