@@ -4,13 +4,13 @@ import { signal } from '@preact/signals';
 import type { KeyBinding, ViewUpdate } from '@codemirror/view';
 import type { Text } from '@codemirror/state';
 import { invoke, listen, shell } from '../bridge';
-import { computeModified, directory, displayName, isDirty, saveKey, type Doc } from '../doc';
+import { computeModified, saveKey, type Doc } from '../doc';
 import { loadHighlighting } from '../lang';
 import { deriveKeys, MenuBar, menuSpec, type SpecFlags } from '../menu';
 import { defaultPrefs, normalizePrefs, type Prefs } from '../prefs';
 import { windowCommands, type CommandTable } from './commands';
 import { DialogQueue, type DialogSpec } from './dialogs';
-import { newRecord, type CreateOptions, type Mutable } from './documents';
+import { newRecord, windowTitle, type CreateOptions, type Mutable } from './documents';
 import { createEditor, setIndent, setLanguage } from './editor';
 import type { AppInfo, DocChange, Feature, WindowContext } from './feature';
 
@@ -281,16 +281,8 @@ export class Window implements WindowContext {
 
   // ----- title, status message, dialogs
 
-  title(): string {
-    const doc = this.active();
-    if (!doc) return 'UvakText';
-    const mark = isDirty(doc) ? '• ' : '';
-    const where = doc.path ? ` (${directory(doc.path)})` : '';
-    return `${mark}${displayName(doc)}${where} — UvakText`;
-  }
-
   private updateTitle(): void {
-    shell.setTitle(this.title()).catch(() => {});
+    shell.setTitle(windowTitle(this.active())).catch(() => {});
   }
 
   showStatus(text: string): void {

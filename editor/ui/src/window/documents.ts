@@ -1,6 +1,6 @@
 // A document's record as it is created, and the window's rules about documents.
 import type { Banner, Doc, Stat } from '../doc';
-import { nextUntitled, saveKey } from '../doc';
+import { directory, displayName, isDirty, nextUntitled, saveKey } from '../doc';
 import type { Eol } from '../encoding';
 import { detectIndent } from '../indent';
 import { detectLanguage, firstLineOf } from '../lang';
@@ -60,4 +60,12 @@ export function newRecord(
 /** A new document that nobody has touched: opening a file in its place closes it. */
 export function isPristine(doc: Doc | null): doc is Doc {
   return !!doc && !doc.path && !doc.modified && doc.view.state.doc.length === 0;
+}
+
+/** The native window's title for its active document. */
+export function windowTitle(doc: Doc | null): string {
+  if (!doc) return 'UvakText';
+  const mark = isDirty(doc) ? '• ' : '';
+  const where = doc.path ? ` (${directory(doc.path)})` : '';
+  return `${mark}${displayName(doc)}${where} — UvakText`;
 }
