@@ -12,7 +12,8 @@
 
 #include "args.hh"
 #include "callbacks.hh"
-#include "lok.hh"
+#include "lok_document.hh"
+#include "lok_office.hh"
 #include "protocol.hh"
 #include "result.hh"
 
