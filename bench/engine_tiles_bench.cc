@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "lok.hh"
+#include "lok_office.hh"
 #include "protocol.hh"
 
 extern char** environ;

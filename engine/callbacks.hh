@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lok.hh"
+#include "lok_boundary.hh"
 #include "protocol.hh"
 
 namespace uvak::engine {

@@ -11,32 +11,32 @@ namespace {
 
 // Dispatch is by exact, case-sensitive name.
 const Command commands[] = {
-    {"hello", &Engine::hello},
-    {"quit", &Engine::quit},
-    {"load", &Engine::load},
-    {"info", &Engine::info},
-    {"set_part", &Engine::set_part},
-    {"set_part_mode", &Engine::set_part_mode},
-    {"save", &Engine::save},
-    {"save_in_place", &Engine::save_in_place},
-    {"save_as_location", &Engine::save_as_location},
-    {"paint", &Engine::paint},
-    {"paint_window", &Engine::paint_window},
-    {"key", &Engine::key},
-    {"mouse", &Engine::mouse},
-    {"text", &Engine::text},
-    {"window_key", &Engine::window_key},
-    {"window_mouse", &Engine::window_mouse},
-    {"window_text", &Engine::window_text},
-    {"window_close", &Engine::window_close},
-    {"client_zoom", &Engine::client_zoom},
-    {"visible_area", &Engine::visible_area},
-    {"selection", &Engine::selection},
-    {"set_text_selection", &Engine::set_text_selection},
-    {"reset_selection", &Engine::reset_selection},
-    {"paste", &Engine::paste},
-    {"uno", &Engine::uno},
-    {"command_values", &Engine::command_values},
+    {"hello", AnyState{&Engine::hello}},
+    {"quit", AnyState{&Engine::quit}},
+    {"load", AnyState{&Engine::load}},
+    {"info", NeedsDocument{&Engine::info}},
+    {"set_part", NeedsDocument{&Engine::set_part}},
+    {"set_part_mode", NeedsDocument{&Engine::set_part_mode}},
+    {"save", NeedsDocument{&Engine::save}},
+    {"save_in_place", NeedsDocument{&Engine::save_in_place}},
+    {"save_as_location", NeedsDocument{&Engine::save_as_location}},
+    {"paint", NeedsDocument{&Engine::paint}},
+    {"paint_window", NeedsDocument{&Engine::paint_window}},
+    {"key", NeedsDocument{&Engine::key}},
+    {"mouse", NeedsDocument{&Engine::mouse}},
+    {"text", NeedsDocument{&Engine::text}},
+    {"window_key", NeedsDocument{&Engine::window_key}},
+    {"window_mouse", NeedsDocument{&Engine::window_mouse}},
+    {"window_text", NeedsDocument{&Engine::window_text}},
+    {"window_close", NeedsDocument{&Engine::window_close}},
+    {"client_zoom", NeedsDocument{&Engine::client_zoom}},
+    {"visible_area", NeedsDocument{&Engine::visible_area}},
+    {"selection", NeedsDocument{&Engine::selection}},
+    {"set_text_selection", NeedsDocument{&Engine::set_text_selection}},
+    {"reset_selection", NeedsDocument{&Engine::reset_selection}},
+    {"paste", NeedsDocument{&Engine::paste}},
+    {"uno", NeedsDocument{&Engine::uno}},
+    {"command_values", NeedsDocument{&Engine::command_values}},
 };
 
 }  // namespace
@@ -50,14 +50,12 @@ Outcome Engine::handle(const Json& request, const Bytes& payload) {
   if (cmd == request.end() || !cmd->is_string()) return Error{"champ cmd manquant"};
   const auto& name = cmd->get_ref<const std::string&>();
   for (const auto& command : commands) {
-    if (command.name == name) return (this->*command.handler)(request, payload);
+    if (command.name != name) continue;
+    if (const auto* any = std::get_if<AnyState>(&command.handler)) return (this->*any->run)(request, payload);
+    if (!document) return Error{"aucun document chargé"};
+    return (this->*std::get<NeedsDocument>(command.handler).run)(*document, request, payload);
   }
   return Error{"commande inconnue : " + name};
-}
-
-Result<Document*> Engine::doc() {
-  if (!document) return Error{"aucun document chargé"};
-  return &*document;
 }
 
 void Engine::register_office_callback() {

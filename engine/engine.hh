@@ -12,7 +12,8 @@
 
 #include "args.hh"
 #include "callbacks.hh"
-#include "lok.hh"
+#include "lok_document.hh"
+#include "lok_office.hh"
 #include "protocol.hh"
 #include "result.hh"
 
@@ -49,40 +50,37 @@ class Engine {
   // Ends the process with status 0, without shutting LibreOffice down.
   [[noreturn]] void shutdown();
 
-  // The open document, or the failure every document command gives without one.
-  Result<Document*> doc();
-
-  // Commands.
+  // Commands. Those of the table's rows that need a document receive the open one.
   Outcome hello(const Json& request, const Bytes& payload);
   Outcome quit(const Json& request, const Bytes& payload);
   // Documents (load.cc).
   Outcome load(const Json& request, const Bytes& payload);
-  Outcome info(const Json& request, const Bytes& payload);
-  Outcome set_part(const Json& request, const Bytes& payload);
-  Outcome set_part_mode(const Json& request, const Bytes& payload);
+  Outcome info(Document& doc, const Json& request, const Bytes& payload);
+  Outcome set_part(Document& doc, const Json& request, const Bytes& payload);
+  Outcome set_part_mode(Document& doc, const Json& request, const Bytes& payload);
   // Rendering (render.cc).
-  Outcome paint(const Json& request, const Bytes& payload);
-  Outcome paint_window(const Json& request, const Bytes& payload);
+  Outcome paint(Document& doc, const Json& request, const Bytes& payload);
+  Outcome paint_window(Document& doc, const Json& request, const Bytes& payload);
   // Input, view, selection, clipboard and UNO commands (input.cc).
-  Outcome key(const Json& request, const Bytes& payload);
-  Outcome mouse(const Json& request, const Bytes& payload);
-  Outcome text(const Json& request, const Bytes& payload);
-  Outcome window_key(const Json& request, const Bytes& payload);
-  Outcome window_mouse(const Json& request, const Bytes& payload);
-  Outcome window_text(const Json& request, const Bytes& payload);
-  Outcome window_close(const Json& request, const Bytes& payload);
-  Outcome client_zoom(const Json& request, const Bytes& payload);
-  Outcome visible_area(const Json& request, const Bytes& payload);
-  Outcome selection(const Json& request, const Bytes& payload);
-  Outcome set_text_selection(const Json& request, const Bytes& payload);
-  Outcome reset_selection(const Json& request, const Bytes& payload);
-  Outcome paste(const Json& request, const Bytes& payload);
-  Outcome uno(const Json& request, const Bytes& payload);
-  Outcome command_values(const Json& request, const Bytes& payload);
+  Outcome key(Document& doc, const Json& request, const Bytes& payload);
+  Outcome mouse(Document& doc, const Json& request, const Bytes& payload);
+  Outcome text(Document& doc, const Json& request, const Bytes& payload);
+  Outcome window_key(Document& doc, const Json& request, const Bytes& payload);
+  Outcome window_mouse(Document& doc, const Json& request, const Bytes& payload);
+  Outcome window_text(Document& doc, const Json& request, const Bytes& payload);
+  Outcome window_close(Document& doc, const Json& request, const Bytes& payload);
+  Outcome client_zoom(Document& doc, const Json& request, const Bytes& payload);
+  Outcome visible_area(Document& doc, const Json& request, const Bytes& payload);
+  Outcome selection(Document& doc, const Json& request, const Bytes& payload);
+  Outcome set_text_selection(Document& doc, const Json& request, const Bytes& payload);
+  Outcome reset_selection(Document& doc, const Json& request, const Bytes& payload);
+  Outcome paste(Document& doc, const Json& request, const Bytes& payload);
+  Outcome uno(Document& doc, const Json& request, const Bytes& payload);
+  Outcome command_values(Document& doc, const Json& request, const Bytes& payload);
   // Saving (saving.cc).
-  Outcome save(const Json& request, const Bytes& payload);
-  Outcome save_in_place(const Json& request, const Bytes& payload);
-  Outcome save_as_location(const Json& request, const Bytes& payload);
+  Outcome save(Document& doc, const Json& request, const Bytes& payload);
+  Outcome save_in_place(Document& doc, const Json& request, const Bytes& payload);
+  Outcome save_as_location(Document& doc, const Json& request, const Bytes& payload);
 
   Office office;
   std::optional<Document> document;
@@ -99,11 +97,18 @@ class Engine {
   std::shared_ptr<PendingSaves> pending_saves = std::make_shared<PendingSaves>();
 };
 
-using Handler = Outcome (Engine::*)(const Json& request, const Bytes& payload);
+// A command's handler, by what it needs: nothing, or the open document, which the dispatch checks
+// for before the handler decodes any argument.
+struct AnyState {
+  Outcome (Engine::*run)(const Json& request, const Bytes& payload);
+};
+struct NeedsDocument {
+  Outcome (Engine::*run)(Document& doc, const Json& request, const Bytes& payload);
+};
 
 struct Command {
   std::string_view name;
-  Handler handler;
+  std::variant<AnyState, NeedsDocument> handler;
 };
 
 // The reply frame's JSON for an outcome: the result with "id" and "ok": true, or the failure shape.

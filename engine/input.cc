@@ -30,145 +30,115 @@ unsigned window_id(const Params& params) { return static_cast<unsigned>(params.i
 
 }  // namespace
 
-Outcome Engine::key(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::key(Document& doc, const Json& request, const Bytes&) {
   Params params(request);
-  (*doc)->post_key(key_type(params), params.int32("char"), params.int32("code"));
+  doc.post_key(key_type(params), params.int32("char"), params.int32("code"));
   return Reply{};
 }
 
-Outcome Engine::mouse(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::mouse(Document& doc, const Json& request, const Bytes&) {
   Params params(request);
-  (*doc)->post_mouse(mouse_type(params), params.int32("x"), params.int32("y"), int32_or(params, "count", 1),
-                     int32_or(params, "buttons", 1), params.int32("mods"));
+  doc.post_mouse(mouse_type(params), params.int32("x"), params.int32("y"), int32_or(params, "count", 1),
+                 int32_or(params, "buttons", 1), params.int32("mods"));
   return Reply{};
 }
 
-Outcome Engine::text(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::text(Document& doc, const Json& request, const Bytes&) {
   Params params(request);
   std::string text = params.string("text").value_or(std::string{});
-  (*doc)->post_text(LOK_EXT_TEXTINPUT, text);
-  if (params.string("kind") != "preedit") (*doc)->post_text(LOK_EXT_TEXTINPUT_END, text);
+  doc.post_text(LOK_EXT_TEXTINPUT, text);
+  if (params.string("kind") != "preedit") doc.post_text(LOK_EXT_TEXTINPUT_END, text);
   return Reply{};
 }
 
-Outcome Engine::window_key(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::window_key(Document& doc, const Json& request, const Bytes&) {
   Params params(request);
-  (*doc)->post_window_key(window_id(params), key_type(params), params.int32("char"), params.int32("code"));
+  doc.post_window_key(window_id(params), key_type(params), params.int32("char"), params.int32("code"));
   return Reply{};
 }
 
-Outcome Engine::window_mouse(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::window_mouse(Document& doc, const Json& request, const Bytes&) {
   Params params(request);
-  (*doc)->post_window_mouse(window_id(params), mouse_type(params), params.int32("x"), params.int32("y"),
-                            int32_or(params, "count", 1), int32_or(params, "buttons", 1), params.int32("mods"));
+  doc.post_window_mouse(window_id(params), mouse_type(params), params.int32("x"), params.int32("y"),
+                        int32_or(params, "count", 1), int32_or(params, "buttons", 1), params.int32("mods"));
   return Reply{};
 }
 
-Outcome Engine::window_text(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::window_text(Document& doc, const Json& request, const Bytes&) {
   Params params(request);
   std::string text = params.string("text").value_or(std::string{});
-  (*doc)->post_window_text(window_id(params), LOK_EXT_TEXTINPUT, text);
-  (*doc)->post_window_text(window_id(params), LOK_EXT_TEXTINPUT_END, text);
+  doc.post_window_text(window_id(params), LOK_EXT_TEXTINPUT, text);
+  doc.post_window_text(window_id(params), LOK_EXT_TEXTINPUT_END, text);
   return Reply{};
 }
 
-Outcome Engine::window_close(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::window_close(Document& doc, const Json& request, const Bytes&) {
   unsigned window = window_id(Params(request));
-  (*doc)->post_window(window, LOK_WINDOW_CLOSE);
+  doc.post_window(window, LOK_WINDOW_CLOSE);
   if (auto error = office.last_error())
     return Error{"fermeture de la fenêtre " + std::to_string(window) + " : " + *error};
   return Reply{};
 }
 
-Outcome Engine::client_zoom(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::client_zoom(Document& doc, const Json& request, const Bytes&) {
   Params params(request);
-  (*doc)->set_client_zoom(params.int32("tile_px_w"), params.int32("tile_px_h"), params.int32("tile_twip_w"),
-                          params.int32("tile_twip_h"));
+  doc.set_client_zoom(params.int32("tile_px_w"), params.int32("tile_px_h"), params.int32("tile_twip_w"),
+                      params.int32("tile_twip_h"));
   return Reply{};
 }
 
-Outcome Engine::visible_area(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::visible_area(Document& doc, const Json& request, const Bytes&) {
   Params params(request);
-  (*doc)->set_client_visible_area(params.int32("x"), params.int32("y"), params.int32("w"), params.int32("h"));
+  doc.set_client_visible_area(params.int32("x"), params.int32("y"), params.int32("w"), params.int32("h"));
   return Reply{};
 }
 
-Outcome Engine::selection(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::selection(Document& doc, const Json& request, const Bytes&) {
   std::string mime = Params(request).string("mime").value_or(default_mime);
-  int type = (*doc)->selection_type();
-  auto text = (*doc)->text_selection(mime);
+  int type = doc.selection_type();
+  auto text = doc.text_selection(mime);
   return Reply{Json{{"type", type}, {"text", text ? Json(*text) : Json(nullptr)}}, {}};
 }
 
-Outcome Engine::set_text_selection(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::set_text_selection(Document& doc, const Json& request, const Bytes&) {
   Params params(request);
   auto kind = params.string("kind");
   int type = kind == "start" ? LOK_SETTEXTSELECTION_START
              : kind == "end" ? LOK_SETTEXTSELECTION_END
                              : LOK_SETTEXTSELECTION_RESET;
-  (*doc)->set_text_selection(type, params.int32("x"), params.int32("y"));
+  doc.set_text_selection(type, params.int32("x"), params.int32("y"));
   return Reply{};
 }
 
-Outcome Engine::reset_selection(const Json&, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
-  (*doc)->reset_selection();
+Outcome Engine::reset_selection(Document& doc, const Json&, const Bytes&) {
+  doc.reset_selection();
   return Reply{};
 }
 
-Outcome Engine::paste(const Json& request, const Bytes& payload) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::paste(Document& doc, const Json& request, const Bytes& payload) {
   Params params(request);
   std::string mime = params.string("mime").value_or(default_mime);
   std::string data;
   if (!payload.empty()) data.assign(payload.begin(), payload.end());
   else data = params.string("data").value_or(std::string{});
-  return Reply{Json{{"pasted", (*doc)->paste(mime, data)}}, {}};
+  return Reply{Json{{"pasted", doc.paste(mime, data)}}, {}};
 }
 
-Outcome Engine::uno(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::uno(Document& doc, const Json& request, const Bytes&) {
   Params params(request);
   auto command = params.string("command");
   if (!command) return Error{"champ command manquant"};
   if (command->size() <= 4 || command->rfind(".uno:", 0) != 0) return Error{"seules les commandes .uno: sont acceptées"};
   std::optional<std::string> args;
   if (const Json* given = params.find("args"); given && !given->is_null()) args = to_json_text(*given);
-  (*doc)->uno(*command, args, params.flag("notify"));
+  doc.uno(*command, args, params.flag("notify"));
   return Reply{};
 }
 
-Outcome Engine::command_values(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::command_values(Document& doc, const Json& request, const Bytes&) {
   auto command = Params(request).string("command");
   if (!command) return Error{"champ command manquant"};
-  auto text = (*doc)->command_values(*command);
+  auto text = doc.command_values(*command);
   if (!text) return Reply{Json{{"values", ""}}, {}};
   auto parsed = parse_json(*text);
   if (auto* value = std::get_if<Json>(&parsed)) return Reply{Json{{"values", std::move(*value)}}, {}};

@@ -119,23 +119,17 @@ Outcome Engine::load(const Json& request, const Bytes&) {
   return Reply{std::move(result), {}};
 }
 
-Outcome Engine::info(const Json&, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
-  return Reply{describe(**doc), {}};
+Outcome Engine::info(Document& doc, const Json&, const Bytes&) {
+  return Reply{describe(doc), {}};
 }
 
-Outcome Engine::set_part(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
-  (*doc)->set_part(Params(request).int32("part"));
-  return Reply{describe(**doc), {}};
+Outcome Engine::set_part(Document& doc, const Json& request, const Bytes&) {
+  doc.set_part(Params(request).int32("part"));
+  return Reply{describe(doc), {}};
 }
 
-Outcome Engine::set_part_mode(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
-  (*doc)->set_part_mode(Params(request).int32("mode"));
+Outcome Engine::set_part_mode(Document& doc, const Json& request, const Bytes&) {
+  doc.set_part_mode(Params(request).int32("mode"));
   return Reply{};
 }
 

@@ -34,34 +34,28 @@ constexpr std::chrono::seconds confirmation_timeout{10};
 
 }  // namespace
 
-Outcome Engine::save(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::save(Document& doc, const Json& request, const Bytes&) {
   Params params(request);
   auto path = params.string("path");
   if (!path) return Error{"champ path manquant"};
   auto url = document_url(*path);
   if (!url) return Error{url.error()};
-  if (auto failed = (*doc)->save_as(*url, params.string("format"), params.string("filter"))) return Error{*failed};
+  if (auto failed = doc.save_as(*url, params.string("format"), params.string("filter"))) return Error{*failed};
   return Reply{Json{{"path", *path}}, {}};
 }
 
-Outcome Engine::save_in_place(const Json&, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::save_in_place(Document& doc, const Json&, const Bytes&) {
   Json args{{"DontSaveIfUnmodified", {{"type", "boolean"}, {"value", false}}},
             {"DontTerminateEdit", {{"type", "boolean"}, {"value", false}}}};
   {
     std::lock_guard guard(pending_saves->lock);
     pending_saves->list.push_back({current_id, ".uno:Save"});
   }
-  (*doc)->uno(".uno:Save", to_json_text(args), true);
+  doc.uno(".uno:Save", to_json_text(args), true);
   return Deferred{};
 }
 
-Outcome Engine::save_as_location(const Json& request, const Bytes&) {
-  auto doc = this->doc();
-  if (!doc) return Error{doc.error()};
+Outcome Engine::save_as_location(Document& doc, const Json& request, const Bytes&) {
   auto path = Params(request).string("path");
   if (!path) return Error{"champ path manquant"};
   auto ext = extension(*path);
@@ -85,12 +79,12 @@ Outcome Engine::save_as_location(const Json& request, const Bytes&) {
     waiters->list.push_back({".uno:ModifiedStatus", signal});
   }
   Json modified{{"ModifiedStatus", {{"type", "boolean"}, {"value", false}}}};
-  (*doc)->uno(".uno:ModifiedStatus", to_json_text(modified), true);
+  doc.uno(".uno:ModifiedStatus", to_json_text(modified), true);
   signal->wait_for(confirmation_timeout);
 
   auto url = document_url(*path);
   if (!url) return Error{url.error()};
-  if (auto failed = (*doc)->save_as(*url, format, options)) return Error{*failed};
+  if (auto failed = doc.save_as(*url, format, options)) return Error{*failed};
   return Reply{Json{{"path", *path}}, {}};
 }
 

@@ -10,7 +10,7 @@
 
 #include "args.hh"
 #include "engine.hh"
-#include "lok.hh"
+#include "lok_office.hh"
 #include "profile.hh"
 #include "protocol.hh"
 #include "request_loop.hh"

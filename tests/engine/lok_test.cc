@@ -14,7 +14,10 @@
 #include <unistd.h>
 
 #include "fake_lok.h"
-#include "lok.hh"
+#include "lok_boundary.hh"
+#include "lok_document.hh"
+#include "lok_loader.hh"
+#include "lok_office.hh"
 
 #include <LibreOfficeKit/LibreOfficeKitEnums.h>
 

@@ -1,11 +1,8 @@
 #pragma once
-// The thin layer over LibreOfficeKit: loading the library, checking the layout of its function
-// tables, and the office and document wrappers every command uses instead of calling
-// LibreOfficeKit directly. A function missing from a table (beyond the size the table announces,
-// or null) makes its operation do nothing and return its default.
+// The document LibreOfficeKit opened: the wrapper every command uses instead of calling its table
+// directly. A function absent from the table makes its operation do nothing and return its default.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,43 +10,13 @@
 
 #include <LibreOfficeKit/LibreOfficeKit.h>
 
-#include "pixels.hh"
+#include "lok_boundary.hh"
 #include "protocol.hh"
-#include "result.hh"
 
 namespace uvak::engine {
 
-// Table sizes of the LibreOffice release the engine is built for.
-inline constexpr std::size_t expected_office_class_size = 216;
-inline constexpr std::size_t expected_document_class_size = 632;
-inline constexpr std::string_view expected_libreoffice_version = "26.8";
-
-// Receives LibreOfficeKit callbacks: type and payload (valid UTF-8). Called on any thread.
-using Callback = std::function<void(int type, const std::string& payload)>;
-
-// The C string handed to LibreOffice: the text without its NUL characters.
-std::string cstr(std::string_view text);
-
-// The one C callback registered with LibreOfficeKit; `data` is the address of a Callback. Nothing
-// escapes it: a failure inside the handler ends the process.
-extern "C" void trampoline(int type, const char* payload, void* data) noexcept;
-
-// Accepts a table announcing `announced` bytes when it is `expected`, or when UVAK_LOK_ANY_LAYOUT
-// exists; otherwise the incompatibility message.
-std::optional<std::string> check_class_size(std::string_view class_name, std::size_t announced,
-                                            std::size_t expected);
-
 // Rounds halves away from zero, saturating to the 32-bit range.
 std::int32_t round_saturated(double value);
-
-struct Loaded {
-  std::string library;
-  void* handle = nullptr;
-  LibreOfficeKit* kit = nullptr;
-};
-
-// Opens the first LibreOffice library found in `program_dir` and starts LibreOfficeKit.
-Result<Loaded> lok_init_2(const std::string& program_dir, const std::optional<std::string>& user_profile);
 
 class Document {
  public:
@@ -119,40 +86,6 @@ class Document {
   void close();
 
   LibreOfficeKitDocument* doc_ = nullptr;
-  std::unique_ptr<Callback> handler_;
-};
-
-class Office {
- public:
-  // Loads LibreOffice and checks its office table.
-  static Result<Office> init(const std::string& program_dir, const std::optional<std::string>& user_profile);
-
-  Office(Office&& other) noexcept;
-  Office& operator=(Office&& other) noexcept;
-  Office(const Office&) = delete;
-  Office& operator=(const Office&) = delete;
-  // Closes the library; LibreOffice itself is never shut down.
-  ~Office();
-
-  // Opens a document and checks its table.
-  Result<Document> load(std::string_view url, std::string_view options);
-  std::optional<std::string> last_error();
-  std::optional<std::string> version_info();
-  void register_callback(Callback callback);
-  void set_optional_features(unsigned long long features);
-  // Answers a password request for `url`; a null password abandons the load. Callable from a
-  // callback while a load is in progress.
-  void set_document_password(std::string_view url, const std::optional<std::string>& password);
-
-  const std::string& library() const { return loaded_.library; }
-  LibreOfficeKit* raw() const { return loaded_.kit; }
-
- private:
-  explicit Office(Loaded loaded) : loaded_(std::move(loaded)) {}
-  template <class F>
-  F* fn(F* LibreOfficeKitClass::*member) const;
-
-  Loaded loaded_;
   std::unique_ptr<Callback> handler_;
 };
 

@@ -1,52 +1,18 @@
-#include "lok.hh"
+#include "lok_document.hh"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <exception>
 #include <limits>
-#include <sys/stat.h>
-
-#include "utf8.hh"
+#include <utility>
 
 #include <LibreOfficeKit/LibreOfficeKitEnums.h>
+
+#include "lok_loader.hh"
+#include "pixels.hh"
 
 namespace uvak::engine {
 
 namespace {
-
-#ifdef __APPLE__
-constexpr const char* library_names[] = {"libsofficeapp.dylib", "libmergedlo.dylib"};
-#else
-constexpr const char* library_names[] = {"libsofficeapp.so", "libmergedlo.so"};
-#endif
-
-using Hook = LibreOfficeKit* (*)(const char* install_path, const char* user_profile_url);
-
-std::string loader_error() {
-  const char* error = dlerror();
-  return error ? std::string(error) : std::string("erreur inconnue");
-}
-
-// A table function is present when the size the table announces covers it and it is not null.
-template <class Class, class F>
-F* present(const Class* table, F* Class::*member) {
-  if (table == nullptr) return nullptr;
-  static const Class layout{};
-  auto offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&(layout.*member)) -
-                                         reinterpret_cast<const char*>(&layout));
-  if (offset >= table->nSize) return nullptr;
-  return table->*member;
-}
-
-// Takes ownership of a string LibreOffice allocated with malloc.
-std::optional<std::string> take(char* text) {
-  if (text == nullptr) return std::nullopt;
-  std::string value = utf8_lossy(text);
-  std::free(text);
-  return value;
-}
 
 // Pixel buffers are px_w × px_h × 4 bytes computed in 32-bit arithmetic, empty for a negative
 // dimension.
@@ -56,37 +22,6 @@ std::size_t buffer_size(int px_w, int px_h) {
 }
 
 }  // namespace
-
-std::string cstr(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c != '\0') out.push_back(c);
-  }
-  return out;
-}
-
-extern "C" void trampoline(int type, const char* payload, void* data) noexcept {
-  try {
-    std::string text = payload ? utf8_lossy(payload) : std::string();
-    (*static_cast<Callback*>(data))(type, text);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "uvak-engine : échec du traitement d'un rappel de LibreOffice : %s\n", e.what());
-    std::abort();
-  } catch (...) {
-    std::fprintf(stderr, "uvak-engine : échec du traitement d'un rappel de LibreOffice\n");
-    std::abort();
-  }
-}
-
-std::optional<std::string> check_class_size(std::string_view class_name, std::size_t announced,
-                                            std::size_t expected) {
-  if (announced == expected) return std::nullopt;
-  if (std::getenv("UVAK_LOK_ANY_LAYOUT") != nullptr) return std::nullopt;
-  return "LibreOfficeKit incompatible (" + std::string(class_name) + " : " + std::to_string(announced) +
-         " octets annoncés, " + std::to_string(expected) + " attendus pour LibreOffice " +
-         std::string(expected_libreoffice_version) + ")";
-}
 
 std::int32_t round_saturated(double value) {
   if (std::isnan(value)) return 0;
@@ -99,144 +34,6 @@ std::int32_t round_saturated(double value) {
   }
   return static_cast<std::int32_t>(rounded);
 }
-
-Result<Loaded> lok_init_2(const std::string& program_dir, const std::optional<std::string>& user_profile) {
-  std::string pending = "aucune bibliothèque LibreOffice trouvée";
-  void* handle = nullptr;
-  std::string library;
-  for (const char* name : library_names) {
-    std::string candidate = program_dir + "/" + name;
-    struct stat info;
-    if (::stat(candidate.c_str(), &info) != 0) continue;
-    dlerror();
-    handle = dlopen(candidate.c_str(), RTLD_LAZY | RTLD_GLOBAL);
-    if (handle != nullptr) {
-      library = candidate;
-      break;
-    }
-    pending = candidate + ": " + loader_error();
-  }
-  if (handle == nullptr) return Error{pending};
-
-  dlerror();
-  auto hook = reinterpret_cast<Hook>(dlsym(handle, "libreofficekit_hook_2"));
-  if (hook == nullptr) {
-    std::string error = library + ": libreofficekit_hook_2 introuvable: " + loader_error();
-    dlclose(handle);
-    return Error{error};
-  }
-  std::string install = utf8_lossy(program_dir);
-  if (auto nul = install.find('\0'); nul != std::string::npos) {
-    dlclose(handle);
-    return Error{library + ": octet nul à la position " + std::to_string(nul) + " du dossier des programmes"};
-  }
-  std::optional<std::string> profile;
-  if (user_profile) {
-    profile = utf8_lossy(*user_profile);
-    if (auto nul = profile->find('\0'); nul != std::string::npos) {
-      dlclose(handle);
-      return Error{library + ": octet nul à la position " + std::to_string(nul) + " du profil"};
-    }
-  }
-  LibreOfficeKit* kit = hook(install.c_str(), profile ? profile->c_str() : nullptr);
-  if (kit == nullptr) {
-    dlclose(handle);
-    return Error{library + ": initialisation de LibreOfficeKit refusée"};
-  }
-  return Loaded{library, handle, kit};
-}
-
-// ---- Office
-
-Result<Office> Office::init(const std::string& program_dir, const std::optional<std::string>& user_profile) {
-  auto loaded = lok_init_2(program_dir, user_profile);
-  if (!loaded) return Error{loaded.error()};
-  Office office(std::move(loaded.value()));
-  auto announced = office.loaded_.kit->pClass ? office.loaded_.kit->pClass->nSize : 0;
-  if (auto error = check_class_size("LibreOfficeKitClass", announced, expected_office_class_size)) {
-    return Error{*error};  // the office's destructor closes the library
-  }
-  return office;
-}
-
-Office::Office(Office&& other) noexcept
-    : loaded_(std::exchange(other.loaded_, Loaded{})), handler_(std::move(other.handler_)) {}
-
-Office& Office::operator=(Office&& other) noexcept {
-  if (this != &other) {
-    if (loaded_.handle) dlclose(loaded_.handle);
-    loaded_ = std::exchange(other.loaded_, Loaded{});
-    handler_ = std::move(other.handler_);
-  }
-  return *this;
-}
-
-Office::~Office() {
-  if (loaded_.handle) dlclose(loaded_.handle);
-}
-
-template <class F>
-F* Office::fn(F* LibreOfficeKitClass::*member) const {
-  return loaded_.kit ? present(loaded_.kit->pClass, member) : nullptr;
-}
-
-Result<Document> Office::load(std::string_view url, std::string_view options) {
-  std::string c_url = cstr(url);
-  std::string c_options = cstr(options);
-  auto load_with_options = fn(&LibreOfficeKitClass::documentLoadWithOptions);
-  if (!load_with_options) return Error{"fonction LibreOfficeKit absente : documentLoadWithOptions"};
-  LibreOfficeKitDocument* raw = load_with_options(loaded_.kit, c_url.c_str(), c_options.c_str());
-  if (raw == nullptr) {
-    if (auto message = last_error()) return Error{*message};
-    return Error{"erreur inconnue"};
-  }
-  Document doc(raw);
-  auto announced = raw->pClass ? raw->pClass->nSize : 0;
-  if (auto error = check_class_size("LibreOfficeKitDocumentClass", announced, expected_document_class_size)) {
-    return Error{*error};  // the document's destructor destroys it
-  }
-  return doc;
-}
-
-std::optional<std::string> Office::last_error() {
-  auto get_error = fn(&LibreOfficeKitClass::getError);
-  if (!get_error) return std::nullopt;
-  char* raw = get_error(loaded_.kit);
-  if (raw == nullptr) return std::nullopt;
-  std::string text = utf8_lossy(raw);
-  if (auto free_error = fn(&LibreOfficeKitClass::freeError)) free_error(raw);
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
-std::optional<std::string> Office::version_info() {
-  auto get_version = fn(&LibreOfficeKitClass::getVersionInfo);
-  if (!get_version) return std::nullopt;
-  return take(get_version(loaded_.kit));
-}
-
-void Office::register_callback(Callback callback) {
-  auto handler = std::make_unique<Callback>(std::move(callback));
-  auto register_fn = fn(&LibreOfficeKitClass::registerCallback);
-  if (!register_fn) return;
-  register_fn(loaded_.kit, &trampoline, handler.get());
-  handler_.swap(handler);  // the previous handler is freed only now
-}
-
-void Office::set_optional_features(unsigned long long features) {
-  if (auto set = fn(&LibreOfficeKitClass::setOptionalFeatures)) set(loaded_.kit, features);
-}
-
-void Office::set_document_password(std::string_view url, const std::optional<std::string>& password) {
-  auto set = fn(&LibreOfficeKitClass::setDocumentPassword);
-  if (!set) return;
-  std::string c_url = cstr(url);
-  std::optional<std::string> c_password;
-  if (password) c_password = cstr(*password);
-  set(loaded_.kit, c_url.c_str(), c_password ? c_password->c_str() : nullptr);
-}
-
-// ---- Document
 
 Document::Document(Document&& other) noexcept
     : doc_(std::exchange(other.doc_, nullptr)), handler_(std::move(other.handler_)) {}
