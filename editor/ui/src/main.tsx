@@ -1,9 +1,9 @@
 import { render } from 'preact';
 import { allFeatures } from './features';
-import { App, testSurface, Window } from './window';
+import { App, testSurface, WindowCore } from './window';
 import './styles.css';
 
-const win = new Window(allFeatures());
+const win = new WindowCore(allFeatures());
 const root = document.getElementById('root')!;
 render(<App win={win} />, root);
 

@@ -17,7 +17,7 @@ import type { AppInfo, DocChange, Feature, WindowContext } from './feature';
 const nextFrame = (fn: () => void) =>
   typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => fn()) : setTimeout(fn, 0);
 
-export class Window implements WindowContext {
+export class WindowCore implements WindowContext {
   readonly docs: Mutable<Doc>[] = [];
   activeId: number | null = null;
   prefs: Prefs = { ...defaultPrefs };

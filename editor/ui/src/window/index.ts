@@ -1,4 +1,4 @@
-export { Window } from './core';
+export { WindowCore } from './core';
 export type { AppInfo, CommandRow, DocChange, Feature, WindowContext } from './feature';
 export type { DialogButton, DialogSpec } from './dialogs';
 export { HIGHLIGHT_LIMIT, isPristine, type CreateOptions } from './documents';

@@ -2,7 +2,7 @@
 // that no test depends on the window's fields.
 import type { EditorView } from '@codemirror/view';
 import { calls } from '../bridge';
-import type { Window } from './core';
+import type { WindowCore } from './core';
 import type { DialogSpec } from './dialogs';
 
 export interface Snapshot {
@@ -35,7 +35,7 @@ export interface TestSurface {
   editor(): EditorView | null;
 }
 
-export function testSurface(win: Window): TestSurface {
+export function testSurface(win: WindowCore): TestSurface {
   return {
     snapshot: () => {
       const dialog = win.dialogs.current;

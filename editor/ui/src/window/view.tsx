@@ -2,7 +2,7 @@
 // change nothing themselves: they dispatch commands.
 import { useEffect, useRef } from 'preact/hooks';
 import { displayName, isDirty, type Doc } from '../doc';
-import type { Window as Win } from './core';
+import type { WindowCore as Win } from './core';
 import { cancelValue, type DialogSpec } from './dialogs';
 
 function Tab({ win, doc, active }: { win: Win; doc: Doc; active: boolean }) {
