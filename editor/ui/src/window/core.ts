@@ -61,6 +61,15 @@ export class WindowCore implements WindowContext {
     }
   }
 
+  /** Runs a feature's hook that may be asynchronous; its failure stays with the feature. */
+  private async settle(f: Feature, hook: () => void | Promise<void>): Promise<void> {
+    try {
+      await hook();
+    } catch (error) {
+      console.error(f.name, error);
+    }
+  }
+
   render(): void {
     this.version.value++;
   }
@@ -88,7 +97,7 @@ export class WindowCore implements WindowContext {
       this.prefs = normalizePrefs(prefs);
       this.prefsLoaded = true;
       if (info) this.appInfo = info;
-      await Promise.all(this.features.map((f) => Promise.resolve(f.onStart?.(this)).catch((e) => console.error(f.name, e))));
+      await Promise.all(this.features.map((f) => this.settle(f, () => f.onStart?.(this))));
       await this.installMenus();
       this.listen('shell.menu', (id) => typeof id === 'string' && this.dispatch(id));
       this.listen('prefs', (payload) => this.setPrefs(normalizePrefs(payload)));
@@ -97,7 +106,7 @@ export class WindowCore implements WindowContext {
         this.each((f) => f.onFocus?.(this));
         this.menuBar.activate();
       });
-      for (const f of this.features) await Promise.resolve(f.onReady?.(this)).catch((e) => console.error(f.name, e));
+      for (const f of this.features) await this.settle(f, () => f.onReady?.(this));
       if (this.docs.length === 0) this.activate(this.createDoc(''));
     } catch (error) {
       console.error('démarrage', error);
