@@ -9,6 +9,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "editor/backend/app.hh"
 #include "editor/backend/commands.hh"
@@ -105,6 +106,46 @@ private:
     std::map<std::string, bool> dark_;
 };
 
+// The harness's own commands, rows of the router's table like the editor's.
+std::vector<uvak::Entry> harness_table(HarnessHost& host)
+{
+    using uvak::Args;
+    using uvak::Context;
+    using uvak::Reply;
+    auto unknown = [](const std::string& label) { return Reply::error("fenêtre inconnue : " + label); };
+    return {
+        {"harness.open_window", {uvak::opt_strings_arg("files")}, [](const Args& a, const Context& c) {
+             auto created = uvak::create_window(*c.app, a.any(0).is_null() ? std::vector<std::string>() : a.strings(0));
+             return created.error ? Reply::error(*created.error) : Reply::success(created.label);
+         }},
+        {"harness.focus", {uvak::string_arg("label")}, [&host, unknown](const Args& a, const Context& c) {
+             if (!host.is_open(a.string(0)))
+                 return unknown(a.string(0));
+             c.app->state.set_last_focused(a.string(0));
+             return Reply::success();
+         }},
+        {"harness.close_window", {uvak::string_arg("label")}, [&host, unknown](const Args& a, const Context&) {
+             return host.close(a.string(0)) ? Reply::success() : unknown(a.string(0));
+         }},
+        {"harness.windows", {}, [&host](const Args&, const Context&) { return Reply::success(host.windows()); }},
+        {"harness.window_theme", {uvak::string_arg("label")}, [&host, unknown](const Args& a, const Context&) {
+             if (!host.is_open(a.string(0)))
+                 return unknown(a.string(0));
+             return Reply::success(host.dark(a.string(0)) ? "dark" : "light");
+         }},
+        {"harness.listen", {}, [](const Args&, const Context& c) {
+             uvak::App& app = *c.app;
+             auto listening = uvak::instance::listen(app.state.user_dir(), [&app](const uvak::instance::Launch& launch) {
+                 uvak::instance::on_launch(app, launch);
+             });
+             if (!listening.port)
+                 return Reply::error(listening.error);
+             app.state.set_instance_port(listening.port);
+             return Reply::success(*listening.port);
+         }},
+    };
+}
+
 const char* help_text = R"(usage: uvaktext-headless [--help]
 Runs the editor's backend without windows: one JSON request per line on standard input, one reply or
 event per line on standard output. One window "main" exists at start. Commands of the harness itself:
@@ -135,7 +176,10 @@ int main(int argc, char** argv)
     HarnessHost host(out);
     uvak::AppState state(uvak::storage::user_dir());
     uvak::App app{state, host};
-    uvak::Router router(uvak::command_table());
+    auto table = uvak::command_table();
+    for (auto& row : harness_table(host))
+        table.push_back(std::move(row));
+    uvak::Router router(std::move(table));
     uvak::create_window(app, {});
 
     auto answer = [&out](const Json& id, const uvak::Reply& reply) {
@@ -143,52 +187,6 @@ int main(int argc, char** argv)
         line["id"] = id;
         line[reply.ok ? "ok" : "err"] = reply.value;
         out.line(line);
-    };
-
-    auto harness = [&](const std::string& cmd, const Json& args) -> uvak::Reply {
-        auto label = [&]() -> std::string {
-            auto found = args.find("label");
-            return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
-        };
-        if (cmd == "harness.open_window") {
-            std::vector<std::string> files;
-            if (auto found = args.find("files"); found != args.end() && found->is_array())
-                for (const auto& f : *found)
-                    if (f.is_string())
-                        files.push_back(f.get<std::string>());
-            auto created = uvak::create_window(app, std::move(files));
-            if (created.error)
-                return uvak::Reply::error(*created.error);
-            return uvak::Reply::success(created.label);
-        }
-        if (cmd == "harness.focus") {
-            if (!host.is_open(label()))
-                return uvak::Reply::error("fenêtre inconnue : " + label());
-            state.set_last_focused(label());
-            return uvak::Reply::success();
-        }
-        if (cmd == "harness.close_window") {
-            if (!host.close(label()))
-                return uvak::Reply::error("fenêtre inconnue : " + label());
-            return uvak::Reply::success();
-        }
-        if (cmd == "harness.windows")
-            return uvak::Reply::success(host.windows());
-        if (cmd == "harness.window_theme") {
-            if (!host.is_open(label()))
-                return uvak::Reply::error("fenêtre inconnue : " + label());
-            return uvak::Reply::success(host.dark(label()) ? "dark" : "light");
-        }
-        if (cmd == "harness.listen") {
-            auto listening = uvak::instance::listen(state.user_dir(), [&app](const uvak::instance::Launch& launch) {
-                uvak::instance::on_launch(app, launch);
-            });
-            if (!listening.port)
-                return uvak::Reply::error(listening.error);
-            state.set_instance_port(listening.port);
-            return uvak::Reply::success(*listening.port);
-        }
-        return uvak::Reply::error("Command " + cmd + " not found");
     };
 
     // Requests may carry whole documents: read standard input in large blocks.
@@ -214,10 +212,6 @@ int main(int argc, char** argv)
         std::string name = cmd->get<std::string>();
 
         std::lock_guard loop(host.loop_);
-        if (name.starts_with("harness.")) {
-            answer(id, harness(name, args.is_object() ? args : Json::object()));
-            continue;
-        }
         router.call(name, std::move(args), uvak::Context{label, &app}, [id, &answer](uvak::Reply reply) { answer(id, reply); });
     }
     router.wait_idle();

@@ -70,6 +70,18 @@ ArgSpec strings_arg(std::string_view key)
             }};
 }
 
+ArgSpec opt_strings_arg(std::string_view key)
+{
+    auto spec = strings_arg(key);
+    spec.optional = true;
+    return spec;
+}
+
+ArgSpec sequence_arg(std::string_view key)
+{
+    return {key, false, [](const Json& v) { return expect(v, v.is_array(), "a sequence"); }};
+}
+
 ArgSpec any_arg(std::string_view key)
 {
     return {key, false, [](const Json&) { return std::optional<std::string>(); }};
@@ -138,32 +150,37 @@ void Router::call(std::string_view name, Json args, Context context, ReplyFn rep
     }, entry->mode == RunMode::Worker);
 }
 
-void Router::run(const Entry& entry, Json& args, const Context& context, const ReplyFn& reply) const
+std::variant<Args, std::string> decode_args(std::string_view command, const std::vector<ArgSpec>& specs, Json& args)
 {
     if (!args.is_object())
         args = Json::object();
-    Json& object = args;
     std::vector<Json> values;
-    values.reserve(entry.args.size());
-    for (const auto& spec : entry.args) {
-        auto found = object.find(spec.key);
-        const bool absent = found == object.end();
+    values.reserve(specs.size());
+    for (const auto& spec : specs) {
+        auto found = args.find(spec.key);
+        const bool absent = found == args.end();
         if (spec.optional && (absent || found->is_null())) {
             values.emplace_back(nullptr);
             continue;
         }
-        std::string prefix = "invalid args `" + std::string(spec.key) + "` for command `" + std::string(entry.name) + "`: ";
-        if (absent) {
-            reply(Reply::error(prefix + "command " + std::string(entry.name) + " missing required key " + std::string(spec.key)));
-            return;
-        }
-        if (auto mismatch = spec.check(*found)) {
-            reply(Reply::error(prefix + *mismatch));
-            return;
-        }
+        std::string prefix = "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) + "`: ";
+        if (absent)
+            return prefix + "command " + std::string(command) + " missing required key " + std::string(spec.key);
+        if (auto mismatch = spec.check(*found))
+            return prefix + *mismatch;
         values.push_back(std::move(*found));
     }
-    reply(entry.handler(Args(std::move(values)), context));
+    return Args(std::move(values));
+}
+
+void Router::run(const Entry& entry, Json& args, const Context& context, const ReplyFn& reply) const
+{
+    auto decoded = decode_args(entry.name, entry.args, args);
+    if (auto* refusal = std::get_if<std::string>(&decoded)) {
+        reply(Reply::error(*refusal));
+        return;
+    }
+    reply(entry.handler(std::get<Args>(decoded), context));
 }
 
 void Router::start(std::function<void()> job, bool blocking)

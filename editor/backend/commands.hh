@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -38,6 +39,8 @@ ArgSpec opt_string_arg(std::string_view key);
 ArgSpec bool_arg(std::string_view key);
 ArgSpec opt_bool_arg(std::string_view key);
 ArgSpec strings_arg(std::string_view key);
+ArgSpec opt_strings_arg(std::string_view key);
+ArgSpec sequence_arg(std::string_view key);
 ArgSpec any_arg(std::string_view key);
 
 // Decoded arguments, by position in the entry's list. Optional ones that were absent hold null.
@@ -54,6 +57,10 @@ public:
 private:
     std::vector<Json> values_;
 };
+
+// Decodes `args` by `specs` as the router decodes every entry's: the values in order, or the refusal's
+// text for `command`. Arguments that are not an object decode as an empty one; values are taken over.
+std::variant<Args, std::string> decode_args(std::string_view command, const std::vector<ArgSpec>& specs, Json& args);
 
 // Exactly one of: a success value, or an error value (a French message string, or a TextError object).
 struct Reply {

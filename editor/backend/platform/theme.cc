@@ -15,7 +15,7 @@ namespace uvak::platform {
 
 #ifdef __APPLE__
 
-std::optional<std::string> system_theme()
+std::optional<std::string> system_theme(const std::optional<ToolkitTheme>&)
 {
     return std::nullopt;
 }
@@ -74,11 +74,9 @@ bool dark_theme_name(std::string_view name)
     return lower.ends_with("-dark") || lower.ends_with(":dark");
 }
 
-// GTK's own settings: the GTK_THEME variable, then "settings.ini" of GTK 3.
-std::optional<std::string> gtk_scheme()
+// GTK 3's "settings.ini" in the per-user settings folder.
+std::optional<std::string> settings_file_scheme()
 {
-    if (const char* theme = std::getenv("GTK_THEME"); theme && *theme)
-        return dark_theme_name(theme) ? "dark" : "light";
     std::ifstream in(settings_root() / "gtk-3.0" / "settings.ini");
     std::optional<std::string> scheme;
     for (std::string line; std::getline(in, line);) {
@@ -102,11 +100,16 @@ std::optional<std::string> gtk_scheme()
 
 } // namespace
 
-std::optional<std::string> system_theme()
+std::optional<std::string> system_theme(const std::optional<ToolkitTheme>& toolkit)
 {
     if (auto scheme = portal_scheme())
         return scheme;
-    return gtk_scheme();
+    // GTK_THEME overrides GTK's settings for the whole process, the toolkit's properties included.
+    if (const char* theme = std::getenv("GTK_THEME"); theme && *theme)
+        return dark_theme_name(theme) ? "dark" : "light";
+    if (toolkit)
+        return toolkit->prefer_dark || dark_theme_name(toolkit->theme_name) ? "dark" : "light";
+    return settings_file_scheme();
 }
 
 #endif

@@ -29,6 +29,8 @@ TEST(SystemTheme, ReadsGtkSettings)
         const char* settings; // nullptr: no settings file
         const char* gtk_theme; // nullptr: unset
         std::optional<std::string> expected;
+        // The window shell's live settings, which stand for the settings file when given.
+        std::optional<ToolkitTheme> toolkit = std::nullopt;
     };
     const Case cases[] = {
         {nullptr, nullptr, std::nullopt},
@@ -40,6 +42,11 @@ TEST(SystemTheme, ReadsGtkSettings)
         {"[Settings]\ngtk-theme-name=Adwaita\ngtk-application-prefer-dark-theme=0\n", nullptr, "light"},
         {"[Settings]\ngtk-theme-name=Adwaita\n", "Adwaita:dark", "dark"},
         {nullptr, "Adwaita", "light"},
+        {"[Settings]\ngtk-theme-name=Arc-Dark\n", nullptr, "light", ToolkitTheme{false, "Adwaita"}},
+        {nullptr, nullptr, "dark", ToolkitTheme{false, "Adwaita-dark"}},
+        {nullptr, nullptr, "dark", ToolkitTheme{true, "Adwaita"}},
+        {nullptr, nullptr, "light", ToolkitTheme{false, ""}},
+        {nullptr, "Adwaita:dark", "dark", ToolkitTheme{false, "Adwaita"}},
     };
     for (const auto& c : cases) {
         fs::remove(root / "gtk-3.0" / "settings.ini");
@@ -49,7 +56,9 @@ TEST(SystemTheme, ReadsGtkSettings)
             ::setenv("GTK_THEME", c.gtk_theme, 1);
         else
             ::unsetenv("GTK_THEME");
-        EXPECT_EQ(system_theme(), c.expected) << (c.settings ? c.settings : "(none)") << " / " << (c.gtk_theme ? c.gtk_theme : "-");
+        EXPECT_EQ(system_theme(c.toolkit), c.expected)
+            << (c.settings ? c.settings : "(none)") << " / " << (c.gtk_theme ? c.gtk_theme : "-") << " / "
+            << (c.toolkit ? c.toolkit->theme_name : "no toolkit");
     }
     ::unsetenv("GTK_THEME");
     if (saved)

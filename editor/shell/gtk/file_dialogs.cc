@@ -10,46 +10,11 @@ struct Pending {
     ReplyFn reply;
 };
 
-std::optional<std::string> check_options(const Json& options, bool save)
+void add_filters(GtkFileChooser* chooser, const Json& filters)
 {
-    auto is = [&](const char* key, bool (Json::*test)() const, bool required) {
-        auto found = options.find(key);
-        if (found == options.end() || found->is_null())
-            return !required;
-        return ((*found).*test)();
-    };
-    if (!is("title", &Json::is_string, true))
-        return "invalid args `title`: expected a string";
-    if (!is("directory", &Json::is_string, false))
-        return "invalid args `directory`: expected a string";
-    if (save && !is("name", &Json::is_string, false))
-        return "invalid args `name`: expected a string";
-    if (!save && !is("multiple", &Json::is_boolean, false))
-        return "invalid args `multiple`: expected a boolean";
-    auto filters = options.find("filters");
-    if (filters == options.end() || filters->is_null())
-        return std::nullopt;
-    if (!filters->is_array())
-        return "invalid args `filters`: expected a sequence";
-    for (const auto& filter : *filters) {
-        auto name = filter.is_object() ? filter.find("name") : filter.end();
-        auto extensions = filter.is_object() ? filter.find("extensions") : filter.end();
-        if (!filter.is_object() || name == filter.end() || !name->is_string() || extensions == filter.end()
-            || !extensions->is_array())
-            return "invalid args `filters`: each filter needs a name and a list of extensions";
-        for (const auto& extension : *extensions)
-            if (!extension.is_string())
-                return "invalid args `filters`: extensions must be strings";
-    }
-    return std::nullopt;
-}
-
-void add_filters(GtkFileChooser* chooser, const Json& options)
-{
-    auto filters = options.find("filters");
-    if (filters == options.end() || !filters->is_array())
+    if (!filters.is_array())
         return;
-    for (const auto& spec : *filters) {
+    for (const auto& spec : filters) {
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, spec["name"].get_ref<const std::string&>().c_str());
         for (const auto& extension : spec["extensions"]) {
@@ -82,32 +47,22 @@ void on_response(GtkNativeDialog* dialog, gint response, Pending* pending)
     reply(Reply::success(std::move(result)));
 }
 
-void show(Window& window, const Json& options, bool save, ReplyFn reply)
+void show(Window& window, const FileDialog& options, bool save, ReplyFn reply)
 {
-    if (!options.is_object()) {
-        reply(Reply::error("invalid args: expected a map"));
-        return;
-    }
-    if (auto refusal = check_options(options, save)) {
-        reply(Reply::error(*refusal));
-        return;
-    }
-    auto title = options["title"].get<std::string>();
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.c_str(), GTK_WINDOW(window.window),
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(options.title.c_str(), GTK_WINDOW(window.window),
         save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, save ? "_Enregistrer" : "_Ouvrir", "_Annuler");
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    if (auto directory = options.find("directory"); directory != options.end() && directory->is_string())
-        gtk_file_chooser_set_current_folder(chooser, directory->get_ref<const std::string&>().c_str());
+    if (options.directory)
+        gtk_file_chooser_set_current_folder(chooser, options.directory->c_str());
     if (save) {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        if (auto name = options.find("name"); name != options.end() && name->is_string())
-            gtk_file_chooser_set_current_name(chooser, name->get_ref<const std::string&>().c_str());
+        if (options.name)
+            gtk_file_chooser_set_current_name(chooser, options.name->c_str());
     } else {
-        auto multiple = options.find("multiple");
-        gtk_file_chooser_set_select_multiple(chooser, multiple != options.end() && multiple->is_boolean() && multiple->get<bool>());
+        gtk_file_chooser_set_select_multiple(chooser, options.multiple);
     }
-    add_filters(chooser, options);
+    add_filters(chooser, options.filters);
     auto* pending = new Pending{dialog, save, std::move(reply)};
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
@@ -115,14 +70,36 @@ void show(Window& window, const Json& options, bool save, ReplyFn reply)
 
 } // namespace
 
-void open_dialog(Window& window, const Json& options, ReplyFn reply)
+ArgSpec filters_arg(std::string_view key)
 {
-    show(window, options, false, std::move(reply));
+    auto spec = sequence_arg(key);
+    spec.optional = true;
+    spec.check = [is_sequence = spec.check](const Json& filters) -> std::optional<std::string> {
+        if (auto mismatch = is_sequence(filters))
+            return mismatch;
+        for (const auto& filter : filters) {
+            auto name = filter.is_object() ? filter.find("name") : filter.end();
+            auto extensions = filter.is_object() ? filter.find("extensions") : filter.end();
+            if (!filter.is_object() || name == filter.end() || !name->is_string() || extensions == filter.end()
+                || !extensions->is_array())
+                return "each filter needs a name and a list of extensions";
+            for (const auto& extension : *extensions)
+                if (!extension.is_string())
+                    return "extensions must be strings";
+        }
+        return std::nullopt;
+    };
+    return spec;
 }
 
-void save_dialog(Window& window, const Json& options, ReplyFn reply)
+void open_dialog(Window& window, const FileDialog& dialog, ReplyFn reply)
 {
-    show(window, options, true, std::move(reply));
+    show(window, dialog, false, std::move(reply));
+}
+
+void save_dialog(Window& window, const FileDialog& dialog, ReplyFn reply)
+{
+    show(window, dialog, true, std::move(reply));
 }
 
 } // namespace uvak::shell

@@ -1,13 +1,15 @@
-// One native window of the GTK shell: its widgets, menus and pending bridge slices. Lives on the
-// event-loop thread only.
+// One native window of the GTK shell: its widgets, menus and pending bridge slices, and how it is built
+// with its signals. Lives on the event-loop thread only.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -16,6 +18,8 @@
 #include "editor/shell/chunks.hh"
 
 namespace uvak::shell {
+
+class GtkShell;
 
 struct Window {
     std::string label;
@@ -36,5 +40,9 @@ struct Window {
     // Sends an event to this window's page.
     std::function<void(std::string_view name, const Json& payload)> emit;
 };
+
+// Builds and shows a window of `shell` with its page loading: the bridge, the appearance, and the
+// signals (close request, focus, files dropped, keys to the page first). The window, or the failure.
+std::variant<std::unique_ptr<Window>, std::string> build_window(GtkShell& shell, const std::string& label, bool dark);
 
 } // namespace uvak::shell

@@ -1,0 +1,42 @@
+// The bridge between the windows' pages and the backend: calls arrive through a script message handler
+// with reply and go to the shell's operations or the router; replies above a few MiB are pulled by the
+// page in slices, large arguments pushed in slices before their call; events go to a page as a call of
+// its event function.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/shell/gtk/operation.hh"
+#include "editor/shell/gtk/window.hh"
+
+namespace uvak::shell {
+
+class GtkShell;
+
+class Bridge {
+public:
+    explicit Bridge(GtkShell& shell);
+
+    // Installs the handler "uvak" for `window`'s page on `content`; the failure's text, or nothing.
+    std::optional<std::string> install(WebKitUserContentManager* content, Window& window);
+    // Stops answering `window`'s page, which is going away.
+    void remove(Window& window);
+
+    // Sends the event `name` to the page with its JSON text; a page not ready for events misses it.
+    static void send_event(Window& window, const std::string& name, const std::string& payload);
+
+private:
+    static gboolean on_script_message(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data);
+    void on_message(Window& window, JSCValue* value, WebKitScriptMessageReply* reply);
+    void route(Window& window, const std::string& cmd, Json args, ReplyFn reply);
+
+    GtkShell& shell_;
+    // The shell's operations and the bridge's own (bridge.push); everything else goes to the router.
+    std::vector<Operation> operations_;
+    // UVAK_REPORT_FIRST_PAINT set: one "first-paint" line on standard error when the first page shows.
+    bool report_first_paint_;
+};
+
+} // namespace uvak::shell
