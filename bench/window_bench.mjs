@@ -4,7 +4,16 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import {
-  adopt, Driver, freePort, makeHome, runToEnd, startEditor, startXvfb, stop, tempRoot, waitFor,
+  adopt,
+  Driver,
+  freePort,
+  makeHome,
+  runToEnd,
+  startEditor,
+  startXvfb,
+  stop,
+  tempRoot,
+  waitFor,
 } from '../tests/window/harness.mjs';
 
 const [uvaktext, baseline] = process.argv.slice(2).map((a) => path.resolve(a));
@@ -76,7 +85,8 @@ try {
   const driver = await Driver.start(inspector, home.env);
   const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
   await session.cmd('POST', '/timeouts', { script: 120000 });
-  const result = await session.execAsync(`
+  const result = await session.execAsync(
+    `
     const done = arguments[1];
     const post = async (m) => JSON.parse(await window.webkit.messageHandlers.uvak.postMessage(JSON.stringify(m)));
     let last = performance.now(), longest = 0;
@@ -93,7 +103,9 @@ try {
       await new Promise((r) => setTimeout(r, 20));
       clearInterval(tick);
       done({ ms, longest, length: reply.ok ? reply.ok.text.length : -1, err: reply.err });
-    })().catch((e) => done({ error: String(e) }));`, big);
+    })().catch((e) => done({ error: String(e) }));`,
+    big,
+  );
   if (result.error || result.err) throw new Error(JSON.stringify(result));
   console.log(`window_open_50mib: ${result.ms.toFixed(1)} ms (${result.length} characters through the bridge)`);
   line('window_open_50mib_longest_block', result.longest / 1000, 's', result.longest / 200, '1 (0.2 s)');

@@ -17,8 +17,7 @@ const types = {
   '.json': 'application/json',
 };
 // The same policy the shell serves the page with.
-const policy =
-  "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; connect-src 'self'";
+const policy = "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; connect-src 'self'";
 
 function slices(text) {
   const out = [];

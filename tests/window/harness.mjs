@@ -35,9 +35,11 @@ export async function waitFor(what, probe, timeout = 10000, every = 100) {
 
 // Xvfb picks a free display itself and writes its number on descriptor 3.
 export async function startXvfb() {
-  const xvfb = adopt(spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  }));
+  const xvfb = adopt(
+    spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+    }),
+  );
   let text = '';
   for await (const chunk of xvfb.stdio[3]) {
     text += chunk;
@@ -114,10 +116,12 @@ export class Driver {
     const port = await freePort();
     const driver = new Driver();
     driver.base = `http://127.0.0.1:${port}`;
-    driver.process = adopt(spawn('WebKitWebDriver', [`--port=${port}`, `--target=127.0.0.1:${targetPort}`], {
-      env,
-      stdio: ['ignore', 'ignore', 'ignore'],
-    }));
+    driver.process = adopt(
+      spawn('WebKitWebDriver', [`--port=${port}`, `--target=127.0.0.1:${targetPort}`], {
+        env,
+        stdio: ['ignore', 'ignore', 'ignore'],
+      }),
+    );
     await waitFor('WebKitWebDriver', async () => (await fetch(`${driver.base}/status`)).ok, 10000);
     return driver;
   }

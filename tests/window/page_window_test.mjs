@@ -17,7 +17,10 @@ fs.mkdirSync(outDir, { recursive: true });
 
 const root = tempRoot();
 const xvfb = await startXvfb();
-const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } }).toString().trim();
+const xdotool = (...args) =>
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } })
+    .toString()
+    .trim();
 const home = makeHome(root, 'main', xvfb.display);
 const file = path.join(home.home, 'R&D notes', 'été.txt');
 fs.mkdirSync(path.dirname(file), { recursive: true });

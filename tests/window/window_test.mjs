@@ -6,9 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import {
-  Driver, freePort, makeHome, runToEnd, sleep, startEditor, startXvfb, stop, tempRoot, waitFor,
-} from './harness.mjs';
+import { Driver, freePort, makeHome, runToEnd, sleep, startEditor, startXvfb, stop, tempRoot, waitFor } from './harness.mjs';
 
 const [uvaktext, outDir] = process.argv.slice(2).map((a) => a && path.resolve(a));
 if (!uvaktext || !outDir) {
@@ -33,12 +31,18 @@ async function test(name, body) {
 const root = tempRoot();
 const xvfb = await startXvfb();
 const display = xvfb.display;
-const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString().trim();
+const xdotool = (...args) =>
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } })
+    .toString()
+    .trim();
 
 // An editor started for WebDriver: its inspector port, the driver attached to it and one session.
 async function automatedEditor(home, args = []) {
   const inspector = await freePort();
-  const editor = startEditor(uvaktext, ['--automation', ...args], { ...home.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` });
+  const editor = startEditor(uvaktext, ['--automation', ...args], {
+    ...home.env,
+    WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
+  });
   const driver = await Driver.start(inspector, home.env);
   const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
   await waitFor('the page', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
@@ -53,7 +57,10 @@ async function silentServer() {
   return {
     port: server.address().port,
     connections: () => sockets.length,
-    close: () => { sockets.forEach((s) => s.destroy()); server.close(); },
+    close: () => {
+      sockets.forEach((s) => s.destroy());
+      server.close();
+    },
   };
 }
 
@@ -73,7 +80,11 @@ const { editor, driver, session } = await automatedEditor(home);
 
 await test('the first window is "main" and loads the page', async () => {
   assert.equal((await session.invoke('shell.label')).ok, 'main');
-  assert.equal(await session.exec('return matchMedia("(prefers-color-scheme: dark)").matches'), false, 'light without preferences');
+  assert.equal(
+    await session.exec('return matchMedia("(prefers-color-scheme: dark)").matches'),
+    false,
+    'light without preferences',
+  );
   assert.deepEqual((await session.invoke('shell.windows')).ok, ['main']);
   assert.equal(await session.exec('return location.href'), 'uvak://app/index.html');
   assert.equal(await session.exec('return document.title'), 'UvakText');
@@ -106,18 +117,30 @@ await test('app_info answers through the real bridge', async () => {
   assert.equal(typeof reply.ok.writer, 'boolean');
 });
 
-await test('malformed calls get the router\'s and the shell\'s refusals', async () => {
+await test("malformed calls get the router's and the shell's refusals", async () => {
   const cases = [
     [{ cmd: 'nope', args: {} }, 'Command nope not found'],
     [{ cmd: 'App_info', args: {} }, 'Command App_info not found'],
     [{ cmd: 'shell.nope', args: {} }, 'Command shell.nope not found'],
-    [{ cmd: 'new_window', args: {} }, 'invalid args `files` for command `new_window`: command new_window missing required key files'],
+    [
+      { cmd: 'new_window', args: {} },
+      'invalid args `files` for command `new_window`: command new_window missing required key files',
+    ],
     [{ cmd: 'new_window', args: { files: 'a.txt' } }, /^invalid args `files` for command `new_window`: /],
     [{ cmd: 'shell.set_title', args: { title: 3 } }, /^invalid args `title` for command `shell.set_title`: /],
     [{ cmd: 'shell.set_theme', args: { theme: 'blue' } }, /^invalid args `theme`/],
     [{ cmd: 'shell.set_checked', args: { id: 'missing', checked: true } }, 'no check item with the id "missing"'],
-    [{ cmd: 'shell.set_menu', args: { menu: [{ label: 'Fichier', items: [{ type: 'command', label: 'x' }] }] } }, /^invalid menu: /],
-    [{ cmd: 'shell.set_menu', args: { menu: [{ label: 'F', items: [{ type: 'command', id: 'a', label: 'a', accel: 'Ctrl+Q' }] }] } }, /^invalid menu: accel/],
+    [
+      { cmd: 'shell.set_menu', args: { menu: [{ label: 'Fichier', items: [{ type: 'command', label: 'x' }] }] } },
+      /^invalid menu: /,
+    ],
+    [
+      {
+        cmd: 'shell.set_menu',
+        args: { menu: [{ label: 'F', items: [{ type: 'command', id: 'a', label: 'a', accel: 'Ctrl+Q' }] }] },
+      },
+      /^invalid menu: accel/,
+    ],
     [{ cmd: 'bridge.pull', args: { id: 99, index: 0 } }, /^no slice/],
     [{ cmd: 'read_text', args_id: 'never-pushed' }, /^no pushed arguments/],
     [{ args: {} }, /^malformed message/],
@@ -147,18 +170,32 @@ await test('keys go to the page first; menu accelerators get the keys it leaves 
   await sleep(1000);
   let fired = false;
   for (let attempt = 0; attempt < 3 && !fired; attempt++) {
-    await session.invoke('shell.set_menu', { menu: [{ label: 'Essai', items: [
-      { type: 'command', id: 't.free', label: 'Libre', accel: 'CmdOrCtrl+Shift+F11' },
-      { type: 'command', id: 't.page', label: 'Prise par la page', accel: 'CmdOrCtrl+Shift+F12' },
-    ] }] });
+    await session.invoke('shell.set_menu', {
+      menu: [
+        {
+          label: 'Essai',
+          items: [
+            { type: 'command', id: 't.free', label: 'Libre', accel: 'CmdOrCtrl+Shift+F11' },
+            { type: 'command', id: 't.page', label: 'Prise par la page', accel: 'CmdOrCtrl+Shift+F12' },
+          ],
+        },
+      ],
+    });
     await session.exec('window.__keys = []; window.__testEvents.length = 0;');
     xdotool('key', 'ctrl+shift+F12');
     xdotool('key', 'ctrl+shift+F11');
-    fired = await waitFor('the F11 accelerator', async () => (await session.events()).some((e) => e.name === 'shell.menu' && e.payload === 't.free'), 3000).catch(() => false);
+    fired = await waitFor(
+      'the F11 accelerator',
+      async () => (await session.events()).some((e) => e.name === 'shell.menu' && e.payload === 't.free'),
+      3000,
+    ).catch(() => false);
     const ours = (await session.invoke('shell.set_enabled', { id: 't.free', enabled: true })).ok === null;
     if (!fired && ours) break; // our menu was in place: the accelerator really did not fire
   }
-  assert.ok(fired, `no accelerator; events ${JSON.stringify(await session.events())}, keys ${JSON.stringify(await session.exec('return window.__keys'))}`);
+  assert.ok(
+    fired,
+    `no accelerator; events ${JSON.stringify(await session.events())}, keys ${JSON.stringify(await session.exec('return window.__keys'))}`,
+  );
   await sleep(300);
   const keys = await session.exec('return window.__keys');
   assert.ok(keys.includes('F12') && keys.includes('F11'), `page saw ${JSON.stringify(keys)}`);
@@ -178,23 +215,50 @@ await test('the window: 1000 x 720, at least 480 x 320, its title and a 256 x 25
   assert.equal(xdotool('getwindowname', wid), 'essai_1 — UvakText');
 });
 
-await test('menus: built from the page\'s description, changed by id', async () => {
+await test("menus: built from the page's description, changed by id", async () => {
   const menu = [
-    { label: 'Fichier', items: [
-      { type: 'command', id: 't.free', label: 'Libre_1', accel: 'CmdOrCtrl+Shift+F11' },
-      { type: 'command', id: 't.page', label: 'Prise par la page', accel: 'CmdOrCtrl+Shift+F12' },
-      { type: 'separator' },
-      { type: 'submenu', id: 't.recent', label: 'Récents', items: [{ type: 'command', id: 'r0', label: '(aucun)', enabled: false }] },
-    ] },
-    { label: 'Édition', items: [{ type: 'undo' }, { type: 'redo' }, { type: 'separator' }, { type: 'cut' }, { type: 'copy' }, { type: 'paste' }, { type: 'select_all' }] },
+    {
+      label: 'Fichier',
+      items: [
+        { type: 'command', id: 't.free', label: 'Libre_1', accel: 'CmdOrCtrl+Shift+F11' },
+        { type: 'command', id: 't.page', label: 'Prise par la page', accel: 'CmdOrCtrl+Shift+F12' },
+        { type: 'separator' },
+        {
+          type: 'submenu',
+          id: 't.recent',
+          label: 'Récents',
+          items: [{ type: 'command', id: 'r0', label: '(aucun)', enabled: false }],
+        },
+      ],
+    },
+    {
+      label: 'Édition',
+      items: [
+        { type: 'undo' },
+        { type: 'redo' },
+        { type: 'separator' },
+        { type: 'cut' },
+        { type: 'copy' },
+        { type: 'paste' },
+        { type: 'select_all' },
+      ],
+    },
     { label: 'Affichage', items: [{ type: 'check', id: 't.wrap', label: 'Retour à la ligne', checked: true }] },
   ];
   assert.deepEqual(await session.invoke('shell.set_menu', { menu }), { ok: null });
   assert.deepEqual(await session.invoke('shell.set_checked', { id: 't.wrap', checked: false }), { ok: null });
   assert.deepEqual(await session.invoke('shell.set_enabled', { id: 't.free', enabled: true }), { ok: null });
-  assert.deepEqual(await session.invoke('shell.set_submenu', { id: 't.recent', items: [
-    { type: 'command', id: 'recent:/a&b', label: '1. a&b — /a&b' }, { type: 'separator' }, { type: 'command', id: 'clearRecent', label: 'Effacer la liste' },
-  ] }), { ok: null });
+  assert.deepEqual(
+    await session.invoke('shell.set_submenu', {
+      id: 't.recent',
+      items: [
+        { type: 'command', id: 'recent:/a&b', label: '1. a&b — /a&b' },
+        { type: 'separator' },
+        { type: 'command', id: 'clearRecent', label: 'Effacer la liste' },
+      ],
+    }),
+    { ok: null },
+  );
   // The old items are gone with their submenu's replacement; the new ones answer.
   assert.match((await session.invoke('shell.set_enabled', { id: 'r0', enabled: true })).err, /no menu item/);
   assert.deepEqual(await session.invoke('shell.set_enabled', { id: 'clearRecent', enabled: false }), { ok: null });
@@ -216,17 +280,25 @@ await test('a second uvaktext FILE hands off to the running editor and exits qui
   assert.equal(run.status, 0, run.stderr);
   assert.equal(run.stdout, '');
   assert.ok(run.ms < 3000, `hand-off took ${run.ms} ms`);
-  const events = await waitFor('the launch event', async () => {
-    const all = (await session.events()).slice(before);
-    return all.some((e) => e.name === 'launch') && all;
-  }, 5000);
+  const events = await waitFor(
+    'the launch event',
+    async () => {
+      const all = (await session.events()).slice(before);
+      return all.some((e) => e.name === 'launch') && all;
+    },
+    5000,
+  );
   assert.equal(events.find((e) => e.name === 'launch').payload, null);
   // The page may already have collected the path itself; then it went into the recent files.
   const taken = (await session.invoke('take_launches')).ok;
   if (taken.length) {
     assert.deepEqual(taken, [fs.realpathSync(file)]);
   } else {
-    await waitFor('the file opened by the page', async () => (await session.events()).some((e) => e.name === 'recent' && e.payload.includes(fs.realpathSync(file))), 5000);
+    await waitFor(
+      'the file opened by the page',
+      async () => (await session.events()).some((e) => e.name === 'recent' && e.payload.includes(fs.realpathSync(file))),
+      5000,
+    );
   }
   assert.deepEqual((await session.invoke('shell.windows')).ok, ['main']);
 });
@@ -254,7 +326,8 @@ await test('large replies travel in slices pulled by the page', async () => {
   const file = path.join(home.home, 'gros.txt');
   const line = 'Une ligne de texte accentué : é, €, 😀.\n';
   fs.writeFileSync(file, line.repeat(Math.ceil((9 << 20) / line.length)));
-  const result = await session.execAsync(`
+  const result = await session.execAsync(
+    `
     const done = arguments[1];
     const post = async (m) => JSON.parse(await window.webkit.messageHandlers.uvak.postMessage(JSON.stringify(m)));
     (async () => {
@@ -265,7 +338,9 @@ await test('large replies travel in slices pulled by the page', async () => {
       const again = await post({ cmd: 'bridge.pull', args: { id: first.chunks.id, index: 0 } });
       const reply = JSON.parse(text);
       done({ count: first.chunks.count, length: reply.ok.text.length, start: reply.ok.text.slice(0, 40), again: 'err' in again });
-    })().catch((e) => done({ error: String(e) }));`, file);
+    })().catch((e) => done({ error: String(e) }));`,
+    file,
+  );
   if (result.first && result.first.err === 'Command read_text not found') return;
   assert.ok(result.count >= 3, JSON.stringify(result));
   assert.equal(result.length, fs.readFileSync(file, 'utf8').length);
@@ -276,9 +351,21 @@ await test('large replies travel in slices pulled by the page', async () => {
 await test('open and save dialogs: title, starting folder, proposed name, cancel', async () => {
   const folder = path.join(home.home, 'dossier');
   fs.mkdirSync(folder, { recursive: true });
-  const reply = session.invoke('shell.save_dialog', { title: 'Enregistrer sous', directory: folder, name: 'nouveau.txt',
-    filters: [{ name: 'Tous les fichiers', extensions: ['*'] }, { name: 'Fichiers texte', extensions: ['txt', 'md'] }] });
-  const dialog = await waitFor('the save dialog', () => xdotool('search', '--name', '^Enregistrer sous$').split('\n')[0], 10000, 200);
+  const reply = session.invoke('shell.save_dialog', {
+    title: 'Enregistrer sous',
+    directory: folder,
+    name: 'nouveau.txt',
+    filters: [
+      { name: 'Tous les fichiers', extensions: ['*'] },
+      { name: 'Fichiers texte', extensions: ['txt', 'md'] },
+    ],
+  });
+  const dialog = await waitFor(
+    'the save dialog',
+    () => xdotool('search', '--name', '^Enregistrer sous$').split('\n')[0],
+    10000,
+    200,
+  );
   xdotool('windowfocus', '--sync', dialog);
   await sleep(300);
   xdotool('key', 'Return');
@@ -301,10 +388,18 @@ await test('shell.dirs names the home folder', async () => {
 
 await test('print_page shows the print dialog and answers when it closes', async () => {
   const reply = session.invoke('print_page');
-  const dialog = await waitFor('the print dialog', () => xdotool('search', '--onlyvisible', '--pid', String(editor.pid), '--name', '.').split('\n').find((w) => {
-    const name = xdotool('getwindowname', w);
-    return name !== '' && !name.includes('UvakText');
-  }), 10000, 250);
+  const dialog = await waitFor(
+    'the print dialog',
+    () =>
+      xdotool('search', '--onlyvisible', '--pid', String(editor.pid), '--name', '.')
+        .split('\n')
+        .find((w) => {
+          const name = xdotool('getwindowname', w);
+          return name !== '' && !name.includes('UvakText');
+        }),
+    10000,
+    250,
+  );
   xdotool('windowfocus', '--sync', dialog);
   await sleep(300);
   xdotool('key', 'Escape');
@@ -342,7 +437,11 @@ await test('a preferences file with "theme": "dark" starts a dark window', async
   try {
     assert.equal(await started.session.exec('return matchMedia("(prefers-color-scheme: dark)").matches'), true);
     assert.deepEqual(await started.session.invoke('shell.set_theme', { theme: 'light' }), { ok: null });
-    await waitFor('a light window', async () => !(await started.session.exec('return matchMedia("(prefers-color-scheme: dark)").matches')), 5000);
+    await waitFor(
+      'a light window',
+      async () => !(await started.session.exec('return matchMedia("(prefers-color-scheme: dark)").matches')),
+      5000,
+    );
   } finally {
     await started.driver.stop().catch(() => {});
     await stop(started.editor);
@@ -388,10 +487,15 @@ for (const [name, record, limit] of [
     const started = Date.now();
     const child = startEditor(uvaktext, [], other.env);
     try {
-      await waitFor('the new record', () => {
-        const now = readRecord(other);
-        return now && typeof now.port === 'number' && JSON.stringify(now) !== text;
-      }, limit, 50);
+      await waitFor(
+        'the new record',
+        () => {
+          const now = readRecord(other);
+          return now && typeof now.port === 'number' && JSON.stringify(now) !== text;
+        },
+        limit,
+        50,
+      );
       if (server) assert.equal(server.connections(), 1, 'the silent listener was asked once');
       console.log(`     published its own record after ${Date.now() - started} ms`);
     } finally {
@@ -410,7 +514,10 @@ await test('automation is refused without --automation', async () => {
     await waitFor('the editor', () => readRecord(other), 10000);
     // WebKit does not offer a session at all: creating one fails, or never completes.
     const outcome = await Promise.race([
-      plain.newSession().then(() => 'session', () => 'refused'),
+      plain.newSession().then(
+        () => 'session',
+        () => 'refused',
+      ),
       sleep(10000).then(() => 'no session'),
     ]);
     assert.notEqual(outcome, 'session');

@@ -33,7 +33,9 @@ describe('document values', () => {
 
   it('changes the save-settings key with each of its three fields', () => {
     const base = { encoding: 'UTF-8', bom: false, eol: 'lf' as const };
-    const keys = [base, { ...base, encoding: 'windows-1252' }, { ...base, bom: true }, { ...base, eol: 'crlf' as const }].map(saveKey);
+    const keys = [base, { ...base, encoding: 'windows-1252' }, { ...base, bom: true }, { ...base, eol: 'crlf' as const }].map(
+      saveKey,
+    );
     expect(new Set(keys).size).toBe(4);
     expect(saveKey({ ...base })).toBe(keys[0]);
   });

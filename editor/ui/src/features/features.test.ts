@@ -37,7 +37,9 @@ describe('desired check marks', () => {
   /** Every feature started against a window with this document, preferences and checker. */
   async function marks(doc: object | null, prefs = {}, status: object | null = null): Promise<Map<string, boolean>> {
     checker = status;
-    const features: Feature[] = allFeatures().filter((f) => f.name === 'grammar' || f.name === 'choosers' || f.name === 'preferences');
+    const features: Feature[] = allFeatures().filter(
+      (f) => f.name === 'grammar' || f.name === 'choosers' || f.name === 'preferences',
+    );
     const ctx = { prefs: { ...defaultPrefs, ...prefs }, active: () => doc } as unknown as WindowContext;
     for (const f of features) await f.onStart?.(ctx);
     return new Map(features.flatMap((f) => [...(f.checkMarks?.(ctx) ?? [])]));

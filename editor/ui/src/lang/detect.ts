@@ -35,7 +35,11 @@ export function stripBackup(name: string): string {
 const trailingVersion = (word: string) => word.replace(/[\d.]+$/, '') || word;
 
 function interpreterOf(line: string): string | undefined {
-  const words = line.slice(2).trim().split(/\s+/).filter((w) => w !== '');
+  const words = line
+    .slice(2)
+    .trim()
+    .split(/\s+/)
+    .filter((w) => w !== '');
   if (words.length === 0) return undefined;
   let interpreter = fileName(words[0]);
   if (interpreter === 'env') {

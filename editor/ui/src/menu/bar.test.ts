@@ -21,12 +21,24 @@ describe('check-mark synchronisation', () => {
     await bar.install(menuSpec({ writer: false, uvakcorrect: false }));
     expect(sent.map(([c]) => c)).toEqual(['shell.set_menu']);
     sent = [];
-    bar.setChecked(new Map([['wrap', true], ['lineNumbers', false], ['notAnItem', true], ['spelling', true]]));
+    bar.setChecked(
+      new Map([
+        ['wrap', true],
+        ['lineNumbers', false],
+        ['notAnItem', true],
+        ['spelling', true],
+      ]),
+    );
     await flush();
     // unchecked items start unchecked, unknown and absent items are never sent
     expect(sent).toEqual([['shell.set_checked', { id: 'wrap', checked: true }]]);
     sent = [];
-    bar.setChecked(new Map([['wrap', true], ['lineNumbers', false]]));
+    bar.setChecked(
+      new Map([
+        ['wrap', true],
+        ['lineNumbers', false],
+      ]),
+    );
     await flush();
     expect(sent).toEqual([]);
     // a clicked native item toggled itself: the true state is sent again
@@ -44,6 +56,9 @@ describe('check-mark synchronisation', () => {
     await bar.install(menuSpec({ writer: false, uvakcorrect: false }));
     bar.setRecent([]);
     await flush();
-    expect(sent[1]).toEqual(['shell.set_submenu', { id: 'recent', items: [{ type: 'command', id: 'recent.none', label: '(aucun)', enabled: false }] }]);
+    expect(sent[1]).toEqual([
+      'shell.set_submenu',
+      { id: 'recent', items: [{ type: 'command', id: 'recent.none', label: '(aucun)', enabled: false }] },
+    ]);
   });
 });

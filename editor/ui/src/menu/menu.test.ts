@@ -7,8 +7,14 @@ const topLabels = (menus: SpecMenu[]) => menus.map((m) => m.label);
 
 describe('menu specification', () => {
   it('has the six menus, and the application menu first on a Mac', () => {
-    expect(topLabels(menuSpec({ writer: false, uvakcorrect: false }))).toEqual(
-      ['&Fichier', '&Édition', '&Rechercher', '&Affichage', '&Outils', 'Ai&de']);
+    expect(topLabels(menuSpec({ writer: false, uvakcorrect: false }))).toEqual([
+      '&Fichier',
+      '&Édition',
+      '&Rechercher',
+      '&Affichage',
+      '&Outils',
+      'Ai&de',
+    ]);
     const mac = menuSpec({ writer: false, uvakcorrect: false, mac: true });
     expect(mac[0].label).toBe('UvakText');
     expect(ids([mac[0]])).toEqual(['about', 'preferences', 'quit']);
@@ -128,8 +134,19 @@ describe('repeat filter', () => {
     expect(f.admit('save', 320)).toBe(true);
   });
 
-  it.each(['undo', 'redo', 'zoomIn', 'zoomReset', 'findNext', 'findPrev', 'moveLineUp', 'deleteLine', 'duplicateLine',
-    'nextTab', 'prevTab'])('lets %s repeat', (id) => {
+  it.each([
+    'undo',
+    'redo',
+    'zoomIn',
+    'zoomReset',
+    'findNext',
+    'findPrev',
+    'moveLineUp',
+    'deleteLine',
+    'duplicateLine',
+    'nextTab',
+    'prevTab',
+  ])('lets %s repeat', (id) => {
     const f = new RepeatFilter();
     expect(f.admit(id, 0)).toBe(true);
     expect(f.admit(id, 1)).toBe(true);

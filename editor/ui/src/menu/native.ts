@@ -36,7 +36,13 @@ export function buildNative(spec: SpecMenu[]): NativeMenu {
         out.push(sub);
       } else if (item.check) {
         checks.push(item.id);
-        out.push({ type: 'check', id: item.id, label: plainLabel(item.label), checked: false, ...(item.accel ? { accel: item.accel } : {}) });
+        out.push({
+          type: 'check',
+          id: item.id,
+          label: plainLabel(item.label),
+          checked: false,
+          ...(item.accel ? { accel: item.accel } : {}),
+        });
       } else {
         out.push({ type: 'command', id: item.id, label: plainLabel(item.label), ...(item.accel ? { accel: item.accel } : {}) });
       }

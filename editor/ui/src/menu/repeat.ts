@@ -2,7 +2,18 @@
 // a command repeated within this window is dropped, except those meant to repeat while a key is held.
 export const REPEAT_WINDOW_MS = 300;
 
-const repeatable = ['undo', 'redo', 'zoom', 'findNext', 'findPrev', 'moveLine', 'deleteLine', 'duplicateLine', 'nextTab', 'prevTab'];
+const repeatable = [
+  'undo',
+  'redo',
+  'zoom',
+  'findNext',
+  'findPrev',
+  'moveLine',
+  'deleteLine',
+  'duplicateLine',
+  'nextTab',
+  'prevTab',
+];
 
 export interface LastCommand {
   id: string;

@@ -163,7 +163,9 @@ export function menuSpec(flags: SpecFlags): SpecMenu[] {
 }
 
 /** Every command item of a specification, in order, descending into submenus. */
-export function* commandItems(items: readonly SpecItem[]): Generator<{ id: string; label: string; accel?: string; check?: boolean }> {
+export function* commandItems(
+  items: readonly SpecItem[],
+): Generator<{ id: string; label: string; accel?: string; check?: boolean }> {
   for (const item of items) {
     if (item === '-') continue;
     if ('submenu' in item) yield* commandItems(item.items);

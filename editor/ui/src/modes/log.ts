@@ -5,8 +5,28 @@ const boundary = '(?![A-Za-z0-9_\\u00C0-\\u024F])';
 const wordRule = (words: string[]) => new RegExp(`^(?:${words.join('|')})${boundary}`);
 
 const severities: [RegExp, string][] = [
-  [wordRule(['FATAL', 'CRITICAL', 'CRIT', 'EMERG', 'EMERGENCY', 'ALERT', 'ERROR', 'ERR', 'FAIL', 'FAILED', 'FAILURE', 'PANIC',
-    'SEVERE', 'erreur', 'échec', 'Erreur', 'Échec']), 'invalid'],
+  [
+    wordRule([
+      'FATAL',
+      'CRITICAL',
+      'CRIT',
+      'EMERG',
+      'EMERGENCY',
+      'ALERT',
+      'ERROR',
+      'ERR',
+      'FAIL',
+      'FAILED',
+      'FAILURE',
+      'PANIC',
+      'SEVERE',
+      'erreur',
+      'échec',
+      'Erreur',
+      'Échec',
+    ]),
+    'invalid',
+  ],
   [wordRule(['WARN', 'WARNING', 'AVERTISSEMENT', 'Avertissement', 'attention', 'Attention', 'NOTICE', 'DEPRECATED']), 'keyword'],
   [wordRule(['INFO', 'INFORMATION', 'OK', 'SUCCESS', 'DONE']), 'atom'],
   [wordRule(['DEBUG', 'DBG', 'TRACE', 'VERBOSE', 'FINE', 'FINER', 'FINEST']), 'comment'],

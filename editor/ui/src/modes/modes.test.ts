@@ -47,11 +47,32 @@ describe('log mode', () => {
     ['ERROR: disk', [['ERROR', 'invalid']]],
     ['[ERROR] disk full', []],
     ['level=ERROR', []],
-    ['Jan 12 10:00:00 host kernel: [ 5.123] ok', [['Jan 12', 'number'], ['10:00:00', 'number'], ['[ 5.123]', 'number']]],
+    [
+      'Jan 12 10:00:00 host kernel: [ 5.123] ok',
+      [
+        ['Jan 12', 'number'],
+        ['10:00:00', 'number'],
+        ['[ 5.123]', 'number'],
+      ],
+    ],
     ['x Jan 12', []],
     ['OK ok Ok', [['OK', 'atom']]],
-    ['WARN Avertissement NOTICE', [['WARN', 'keyword'], ['Avertissement', 'keyword'], ['NOTICE', 'keyword']]],
-    ['DEBUG TRACE FINEST', [['DEBUG', 'comment'], ['TRACE', 'comment'], ['FINEST', 'comment']]],
+    [
+      'WARN Avertissement NOTICE',
+      [
+        ['WARN', 'keyword'],
+        ['Avertissement', 'keyword'],
+        ['NOTICE', 'keyword'],
+      ],
+    ],
+    [
+      'DEBUG TRACE FINEST',
+      [
+        ['DEBUG', 'comment'],
+        ['TRACE', 'comment'],
+        ['FINEST', 'comment'],
+      ],
+    ],
     ['erreur échecs Erreurs', [['erreur', 'invalid']]],
     ['see https://x.org/a?b=1 now', [['https://x.org/a?b=1', 'link']]],
     ['file:///tmp/a.log', [['file:///tmp/a.log', 'link']]],
@@ -59,7 +80,13 @@ describe('log mode', () => {
     ['msg "open', []],
     ['at 0x1F2e ok', [['0x1F2e', 'number']]],
     ['0x12zz', []],
-    ['12/05/2024 3.4.24', [['12/05/2024', 'number'], ['3.4.24', 'number']]],
+    [
+      '12/05/2024 3.4.24',
+      [
+        ['12/05/2024', 'number'],
+        ['3.4.24', 'number'],
+      ],
+    ],
     ['1.2.3.4x 300.1.2.3', [['300.1.2.3', 'number']]],
     ['v12 1234 x', []],
   ])('%s', (line, expected) => {
@@ -93,18 +120,69 @@ describe('makefile mode', () => {
   });
 
   it.each([
-    ['ifeq ($(OS),Darwin)', [['ifeq', 'keyword'], ['$(OS)', 'variableName.special']]],
+    [
+      'ifeq ($(OS),Darwin)',
+      [
+        ['ifeq', 'keyword'],
+        ['$(OS)', 'variableName.special'],
+      ],
+    ],
     ['  -include deps.mk', [['-include', 'keyword']]],
-    ['X ?= $(shell echo $(Y)) # note', [['X', 'variableName.definition'], ['?=', 'operator'],
-      ['$(shell echo $(Y))', 'variableName.special'], ['# note', 'comment']]],
-    ['OBJS += a.o', [['OBJS', 'variableName.definition'], ['+=', 'operator']]],
-    ['V ::= 1', [['V', 'variableName.definition'], ['::=', 'operator']]],
-    ['%.o:: %.c', [['%.o', 'labelName'], ['::', 'operator']]],
-    ['\t-rm -f $@ $$x', [['-', 'operator'], ['-', 'operator'], ['$@', 'variableName.special'], ['$$', 'variableName.special']]],
-    ["\techo 'a # b' # c", [["'a # b'", 'string'], ['# c', 'comment']]],
+    [
+      'X ?= $(shell echo $(Y)) # note',
+      [
+        ['X', 'variableName.definition'],
+        ['?=', 'operator'],
+        ['$(shell echo $(Y))', 'variableName.special'],
+        ['# note', 'comment'],
+      ],
+    ],
+    [
+      'OBJS += a.o',
+      [
+        ['OBJS', 'variableName.definition'],
+        ['+=', 'operator'],
+      ],
+    ],
+    [
+      'V ::= 1',
+      [
+        ['V', 'variableName.definition'],
+        ['::=', 'operator'],
+      ],
+    ],
+    [
+      '%.o:: %.c',
+      [
+        ['%.o', 'labelName'],
+        ['::', 'operator'],
+      ],
+    ],
+    [
+      '\t-rm -f $@ $$x',
+      [
+        ['-', 'operator'],
+        ['-', 'operator'],
+        ['$@', 'variableName.special'],
+        ['$$', 'variableName.special'],
+      ],
+    ],
+    [
+      "\techo 'a # b' # c",
+      [
+        ["'a # b'", 'string'],
+        ['# c', 'comment'],
+      ],
+    ],
     ['${unclosed', [['${unclosed', 'variableName.special']]],
     ['define X', [['define', 'keyword']]],
-    ['exporter: x', [['exporter', 'labelName'], [':', 'operator']]],
+    [
+      'exporter: x',
+      [
+        ['exporter', 'labelName'],
+        [':', 'operator'],
+      ],
+    ],
   ])('%j', (line, expected) => {
     expect(styled(makefile, line)).toEqual(expected);
   });

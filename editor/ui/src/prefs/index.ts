@@ -44,12 +44,24 @@ export function normalizePrefs(input: unknown): Prefs {
   if (typeof input !== 'object' || input === null || Array.isArray(input)) return out;
   const v = input as Record<string, unknown>;
   if (v.theme === 'system' || v.theme === 'light' || v.theme === 'dark') out.theme = v.theme;
-  if (typeof v.fontFamily === 'string') out.fontFamily = v.fontFamily.replace(/[;{}<>]/g, '').trim().slice(0, 200);
+  if (typeof v.fontFamily === 'string')
+    out.fontFamily = v.fontFamily
+      .replace(/[;{}<>]/g, '')
+      .trim()
+      .slice(0, 200);
   if (finite(v.fontSize)) out.fontSize = clamp(Math.round(v.fontSize), 6, 72);
   if (finite(v.zoom)) out.zoom = oneDecimal(clamp(v.zoom, 0.5, 4));
   if (Number.isInteger(v.indentWidth)) out.indentWidth = clamp(v.indentWidth as number, 1, 16);
-  for (const key of ['wrap', 'lineNumbers', 'highlightLine', 'showWhitespace', 'indentWithTabs', 'detectIndent', 'spelling',
-    'spellInternational'] as const) {
+  for (const key of [
+    'wrap',
+    'lineNumbers',
+    'highlightLine',
+    'showWhitespace',
+    'indentWithTabs',
+    'detectIndent',
+    'spelling',
+    'spellInternational',
+  ] as const) {
     if (typeof v[key] === 'boolean') out[key] = v[key] as boolean;
   }
   return out;

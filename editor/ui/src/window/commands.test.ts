@@ -6,7 +6,10 @@ import type { CommandRow, WindowContext } from './feature';
 function table(rows: CommandRow[] = []) {
   let now = 1000;
   const ran: string[] = [];
-  const record = (name: string): CommandRow['run'] => (_ctx, arg) => void ran.push(arg ? `${name}(${arg})` : name);
+  const record =
+    (name: string): CommandRow['run'] =>
+    (_ctx, arg) =>
+      void ran.push(arg ? `${name}(${arg})` : name);
   const t = new CommandTable(
     [
       { id: 'save', run: record('save') },
@@ -80,7 +83,12 @@ describe('command dispatch', () => {
   it('keeps a failing command from escaping the dispatch', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const t = table([
-      { id: 'throws', run: () => { throw new Error('boom'); } },
+      {
+        id: 'throws',
+        run: () => {
+          throw new Error('boom');
+        },
+      },
       { id: 'rejects', run: () => Promise.reject(new Error('later')) },
     ]);
     expect(t.dispatch('throws')).toBe('ran');

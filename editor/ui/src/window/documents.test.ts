@@ -31,7 +31,13 @@ describe('a new document record', () => {
 
   it('starts unmodified, with the save settings it was read with', () => {
     const r = newRecord('a', { encoding: 'windows-1252', eol: 'crlf' }, env());
-    expect([r.modified, r.encoding, r.bom, r.eol, r.savedMeta]).toEqual([false, 'windows-1252', false, 'crlf', 'windows-1252\u00000\u0000crlf']);
+    expect([r.modified, r.encoding, r.bom, r.eol, r.savedMeta]).toEqual([
+      false,
+      'windows-1252',
+      false,
+      'crlf',
+      'windows-1252\u00000\u0000crlf',
+    ]);
   });
 });
 

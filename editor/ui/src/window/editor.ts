@@ -2,8 +2,15 @@
 // language and indentation slots, and each feature's own extension.
 import { Compartment, EditorState, Prec, type Extension } from '@codemirror/state';
 import {
-  EditorView, crosshairCursor, drawSelection, dropCursor, highlightSpecialChars, keymap, rectangularSelection,
-  type KeyBinding, type ViewUpdate,
+  EditorView,
+  crosshairCursor,
+  drawSelection,
+  dropCursor,
+  highlightSpecialChars,
+  keymap,
+  rectangularSelection,
+  type KeyBinding,
+  type ViewUpdate,
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { bracketMatching, foldKeymap, indentOnInput, indentUnit } from '@codemirror/language';

@@ -3,8 +3,14 @@ import { normalizeError } from './errors';
 
 describe('backend errors', () => {
   it.each([
-    [{ code: 'notfound', message: '« /a » introuvable' }, { code: 'notfound', message: '« /a » introuvable' }],
-    [{ code: 'unmappable', message: 'x', ch: 'ā', line: 3 }, { code: 'unmappable', message: 'x', ch: 'ā', line: 3 }],
+    [
+      { code: 'notfound', message: '« /a » introuvable' },
+      { code: 'notfound', message: '« /a » introuvable' },
+    ],
+    [
+      { code: 'unmappable', message: 'x', ch: 'ā', line: 3 },
+      { code: 'unmappable', message: 'x', ch: 'ā', line: 3 },
+    ],
     ['Command read_text not found', { code: 'io', message: 'Command read_text not found' }],
     [{ message: 'sans code' }, { code: 'io', message: '{"message":"sans code"}' }],
     [null, { code: 'io', message: 'null' }],

@@ -7,5 +7,5 @@ export function normalizeError(value: unknown): TextError {
     return { ...v, code: String(v.code), message: String(v.message) };
   }
   if (value instanceof Error) return { code: 'io', message: value.message };
-  return { code: 'io', message: typeof value === 'string' ? value : JSON.stringify(value) ?? String(value) };
+  return { code: 'io', message: typeof value === 'string' ? value : (JSON.stringify(value) ?? String(value)) };
 }

@@ -21,7 +21,10 @@ export type CommandRow = { id: string; run: CommandRun } | { prefix: string; run
 
 /** The document fields a feature may change through the context; the rest belong to the window. */
 export type DocChange = Partial<
-  Pick<Doc, 'path' | 'untitled' | 'encoding' | 'bom' | 'eol' | 'encodingForced' | 'spell' | 'missing' | 'stat' | 'readonly' | 'banner'>
+  Pick<
+    Doc,
+    'path' | 'untitled' | 'encoding' | 'bom' | 'eol' | 'encodingForced' | 'spell' | 'missing' | 'stat' | 'readonly' | 'banner'
+  >
 >;
 
 export interface WindowContext {

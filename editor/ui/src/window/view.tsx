@@ -67,7 +67,8 @@ function position(doc: Doc | null): string {
   const line = state.doc.lineAt(head);
   const size = doc.indent.width || 4;
   let column = 0;
-  for (const ch of line.text.slice(0, head - line.from)) column = ch === '\t' ? (Math.floor(column / size) + 1) * size : column + 1;
+  for (const ch of line.text.slice(0, head - line.from))
+    column = ch === '\t' ? (Math.floor(column / size) + 1) * size : column + 1;
   return `Ligne ${line.number}, colonne ${column + 1}`;
 }
 
@@ -78,11 +79,15 @@ function StatusBar({ win }: { win: Win }) {
       <span class="pos">{position(doc)}</span>
       <span class="spacer">{win.status ?? ''}</span>
       {doc?.readonly && <span class="ro">Lecture seule</span>}
-      {win.features.flatMap((f) => f.statusItems ?? []).map((Item, i) => (
-        <Item key={i} ctx={win} />
-      ))}
+      {win.features
+        .flatMap((f) => f.statusItems ?? [])
+        .map((Item, i) => (
+          <Item key={i} ctx={win} />
+        ))}
       {doc && (
-        <span class={`state${isDirty(doc) ? ' modified' : ''}`}>{isDirty(doc) ? 'Modifié' : doc.path ? 'Enregistré' : 'Nouveau'}</span>
+        <span class={`state${isDirty(doc) ? ' modified' : ''}`}>
+          {isDirty(doc) ? 'Modifié' : doc.path ? 'Enregistré' : 'Nouveau'}
+        </span>
       )}
     </div>
   );

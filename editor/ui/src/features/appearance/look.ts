@@ -1,7 +1,12 @@
 // The editor's look: theme, font, wrapping, line numbers, current-line highlight and whitespace.
 import { Compartment, type Extension } from '@codemirror/state';
 import {
-  EditorView, highlightActiveLine, highlightActiveLineGutter, highlightTrailingWhitespace, highlightWhitespace, lineNumbers,
+  EditorView,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  highlightTrailingWhitespace,
+  highlightWhitespace,
+  lineNumbers,
 } from '@codemirror/view';
 import { defaultHighlightStyle, foldGutter, syntaxHighlighting } from '@codemirror/language';
 import { oneDark } from '@codemirror/theme-one-dark';

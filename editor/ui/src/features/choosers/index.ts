@@ -30,7 +30,8 @@ export function choosers(): Feature {
     *checkMarks(ctx) {
       const doc = ctx.active();
       for (const l of languages) yield [`lang.${l.id}`, doc?.lang === l.id];
-      for (const [n, e] of encodings.entries()) yield [`enc.${n}`, !!doc && sameEncoding(doc.encoding, doc.bom, e.encoding, e.bom)];
+      for (const [n, e] of encodings.entries())
+        yield [`enc.${n}`, !!doc && sameEncoding(doc.encoding, doc.bom, e.encoding, e.bom)];
       for (const e of eols) yield [`eol.${e.id}`, doc?.eol === e.id];
       yield ['indent.tabs', !!doc?.indent.tabs];
       yield ['indent.spaces', !!doc && !doc.indent.tabs];

@@ -2,11 +2,16 @@
 // transformations and the information dialogs.
 import { EditorState } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
+import { copyLineDown, deleteLine, moveLineDown, moveLineUp, redo, selectAll, toggleComment, undo } from '@codemirror/commands';
 import {
-  copyLineDown, deleteLine, moveLineDown, moveLineUp, redo, selectAll, toggleComment, undo,
-} from '@codemirror/commands';
-import {
-  closeSearchPanel, findNext, findPrevious, gotoLine, openSearchPanel, search, searchPanelOpen, selectMatches,
+  closeSearchPanel,
+  findNext,
+  findPrevious,
+  gotoLine,
+  openSearchPanel,
+  search,
+  searchPanelOpen,
+  selectMatches,
   selectSelectionMatches,
 } from '@codemirror/search';
 import type { CommandRow, Feature, WindowContext } from '../../window';
@@ -43,7 +48,18 @@ function selectAllMatches(view: EditorView): boolean {
 
 // The text transformations, statistics, About and Licences arrive with their own work; until then
 // their menu items do nothing, as before.
-const later = ['upper', 'lower', 'sortAsc', 'sortDesc', 'trimTrailing', 'tabsToSpaces', 'spacesToTabs', 'stats', 'about', 'licenses'];
+const later = [
+  'upper',
+  'lower',
+  'sortAsc',
+  'sortDesc',
+  'trimTrailing',
+  'tabsToSpaces',
+  'spacesToTabs',
+  'stats',
+  'about',
+  'licenses',
+];
 
 export function editing(): Feature {
   const commands: CommandRow[] = [

@@ -21,8 +21,30 @@ const textFilters = [
   { name: 'Tous les fichiers', extensions: ['*'] },
   {
     name: 'Fichiers texte',
-    extensions: ['txt', 'md', 'log', 'json', 'xml', 'yaml', 'yml', 'ini', 'conf', 'cfg', 'toml', 'csv', 'sh', 'py', 'js', 'ts',
-      'html', 'css', 'c', 'h', 'cpp', 'rs'],
+    extensions: [
+      'txt',
+      'md',
+      'log',
+      'json',
+      'xml',
+      'yaml',
+      'yml',
+      'ini',
+      'conf',
+      'cfg',
+      'toml',
+      'csv',
+      'sh',
+      'py',
+      'js',
+      'ts',
+      'html',
+      'css',
+      'c',
+      'h',
+      'cpp',
+      'rs',
+    ],
   },
 ];
 
@@ -37,7 +59,8 @@ function bannerFor(opened: Opened): Banner | null {
       kind: 'warn',
       text: `Certains octets ne sont pas valides en ${encodingLabel(opened.encoding, opened.bom)} : ils sont affichés « � » et seraient perdus à l'enregistrement. Essayez Outils → Rouvrir avec l'encodage.`,
     };
-  if (opened.mixed_eol) return { kind: 'warn', text: `Fins de ligne mélangées : elles seront enregistrées en ${eolShort(opened.eol)}.` };
+  if (opened.mixed_eol)
+    return { kind: 'warn', text: `Fins de ligne mélangées : elles seront enregistrées en ${eolShort(opened.eol)}.` };
   if (opened.readonly)
     return {
       kind: 'info',
@@ -137,7 +160,12 @@ export class Opener {
     const dir = doc?.path ? directory(doc.path) : await this.defaultDirectory(ctx);
     let paths: string[];
     try {
-      paths = await shell.openDialog({ title: 'Ouvrir', ...(dir ? { directory: dir } : {}), multiple: true, filters: textFilters });
+      paths = await shell.openDialog({
+        title: 'Ouvrir',
+        ...(dir ? { directory: dir } : {}),
+        multiple: true,
+        filters: textFilters,
+      });
     } catch {
       return;
     }

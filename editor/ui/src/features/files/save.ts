@@ -41,7 +41,13 @@ export class Saver {
       const text = doc.view.state.doc;
       let stat: Stat;
       try {
-        stat = await invoke<Stat>('write_text', { path, text: text.toString(), encoding: doc.encoding, bom: doc.bom, eol: doc.eol });
+        stat = await invoke<Stat>('write_text', {
+          path,
+          text: text.toString(),
+          encoding: doc.encoding,
+          bom: doc.bom,
+          eol: doc.eol,
+        });
       } catch (failure) {
         const error = normalizeError(failure);
         if (error.code === 'unmappable') {
