@@ -21,92 +21,103 @@ using Clock = std::chrono::steady_clock;
 using uvak::engine::Bytes;
 constexpr std::size_t payload_size = 64u << 20;
 
-double best_ms(int runs, const std::function<void()>& work) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  return best;
+double best_ms(int runs, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        auto start = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return best;
 }
 
-void write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n <= 0) return;
-    data += n;
-    size -= std::size_t(n);
-  }
+void write_all(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n <= 0)
+            return;
+        data += n;
+        size -= std::size_t(n);
+    }
 }
 
 // One frame through one pipe: the engine's writer on one side, its reader on the other.
-void frame_through_pipe(const Bytes& payload) {
-  int p[2];
-  if (pipe(p) != 0) return;
-  std::thread writer([&] {
-    uvak::engine::FdWriter w(p[1]);
-    (void)uvak::engine::write_frame(w, uvak::engine::Json{{"id", 1}, {"ok", true}, {"px_w", 4096}, {"px_h", 4096}},
-                                    payload);
-    ::close(p[1]);
-  });
-  uvak::engine::FdReader r(p[0]);
-  auto frame = uvak::engine::read_frame(r);
-  writer.join();
-  ::close(p[0]);
-  if (!std::holds_alternative<uvak::engine::Frame>(frame) ||
-      std::get<uvak::engine::Frame>(frame).payload.size() != payload.size()) {
-    std::fprintf(stderr, "engine_frames: frame lost\n");
-  }
+void frame_through_pipe(const Bytes& payload)
+{
+    int p[2];
+    if (pipe(p) != 0)
+        return;
+    std::thread writer([&] {
+        uvak::engine::FdWriter w(p[1]);
+        (void)uvak::engine::write_frame(
+            w, uvak::engine::Json{{"id", 1}, {"ok", true}, {"px_w", 4096}, {"px_h", 4096}}, payload);
+        ::close(p[1]);
+    });
+    uvak::engine::FdReader r(p[0]);
+    auto frame = uvak::engine::read_frame(r);
+    writer.join();
+    ::close(p[0]);
+    if (!std::holds_alternative<uvak::engine::Frame>(frame) ||
+        std::get<uvak::engine::Frame>(frame).payload.size() != payload.size()) {
+        std::fprintf(stderr, "engine_frames: frame lost\n");
+    }
 }
 
 // The same bytes into `cat` and back out of it, read in cat's own buffer size.
-void bytes_through_cat(const Bytes& payload, std::vector<std::uint8_t>& sink) {
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, in[1]);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t pid;
-  char cat[] = "cat";
-  char* argv[] = {cat, nullptr};
-  posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(in[0]);
-  ::close(out[1]);
-  std::thread writer([&] {
-    write_all(in[1], payload.data(), payload.size());
-    ::close(in[1]);
-  });
-  std::size_t total = 0;
-  for (;;) {
-    ssize_t n = ::read(out[0], sink.data(), sink.size());
-    if (n <= 0) break;
-    total += std::size_t(n);
-  }
-  writer.join();
-  ::close(out[0]);
-  int status;
-  waitpid(pid, &status, 0);
-  if (total != payload.size()) std::fprintf(stderr, "engine_frames: cat lost bytes\n");
+void bytes_through_cat(const Bytes& payload, std::vector<std::uint8_t>& sink)
+{
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid;
+    char cat[] = "cat";
+    char* argv[] = {cat, nullptr};
+    posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    std::thread writer([&] {
+        write_all(in[1], payload.data(), payload.size());
+        ::close(in[1]);
+    });
+    std::size_t total = 0;
+    for (;;) {
+        ssize_t n = ::read(out[0], sink.data(), sink.size());
+        if (n <= 0)
+            break;
+        total += std::size_t(n);
+    }
+    writer.join();
+    ::close(out[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    if (total != payload.size())
+        std::fprintf(stderr, "engine_frames: cat lost bytes\n");
 }
 
-}  // namespace
+} // namespace
 
-int main() {
-  Bytes payload(payload_size);
-  for (std::size_t i = 0; i < payload.size(); i += 4096) payload[i] = std::uint8_t(i >> 12);
-  std::vector<std::uint8_t> sink(128 * 1024);
+int main()
+{
+    Bytes payload(payload_size);
+    for (std::size_t i = 0; i < payload.size(); i += 4096)
+        payload[i] = std::uint8_t(i >> 12);
+    std::vector<std::uint8_t> sink(128 * 1024);
 
-  // Alternated, so that a busy moment of the machine weighs on both sides alike.
-  double cat_ms = 1e300, frame_ms = 1e300;
-  for (int i = 0; i < 7; ++i) {
-    cat_ms = std::min(cat_ms, best_ms(1, [&] { bytes_through_cat(payload, sink); }));
-    frame_ms = std::min(frame_ms, best_ms(1, [&] { frame_through_pipe(payload); }));
-  }
-  std::printf("engine_frame_64mib_through_pipe: %.1f ms (cat %.1f ms) (ratio %.2f, goal ≤ 1.2)\n", frame_ms, cat_ms,
-              frame_ms / cat_ms);
+    // Alternated, so that a busy moment of the machine weighs on both sides alike.
+    double cat_ms = 1e300, frame_ms = 1e300;
+    for (int i = 0; i < 7; ++i) {
+        cat_ms = std::min(cat_ms, best_ms(1, [&] { bytes_through_cat(payload, sink); }));
+        frame_ms = std::min(frame_ms, best_ms(1, [&] { frame_through_pipe(payload); }));
+    }
+    std::printf("engine_frame_64mib_through_pipe: %.1f ms (cat %.1f ms) (ratio %.2f, goal ≤ 1.2)\n", frame_ms, cat_ms,
+        frame_ms / cat_ms);
 }

@@ -26,243 +26,278 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-bool read_all(int fd, std::uint8_t* into, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::read(fd, into, size);
-    if (n <= 0) return false;
-    into += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+double seconds_since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+bool read_all(int fd, std::uint8_t* into, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::read(fd, into, size);
+        if (n <= 0)
+            return false;
+        into += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool write_all(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 // Seconds to move `size` bytes through a pipe to another process that reads them into a buffer
 // of its own, averaged over `rounds`.
-double pipe_seconds(std::size_t size, int rounds) {
-  int fds[2];
-  if (::pipe(fds) != 0) return 0;
-  pid_t child = ::fork();
-  if (child == 0) {
+double pipe_seconds(std::size_t size, int rounds)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return 0;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[1]);
+        std::vector<std::uint8_t> buffer(size);
+        for (int r = 0; r < rounds + 1; ++r)
+            if (!read_all(fds[0], buffer.data(), size))
+                _exit(1);
+        _exit(0);
+    }
+    ::close(fds[0]);
+    std::vector<std::uint8_t> data(size, 0x7F);
+    write_all(fds[1], data.data(), size); // warm-up
+    auto start = Clock::now();
+    for (int r = 0; r < rounds; ++r)
+        write_all(fds[1], data.data(), size);
     ::close(fds[1]);
-    std::vector<std::uint8_t> buffer(size);
-    for (int r = 0; r < rounds + 1; ++r)
-      if (!read_all(fds[0], buffer.data(), size)) _exit(1);
-    _exit(0);
-  }
-  ::close(fds[0]);
-  std::vector<std::uint8_t> data(size, 0x7F);
-  write_all(fds[1], data.data(), size);  // warm-up
-  auto start = Clock::now();
-  for (int r = 0; r < rounds; ++r) write_all(fds[1], data.data(), size);
-  ::close(fds[1]);
-  int status;
-  ::waitpid(child, &status, 0);
-  return seconds_since(start) / rounds;
+    int status;
+    ::waitpid(child, &status, 0);
+    return seconds_since(start) / rounds;
 }
 
 // A parent of uvak-engine that reads pixel payloads straight into one reused buffer.
 class Parent {
- public:
-  Parent(const std::string& program, const std::string& profile) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::exit(1);
-    std::vector<std::string> env_storage;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      if (entry.rfind("UVAK_", 0) != 0) env_storage.push_back(entry);
+public:
+    Parent(const std::string& program, const std::string& profile)
+    {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            std::exit(1);
+        std::vector<std::string> env_storage;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            if (entry.rfind("UVAK_", 0) != 0)
+                env_storage.push_back(entry);
+        }
+        env_storage.push_back("UVAK_ENGINE_PROGRAM_DIR=/usr/lib/libreoffice/program");
+        env_storage.push_back("UVAK_ENGINE_PROFILE=" + profile);
+        env_storage.push_back("UVAK_LOK_ANY_LAYOUT=1");
+        std::vector<char*> envp;
+        for (auto& e : env_storage)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            std::exit(1);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
     }
-    env_storage.push_back("UVAK_ENGINE_PROGRAM_DIR=/usr/lib/libreoffice/program");
-    env_storage.push_back("UVAK_ENGINE_PROFILE=" + profile);
-    env_storage.push_back("UVAK_LOK_ANY_LAYOUT=1");
-    std::vector<char*> envp;
-    for (auto& e : env_storage) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) std::exit(1);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  ~Parent() {
-    ::close(to_);
-    ::close(from_);
-    int status;
-    ::waitpid(pid_, &status, 0);
-  }
-
-  // The next reply (events skipped); its pixels are in `payload`.
-  Json next_reply() {
-    for (;;) {
-      std::uint8_t header[8];
-      if (!read_all(from_, header, 8)) std::exit(1);
-      auto le = [&](int at) {
-        return std::uint32_t(header[at]) | std::uint32_t(header[at + 1]) << 8 | std::uint32_t(header[at + 2]) << 16 |
-               std::uint32_t(header[at + 3]) << 24;
-      };
-      std::string json(le(0), '\0');
-      std::size_t size = le(4);
-      if (payload.size() < size) payload.resize(size);
-      if (!read_all(from_, reinterpret_cast<std::uint8_t*>(json.data()), json.size()) ||
-          !read_all(from_, payload.data(), size))
-        std::exit(1);
-      Json value = Json::parse(json);
-      if (!value.contains("event")) return value;
-      if (value["event"] == "ready") return value;
+    ~Parent()
+    {
+        ::close(to_);
+        ::close(from_);
+        int status;
+        ::waitpid(pid_, &status, 0);
     }
-  }
-  Json call(const Json& request) {
-    std::string text = to_json_text(request);
-    std::uint8_t header[8] = {};
-    for (int i = 0; i < 4; ++i) header[i] = std::uint8_t(text.size() >> (8 * i));
-    write_all(to_, header, 8);
-    write_all(to_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    return next_reply();
-  }
 
-  std::vector<std::uint8_t> payload;
+    // The next reply (events skipped); its pixels are in `payload`.
+    Json next_reply()
+    {
+        for (;;) {
+            std::uint8_t header[8];
+            if (!read_all(from_, header, 8))
+                std::exit(1);
+            auto le = [&](int at) {
+                return std::uint32_t(header[at]) | std::uint32_t(header[at + 1]) << 8 |
+                    std::uint32_t(header[at + 2]) << 16 | std::uint32_t(header[at + 3]) << 24;
+            };
+            std::string json(le(0), '\0');
+            std::size_t size = le(4);
+            if (payload.size() < size)
+                payload.resize(size);
+            if (!read_all(from_, reinterpret_cast<std::uint8_t*>(json.data()), json.size()) ||
+                !read_all(from_, payload.data(), size))
+                std::exit(1);
+            Json value = Json::parse(json);
+            if (!value.contains("event"))
+                return value;
+            if (value["event"] == "ready")
+                return value;
+        }
+    }
+    Json call(const Json& request)
+    {
+        std::string text = to_json_text(request);
+        std::uint8_t header[8] = {};
+        for (int i = 0; i < 4; ++i)
+            header[i] = std::uint8_t(text.size() >> (8 * i));
+        write_all(to_, header, 8);
+        write_all(to_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        return next_reply();
+    }
 
- private:
-  pid_t pid_ = -1;
-  int to_ = -1;
-  int from_ = -1;
+    std::vector<std::uint8_t> payload;
+
+private:
+    pid_t pid_ = -1;
+    int to_ = -1;
+    int from_ = -1;
 };
 
 struct Sample {
-  const char* document;
-  std::string path;
+    const char* document;
+    std::string path;
 };
 
 struct TileSize {
-  int pixels;
-  int rounds;
+    int pixels;
+    int rounds;
 };
 
 constexpr TileSize sizes[] = {{256, 40}, {4096, 3}};
 
-Json paint_request(int pixels) {
-  int twips = pixels * 15;  // 256 pixels for 3840 twips: 100 % zoom
-  return Json{{"cmd", "paint"}, {"px_w", pixels}, {"px_h", pixels}, {"x", 0}, {"y", 0}, {"w", twips}, {"h", twips}};
+Json paint_request(int pixels)
+{
+    int twips = pixels * 15; // 256 pixels for 3840 twips: 100 % zoom
+    return Json{{"cmd", "paint"}, {"px_w", pixels}, {"px_h", pixels}, {"x", 0}, {"y", 0}, {"w", twips}, {"h", twips}};
 }
 
-void write_samples(const std::string& dir, std::vector<Sample>& samples) {
-  std::ofstream csv(dir + "/chiffres.csv");
-  csv << "mois;ventes;coûts;marge\n";
-  for (int i = 1; i <= 400; ++i) csv << "M" << i << ";" << i * 17 % 1000 << ";" << i * 7 % 500 << ";\"" << i * 3 << ",5\"\n";
-  std::ofstream fodt(dir + "/texte.fodt");
-  fodt << R"(<?xml version="1.0" encoding="UTF-8"?>
+void write_samples(const std::string& dir, std::vector<Sample>& samples)
+{
+    std::ofstream csv(dir + "/chiffres.csv");
+    csv << "mois;ventes;coûts;marge\n";
+    for (int i = 1; i <= 400; ++i)
+        csv << "M" << i << ";" << i * 17 % 1000 << ";" << i * 7 % 500 << ";\"" << i * 3 << ",5\"\n";
+    std::ofstream fodt(dir + "/texte.fodt");
+    fodt << R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3"
  office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>)";
-  for (int i = 0; i < 200; ++i)
-    fodt << "<text:p>Paragraphe " << i << " : le vif renard brun saute par-dessus le chien paresseux, "
-         << "puis revient sur ses pas pour relire la page entière.</text:p>";
-  fodt << "</office:text></office:body></office:document>\n";
-  samples = {{"spreadsheet", dir + "/chiffres.csv"}, {"text", dir + "/texte.fodt"}};
+    for (int i = 0; i < 200; ++i)
+        fodt << "<text:p>Paragraphe " << i << " : le vif renard brun saute par-dessus le chien paresseux, "
+             << "puis revient sur ses pas pour relire la page entière.</text:p>";
+    fodt << "</office:text></office:body></office:document>\n";
+    samples = {{"spreadsheet", dir + "/chiffres.csv"}, {"text", dir + "/texte.fodt"}};
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  // The engine of the same build, unless another is named.
-  std::string engine = argc > 1 ? argv[1] : (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "uvak-engine").string();
-  if (!fs::exists(engine)) {
-    std::fprintf(stderr, "engine_tiles: %s introuvable\n", engine.c_str());
-    return 1;
-  }
-  fs::path dir = fs::temp_directory_path() / ("uvak-engine-tiles-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::vector<Sample> samples;
-  write_samples(dir.string(), samples);
-
-  // Pipe baselines first: nothing forks once LibreOffice runs in this process.
-  double pipe_time[2];
-  for (int s = 0; s < 2; ++s) {
-    std::size_t bytes = std::size_t(sizes[s].pixels) * sizes[s].pixels * 4;
-    pipe_time[s] = pipe_seconds(bytes, sizes[s].rounds * 2);
-  }
-
-  double engine_time[2][2];
-  for (std::size_t d = 0; d < samples.size(); ++d) {
-    auto start = Clock::now();
-    Parent parent(engine, (dir / ("profil-" + std::to_string(d))).string());
-    parent.next_reply();  // ready
-    if (d == 0) std::printf("engine_startup: %.2f s\n", seconds_since(start));
-    start = Clock::now();
-    Json loaded = parent.call({{"cmd", "load"}, {"path", samples[d].path}});
-    std::printf("engine_load_%s: %.3f s\n", samples[d].document, seconds_since(start));
-    if (loaded["ok"] != true) {
-      std::fprintf(stderr, "engine_tiles: %s\n", loaded.dump().c_str());
-      return 1;
+int main(int argc, char** argv)
+{
+    // The engine of the same build, unless another is named.
+    std::string engine = argc > 1
+        ? argv[1]
+        : (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "uvak-engine").string();
+    if (!fs::exists(engine)) {
+        std::fprintf(stderr, "engine_tiles: %s introuvable\n", engine.c_str());
+        return 1;
     }
-    if (d == 0) {
-      // A request LibreOffice never sees: what a round trip costs by itself.
-      start = Clock::now();
-      for (int r = 0; r < 200; ++r) parent.call({{"cmd", "aucune"}});
-      std::printf("engine_round_trip_without_libreoffice: %.3f ms\n", seconds_since(start) / 200 * 1e3);
-    }
+    fs::path dir = fs::temp_directory_path() / ("uvak-engine-tiles-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<Sample> samples;
+    write_samples(dir.string(), samples);
+
+    // Pipe baselines first: nothing forks once LibreOffice runs in this process.
+    double pipe_time[2];
     for (int s = 0; s < 2; ++s) {
-      parent.call(paint_request(sizes[s].pixels));  // warm-up
-      start = Clock::now();
-      for (int r = 0; r < sizes[s].rounds; ++r) parent.call(paint_request(sizes[s].pixels));
-      engine_time[d][s] = seconds_since(start) / sizes[s].rounds;
+        std::size_t bytes = std::size_t(sizes[s].pixels) * sizes[s].pixels * 4;
+        pipe_time[s] = pipe_seconds(bytes, sizes[s].rounds * 2);
     }
-    parent.call({{"cmd", "quit"}});
-  }
 
-  std::fflush(stdout);
-  // Debian's LibreOffice announces older table sizes.
-  ::setenv("UVAK_LOK_ANY_LAYOUT", "1", 1);
-  auto office = Office::init("/usr/lib/libreoffice/program", "file://" + (dir / "profil-0").string());
-  if (!office) {
-    std::fprintf(stderr, "engine_tiles: %s\n", office.error().c_str());
-    return 1;
-  }
-  for (std::size_t d = 0; d < samples.size(); ++d) {
-    std::string options = "Language=fr-FR";
-    if (d == 0) options += ",59,34,76,1,,0,false,true";
-    auto doc = office->load("file://" + samples[d].path, options);
-    if (!doc) {
-      std::fprintf(stderr, "engine_tiles: %s\n", doc.error().c_str());
-      return 1;
+    double engine_time[2][2];
+    for (std::size_t d = 0; d < samples.size(); ++d) {
+        auto start = Clock::now();
+        Parent parent(engine, (dir / ("profil-" + std::to_string(d))).string());
+        parent.next_reply(); // ready
+        if (d == 0)
+            std::printf("engine_startup: %.2f s\n", seconds_since(start));
+        start = Clock::now();
+        Json loaded = parent.call({{"cmd", "load"}, {"path", samples[d].path}});
+        std::printf("engine_load_%s: %.3f s\n", samples[d].document, seconds_since(start));
+        if (loaded["ok"] != true) {
+            std::fprintf(stderr, "engine_tiles: %s\n", loaded.dump().c_str());
+            return 1;
+        }
+        if (d == 0) {
+            // A request LibreOffice never sees: what a round trip costs by itself.
+            start = Clock::now();
+            for (int r = 0; r < 200; ++r)
+                parent.call({{"cmd", "aucune"}});
+            std::printf("engine_round_trip_without_libreoffice: %.3f ms\n", seconds_since(start) / 200 * 1e3);
+        }
+        for (int s = 0; s < 2; ++s) {
+            parent.call(paint_request(sizes[s].pixels)); // warm-up
+            start = Clock::now();
+            for (int r = 0; r < sizes[s].rounds; ++r)
+                parent.call(paint_request(sizes[s].pixels));
+            engine_time[d][s] = seconds_since(start) / sizes[s].rounds;
+        }
+        parent.call({{"cmd", "quit"}});
     }
-    // Rendered as the engine renders it: same settings, same view language.
-    doc->initialize_for_rendering(
-        R"({".uno:Author":{"type":"string","value":"UvakOffice"},".uno:HideWhitespace":{"type":"boolean","value":"false"},)"
-        R"(".uno:SpellOnline":{"type":"boolean","value":"true"}})");
-    doc->set_view_language("fr-FR");
-    for (int s = 0; s < 2; ++s) {
-      int px = sizes[s].pixels, twips = px * 15;
-      (void)doc->paint(px, px, 0, 0, twips, twips);
-      auto start = Clock::now();
-      for (int r = 0; r < sizes[s].rounds; ++r) (void)doc->paint(px, px, 0, 0, twips, twips);
-      double paint_time = seconds_since(start) / sizes[s].rounds;
-      double limit = paint_time + pipe_time[s];
-      std::printf("engine_tile_%d_%s: %.2f ms (ratio %.2f, goal ≤ 1.2) [paint %.2f ms + pipe %.2f ms]\n", px,
-                  samples[d].document, engine_time[d][s] * 1e3, engine_time[d][s] / limit, paint_time * 1e3,
-                  pipe_time[s] * 1e3);
+
+    std::fflush(stdout);
+    // Debian's LibreOffice announces older table sizes.
+    ::setenv("UVAK_LOK_ANY_LAYOUT", "1", 1);
+    auto office = Office::init("/usr/lib/libreoffice/program", "file://" + (dir / "profil-0").string());
+    if (!office) {
+        std::fprintf(stderr, "engine_tiles: %s\n", office.error().c_str());
+        return 1;
     }
-  }
-  std::fflush(stdout);
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
-  _exit(0);  // LibreOffice is never shut down
+    for (std::size_t d = 0; d < samples.size(); ++d) {
+        std::string options = "Language=fr-FR";
+        if (d == 0)
+            options += ",59,34,76,1,,0,false,true";
+        auto doc = office->load("file://" + samples[d].path, options);
+        if (!doc) {
+            std::fprintf(stderr, "engine_tiles: %s\n", doc.error().c_str());
+            return 1;
+        }
+        // Rendered as the engine renders it: same settings, same view language.
+        doc->initialize_for_rendering(
+            R"({".uno:Author":{"type":"string","value":"UvakOffice"},".uno:HideWhitespace":{"type":"boolean","value":"false"},)"
+            R"(".uno:SpellOnline":{"type":"boolean","value":"true"}})");
+        doc->set_view_language("fr-FR");
+        for (int s = 0; s < 2; ++s) {
+            int px = sizes[s].pixels, twips = px * 15;
+            (void)doc->paint(px, px, 0, 0, twips, twips);
+            auto start = Clock::now();
+            for (int r = 0; r < sizes[s].rounds; ++r)
+                (void)doc->paint(px, px, 0, 0, twips, twips);
+            double paint_time = seconds_since(start) / sizes[s].rounds;
+            double limit = paint_time + pipe_time[s];
+            std::printf("engine_tile_%d_%s: %.2f ms (ratio %.2f, goal ≤ 1.2) [paint %.2f ms + pipe %.2f ms]\n", px,
+                samples[d].document, engine_time[d][s] * 1e3, engine_time[d][s] / limit, paint_time * 1e3,
+                pipe_time[s] * 1e3);
+        }
+    }
+    std::fflush(stdout);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    _exit(0); // LibreOffice is never shut down
 }

@@ -11,13 +11,13 @@ namespace uvak::engine {
 inline constexpr const char* engine_version = "0.2.0-beta.2";
 
 struct Args {
-  std::string program_dir;
-  std::optional<std::string> profile;
-  std::string lang = "fr-FR";
-  std::string author;
-  std::optional<std::string> profile_root;
-  std::string doc_lang = "fr-CA";
-  std::optional<std::string> grammar_url;
+    std::string program_dir;
+    std::optional<std::string> profile;
+    std::string lang = "fr-FR";
+    std::string author;
+    std::optional<std::string> profile_root;
+    std::string doc_lang = "fr-CA";
+    std::optional<std::string> grammar_url;
 };
 
 // Looks a variable up: its raw bytes, or none when it does not exist.
@@ -34,4 +34,4 @@ std::optional<Args> parse_args(const Environment& env);
 // Removes the seven UVAK_ENGINE_* variables from the process environment.
 void remove_engine_variables();
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

@@ -7,48 +7,49 @@
 namespace uvak::engine {
 namespace {
 
-Environment env_of(std::map<std::string, std::string> vars) {
-  return [vars](const char* name) -> std::optional<std::string> {
-    auto it = vars.find(name);
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  };
+Environment env_of(std::map<std::string, std::string> vars)
+{
+    return [vars](const char* name) -> std::optional<std::string> {
+        auto it = vars.find(name);
+        if (it == vars.end())
+            return std::nullopt;
+        return it->second;
+    };
 }
 
-TEST(Args, Defaults) {
-  auto args = parse_args(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/opt/lo/program"}}));
-  ASSERT_TRUE(args);
-  EXPECT_EQ(args->program_dir, "/opt/lo/program");
-  EXPECT_FALSE(args->profile);
-  EXPECT_EQ(args->lang, "fr-FR");
-  EXPECT_EQ(args->author, "");
-  EXPECT_FALSE(args->profile_root);
-  EXPECT_EQ(args->doc_lang, "fr-CA");
-  EXPECT_FALSE(args->grammar_url);
+TEST(Args, Defaults)
+{
+    auto args = parse_args(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/opt/lo/program"}}));
+    ASSERT_TRUE(args);
+    EXPECT_EQ(args->program_dir, "/opt/lo/program");
+    EXPECT_FALSE(args->profile);
+    EXPECT_EQ(args->lang, "fr-FR");
+    EXPECT_EQ(args->author, "");
+    EXPECT_FALSE(args->profile_root);
+    EXPECT_EQ(args->doc_lang, "fr-CA");
+    EXPECT_FALSE(args->grammar_url);
 }
 
-TEST(Args, EmptyOrInvalidValuesCountAsUnset) {
-  auto args = parse_args(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/p"},
-                                 {"UVAK_ENGINE_PROFILE", ""},
-                                 {"UVAK_ENGINE_LANG", "fr-\xFF"},
-                                 {"UVAK_ENGINE_AUTHOR", "Zoé"},
-                                 {"UVAK_ENGINE_PROFILE_ROOT", "/r"},
-                                 {"UVAK_ENGINE_DOC_LANG", ""},
-                                 {"UVAK_ENGINE_GRAMMAR_URL", "\xC3"}}));
-  ASSERT_TRUE(args);
-  EXPECT_FALSE(args->profile);
-  EXPECT_EQ(args->lang, "fr-FR");
-  EXPECT_EQ(args->author, "Zoé");
-  EXPECT_EQ(args->profile_root, "/r");
-  EXPECT_EQ(args->doc_lang, "fr-CA");
-  EXPECT_FALSE(args->grammar_url);
+TEST(Args, EmptyOrInvalidValuesCountAsUnset)
+{
+    auto args = parse_args(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/p"}, {"UVAK_ENGINE_PROFILE", ""},
+        {"UVAK_ENGINE_LANG", "fr-\xFF"}, {"UVAK_ENGINE_AUTHOR", "Zoé"}, {"UVAK_ENGINE_PROFILE_ROOT", "/r"},
+        {"UVAK_ENGINE_DOC_LANG", ""}, {"UVAK_ENGINE_GRAMMAR_URL", "\xC3"}}));
+    ASSERT_TRUE(args);
+    EXPECT_FALSE(args->profile);
+    EXPECT_EQ(args->lang, "fr-FR");
+    EXPECT_EQ(args->author, "Zoé");
+    EXPECT_EQ(args->profile_root, "/r");
+    EXPECT_EQ(args->doc_lang, "fr-CA");
+    EXPECT_FALSE(args->grammar_url);
 }
 
-TEST(Args, ProgramDirectoryIsRequired) {
-  EXPECT_FALSE(parse_args(env_of({})));
-  EXPECT_FALSE(parse_args(env_of({{"UVAK_ENGINE_PROGRAM_DIR", ""}})));
-  EXPECT_FALSE(parse_args(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/\xE9t\xE9"}})));
+TEST(Args, ProgramDirectoryIsRequired)
+{
+    EXPECT_FALSE(parse_args(env_of({})));
+    EXPECT_FALSE(parse_args(env_of({{"UVAK_ENGINE_PROGRAM_DIR", ""}})));
+    EXPECT_FALSE(parse_args(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/\xE9t\xE9"}})));
 }
 
-}  // namespace
-}  // namespace uvak::engine
+} // namespace
+} // namespace uvak::engine

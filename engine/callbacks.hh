@@ -19,40 +19,40 @@ namespace uvak::engine {
 
 // A one-shot wake-up.
 class Signal {
- public:
-  void notify();
-  // True when notified before `timeout` ran out.
-  bool wait_for(std::chrono::milliseconds timeout);
+public:
+    void notify();
+    // True when notified before `timeout` ran out.
+    bool wait_for(std::chrono::milliseconds timeout);
 
- private:
-  std::mutex lock_;
-  std::condition_variable cv_;
-  bool set_ = false;
+private:
+    std::mutex lock_;
+    std::condition_variable cv_;
+    bool set_ = false;
 };
 
 struct Waiter {
-  std::string command;
-  std::shared_ptr<Signal> signal;
+    std::string command;
+    std::shared_ptr<Signal> signal;
 };
 
 struct Waiters {
-  std::mutex lock;
-  std::vector<Waiter> list;
+    std::mutex lock;
+    std::vector<Waiter> list;
 };
 
 struct PendingSave {
-  Json id;
-  std::string command;
+    Json id;
+    std::string command;
 };
 
 struct PendingSaves {
-  std::mutex lock;
-  std::deque<PendingSave> list;
+    std::mutex lock;
+    std::deque<PendingSave> list;
 };
 
 // Answers the pending save and wakes the waiters of each completed UNO command, then forwards
 // every callback as a "callback" event.
-Callback document_callback(std::shared_ptr<Output> out, std::shared_ptr<Waiters> waiters,
-                           std::shared_ptr<PendingSaves> pending_saves);
+Callback document_callback(
+    std::shared_ptr<Output> out, std::shared_ptr<Waiters> waiters, std::shared_ptr<PendingSaves> pending_saves);
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

@@ -22,4 +22,4 @@ std::string csv_import_options(std::string_view sample);
 // The first csv_sample_size bytes of the file; empty when it cannot be read.
 std::string read_csv_sample(const std::string& path);
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

@@ -13,4 +13,4 @@ namespace uvak::engine {
 // current directory is unknown.
 Result<std::string> document_url(std::string_view path);
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

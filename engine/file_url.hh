@@ -18,4 +18,4 @@ std::optional<std::string> directory_file_url(std::string_view absolute_path);
 // when no URL can be formed.
 std::string canonical_directory_url(const std::string& path);
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

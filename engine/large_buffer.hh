@@ -15,28 +15,29 @@ inline constexpr std::size_t large_buffer_threshold = 1u << 20;
 void* allocate_large(std::size_t bytes);
 void deallocate_large(void* p, std::size_t bytes) noexcept;
 
-template <class T>
-struct LargeBufferAllocator {
-  using value_type = T;
-  LargeBufferAllocator() = default;
-  template <class U>
-  LargeBufferAllocator(const LargeBufferAllocator<U>&) noexcept {}
+template <class T> struct LargeBufferAllocator {
+    using value_type = T;
+    LargeBufferAllocator() = default;
+    template <class U> LargeBufferAllocator(const LargeBufferAllocator<U>&) noexcept {}
 
-  T* allocate(std::size_t n) {
-    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    std::size_t bytes = n * sizeof(T);
-    if (bytes < large_buffer_threshold) return static_cast<T*>(::operator new(bytes));
-    return static_cast<T*>(allocate_large(bytes));
-  }
-  void deallocate(T* p, std::size_t n) noexcept {
-    std::size_t bytes = n * sizeof(T);
-    if (bytes < large_buffer_threshold) ::operator delete(p);
-    else deallocate_large(p, bytes);
-  }
-  template <class U>
-  bool operator==(const LargeBufferAllocator<U>&) const noexcept {
-    return true;
-  }
+    T* allocate(std::size_t n)
+    {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        std::size_t bytes = n * sizeof(T);
+        if (bytes < large_buffer_threshold)
+            return static_cast<T*>(::operator new(bytes));
+        return static_cast<T*>(allocate_large(bytes));
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        std::size_t bytes = n * sizeof(T);
+        if (bytes < large_buffer_threshold)
+            ::operator delete(p);
+        else
+            deallocate_large(p, bytes);
+    }
+    template <class U> bool operator==(const LargeBufferAllocator<U>&) const noexcept { return true; }
 };
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

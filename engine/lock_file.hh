@@ -9,11 +9,11 @@
 namespace uvak::engine {
 
 struct LockOwner {
-  std::string user;
-  std::string host;
-  std::string date;
-  std::string profile;
-  bool operator==(const LockOwner&) const = default;
+    std::string user;
+    std::string host;
+    std::string date;
+    std::string profile;
+    bool operator==(const LockOwner&) const = default;
 };
 
 // The lock file's path for a document; none when the path has no file name.
@@ -28,9 +28,9 @@ LockOwner parse_lock_owner(std::string_view text);
 // True when `profile` names the engine's own profile (`profile_url`) or a profile under the suite's
 // profile root (`root_url`), trailing slashes ignored.
 bool is_suite_profile(std::string_view profile, const std::optional<std::string>& profile_url,
-                      const std::optional<std::string>& root_url);
+    const std::optional<std::string>& root_url);
 
 // True when `profile` names the engine's own profile, trailing slashes ignored.
 bool is_own_profile(std::string_view profile, const std::optional<std::string>& profile_url);
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

@@ -22,4 +22,4 @@ std::optional<std::string> take(char* text);
 // escapes it: a failure inside the handler ends the process.
 extern "C" void trampoline(int type, const char* payload, void* data) noexcept;
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

@@ -21,24 +21,25 @@ inline constexpr std::string_view expected_libreoffice_version = "26.8";
 
 // Accepts a table announcing `announced` bytes when it is `expected`, or when UVAK_LOK_ANY_LAYOUT
 // exists; otherwise the incompatibility message.
-std::optional<std::string> check_class_size(std::string_view class_name, std::size_t announced,
-                                            std::size_t expected);
+std::optional<std::string> check_class_size(std::string_view class_name, std::size_t announced, std::size_t expected);
 
 // A table function is present when the size the table announces covers it and it is not null.
-template <class Class, class F>
-F* present(const Class* table, F* Class::*member) {
-  if (table == nullptr) return nullptr;
-  static const Class layout{};
-  auto offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&(layout.*member)) -
-                                         reinterpret_cast<const char*>(&layout));
-  if (offset >= table->nSize) return nullptr;
-  return table->*member;
+template <class Class, class F> F* present(const Class* table, F* Class::*member)
+{
+    if (table == nullptr)
+        return nullptr;
+    static const Class layout{};
+    auto offset = static_cast<std::size_t>(
+        reinterpret_cast<const char*>(&(layout.*member)) - reinterpret_cast<const char*>(&layout));
+    if (offset >= table->nSize)
+        return nullptr;
+    return table->*member;
 }
 
 struct Loaded {
-  std::string library;
-  void* handle = nullptr;
-  LibreOfficeKit* kit = nullptr;
+    std::string library;
+    void* handle = nullptr;
+    LibreOfficeKit* kit = nullptr;
 };
 
 // Opens the first LibreOffice library found in `program_dir` and starts LibreOfficeKit.
@@ -47,4 +48,4 @@ Result<Loaded> lok_init_2(const std::string& program_dir, const std::optional<st
 // Closes the library, if one is open; LibreOffice itself is never shut down.
 void unload(const Loaded& loaded);
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

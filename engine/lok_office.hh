@@ -18,37 +18,36 @@
 namespace uvak::engine {
 
 class Office {
- public:
-  // Loads LibreOffice and checks its office table.
-  static Result<Office> init(const std::string& program_dir, const std::optional<std::string>& user_profile);
+public:
+    // Loads LibreOffice and checks its office table.
+    static Result<Office> init(const std::string& program_dir, const std::optional<std::string>& user_profile);
 
-  Office(Office&& other) noexcept;
-  Office& operator=(Office&& other) noexcept;
-  Office(const Office&) = delete;
-  Office& operator=(const Office&) = delete;
-  // Closes the library; LibreOffice itself is never shut down.
-  ~Office();
+    Office(Office&& other) noexcept;
+    Office& operator=(Office&& other) noexcept;
+    Office(const Office&) = delete;
+    Office& operator=(const Office&) = delete;
+    // Closes the library; LibreOffice itself is never shut down.
+    ~Office();
 
-  // Opens a document and checks its table.
-  Result<Document> load(std::string_view url, std::string_view options);
-  std::optional<std::string> last_error();
-  std::optional<std::string> version_info();
-  void register_callback(Callback callback);
-  void set_optional_features(unsigned long long features);
-  // Answers a password request for `url`; a null password abandons the load. Callable from a
-  // callback while a load is in progress.
-  void set_document_password(std::string_view url, const std::optional<std::string>& password);
+    // Opens a document and checks its table.
+    Result<Document> load(std::string_view url, std::string_view options);
+    std::optional<std::string> last_error();
+    std::optional<std::string> version_info();
+    void register_callback(Callback callback);
+    void set_optional_features(unsigned long long features);
+    // Answers a password request for `url`; a null password abandons the load. Callable from a
+    // callback while a load is in progress.
+    void set_document_password(std::string_view url, const std::optional<std::string>& password);
 
-  const std::string& library() const { return loaded_.library; }
-  LibreOfficeKit* raw() const { return loaded_.kit; }
+    const std::string& library() const { return loaded_.library; }
+    LibreOfficeKit* raw() const { return loaded_.kit; }
 
- private:
-  explicit Office(Loaded loaded) : loaded_(std::move(loaded)) {}
-  template <class F>
-  F* fn(F* LibreOfficeKitClass::*member) const;
+private:
+    explicit Office(Loaded loaded) : loaded_(std::move(loaded)) {}
+    template <class F> F* fn(F* LibreOfficeKitClass::*member) const;
 
-  Loaded loaded_;
-  std::unique_ptr<Callback> handler_;
+    Loaded loaded_;
+    std::unique_ptr<Callback> handler_;
 };
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

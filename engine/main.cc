@@ -1,3 +1,6 @@
 #include "startup.hh"
 
-int main(int argc, char** argv) { uvak::engine::start(argc, argv); }
+int main(int argc, char** argv)
+{
+    uvak::engine::start(argc, argv);
+}

@@ -17,4 +17,4 @@ std::string parent_dir(std::string_view path);
 // name's first character.
 std::optional<std::string> extension(std::string_view path);
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

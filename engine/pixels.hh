@@ -11,4 +11,4 @@ namespace uvak::engine {
 // colour of every partly transparent pixel by its alpha (rounded, clamped to 255).
 void to_straight_rgba(std::uint8_t* buffer, std::size_t length, bool bgra);
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

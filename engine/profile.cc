@@ -31,155 +31,180 @@ constexpr const char* french_locales[] = {"fr-CA", "fr-FR", "fr-BE", "fr-CH", "f
 constexpr const char* language_tool = "/org.openoffice.Office.Linguistic/GrammarChecking/LanguageTool";
 constexpr const char* service_manager = "/org.openoffice.Office.Linguistic/ServiceManager";
 
-std::string os_error_text(const std::error_code& error) {
-  return error.message() + " (os error " + std::to_string(error.value()) + ")";
+std::string os_error_text(const std::error_code& error)
+{
+    return error.message() + " (os error " + std::to_string(error.value()) + ")";
 }
 
-std::optional<std::string> read_text(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
+std::optional<std::string> read_text(const fs::path& file)
+{
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        text.append(chunk, static_cast<std::size_t>(n));
     }
-    if (n == 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
+    ::close(fd);
+    return text;
 }
 
-std::optional<std::string> write_text(const fs::path& file, std::string_view text) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return os_error_text(std::error_code(errno, std::generic_category()));
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      auto error = os_error_text(std::error_code(n < 0 ? errno : EIO, std::generic_category()));
-      ::close(fd);
-      return error;
+std::optional<std::string> write_text(const fs::path& file, std::string_view text)
+{
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return os_error_text(std::error_code(errno, std::generic_category()));
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            auto error = os_error_text(std::error_code(n < 0 ? errno : EIO, std::generic_category()));
+            ::close(fd);
+            return error;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
     }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) return os_error_text(std::error_code(errno, std::generic_category()));
-  return std::nullopt;
+    if (::close(fd) != 0)
+        return os_error_text(std::error_code(errno, std::generic_category()));
+    return std::nullopt;
 }
 
 // Applies the items to the registry file under "{profile}/user"; the error, if any, says why the
 // settings could not be written.
-std::optional<std::string> apply_to_file(const fs::path& profile, const std::vector<Item>& items) {
-  fs::path user = profile / "user";
-  std::error_code error;
-  fs::create_directories(user, error);
-  if (error) return os_error_text(error);
-  fs::path file = user / "registrymodifications.xcu";
-  std::string before = read_text(file).value_or(std::string{});
-  if (!valid_utf8(before)) before.clear();
-  std::string after = apply_items(before, items);
-  if (after == before) return std::nullopt;
-  return write_text(file, after);
+std::optional<std::string> apply_to_file(const fs::path& profile, const std::vector<Item>& items)
+{
+    fs::path user = profile / "user";
+    std::error_code error;
+    fs::create_directories(user, error);
+    if (error)
+        return os_error_text(error);
+    fs::path file = user / "registrymodifications.xcu";
+    std::string before = read_text(file).value_or(std::string{});
+    if (!valid_utf8(before))
+        before.clear();
+    std::string after = apply_items(before, items);
+    if (after == before)
+        return std::nullopt;
+    return write_text(file, after);
 }
 
-}  // namespace
+} // namespace
 
-std::string xml_value(std::string_view text) {
-  std::string out = "<value>";
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
+std::string xml_value(std::string_view text)
+{
+    std::string out = "<value>";
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out.push_back(c);
+        }
     }
-  }
-  out += "</value>";
-  return out;
+    out += "</value>";
+    return out;
 }
 
-std::vector<Item> registry_items(const std::string& doc_lang, const std::optional<std::string>& grammar_url) {
-  const bool grammar = grammar_url.has_value();
-  auto when_grammar = [&](std::string value) -> std::optional<std::string> {
-    if (!grammar) return std::nullopt;
-    return value;
-  };
-  std::vector<Item> items = {
-      {"ooName", "<value>UvakOffice</value>", "/org.openoffice.Setup/Product", false},
-      {"ooVendor", "<value>Projet Evrane</value>", "/org.openoffice.Setup/Product", false},
-      {"DefaultLocale", xml_value(doc_lang), "/org.openoffice.Office.Linguistic/General", false},
-      // Without a dialog component LibreOffice imports CSV files with the options the engine passes.
-      {"UIComponent", "<value></value>",
-       "/org.openoffice.TypeDetection.Filter/Filters/org.openoffice.TypeDetection.Filter:Filter['Text - txt - csv "
-       "(StarCalc)']",
-       false},
-      {"IsEnabled", grammar ? "<value>true</value>" : "<value>false</value>", language_tool, false},
-      {"BaseURL", grammar ? std::optional(xml_value(*grammar_url)) : std::nullopt, language_tool, false},
-      {"SSLCertVerify", when_grammar("<value>false</value>"), language_tool, false},
-      {"Locales", when_grammar("<value>fr fr-CA fr-FR fr-BE fr-CH fr-LU fr-MC</value>"),
-       std::string(service_manager) + "/GrammarCheckers/org.openoffice.lingu.LanguageToolGrammarChecker", false},
-  };
-  for (const char* locale : french_locales) {
-    for (const char* list : {"/GrammarCheckerList", "/LastFoundGrammarCheckers"}) {
-      items.push_back({locale, when_grammar("<value><it>org.openoffice.lingu.LanguageToolGrammarChecker</it></value>"),
-                       std::string(service_manager) + list, true});
+std::vector<Item> registry_items(const std::string& doc_lang, const std::optional<std::string>& grammar_url)
+{
+    const bool grammar = grammar_url.has_value();
+    auto when_grammar = [&](std::string value) -> std::optional<std::string> {
+        if (!grammar)
+            return std::nullopt;
+        return value;
+    };
+    std::vector<Item> items = {
+        {"ooName", "<value>UvakOffice</value>", "/org.openoffice.Setup/Product", false},
+        {"ooVendor", "<value>Projet Evrane</value>", "/org.openoffice.Setup/Product", false},
+        {"DefaultLocale", xml_value(doc_lang), "/org.openoffice.Office.Linguistic/General", false},
+        // Without a dialog component LibreOffice imports CSV files with the options the engine passes.
+        {"UIComponent", "<value></value>",
+            "/org.openoffice.TypeDetection.Filter/Filters/org.openoffice.TypeDetection.Filter:Filter['Text - txt - csv "
+            "(StarCalc)']",
+            false},
+        {"IsEnabled", grammar ? "<value>true</value>" : "<value>false</value>", language_tool, false},
+        {"BaseURL", grammar ? std::optional(xml_value(*grammar_url)) : std::nullopt, language_tool, false},
+        {"SSLCertVerify", when_grammar("<value>false</value>"), language_tool, false},
+        {"Locales", when_grammar("<value>fr fr-CA fr-FR fr-BE fr-CH fr-LU fr-MC</value>"),
+            std::string(service_manager) + "/GrammarCheckers/org.openoffice.lingu.LanguageToolGrammarChecker", false},
+    };
+    for (const char* locale : french_locales) {
+        for (const char* list : {"/GrammarCheckerList", "/LastFoundGrammarCheckers"}) {
+            items.push_back(
+                {locale, when_grammar("<value><it>org.openoffice.lingu.LanguageToolGrammarChecker</it></value>"),
+                    std::string(service_manager) + list, true});
+        }
     }
-  }
-  for (const char* locale : french_locales) {
-    items.push_back({locale, when_grammar("<value></value>"), std::string(service_manager) + "/SpellCheckerList", true});
-    items.push_back({locale, when_grammar("<value><it>org.openoffice.lingu.MySpellSpellChecker</it></value>"),
-                     std::string(service_manager) + "/LastFoundSpellCheckers", true});
-  }
-  return items;
-}
-
-std::string apply_items(std::string_view original, const std::vector<Item>& items) {
-  std::string text(original);
-  if (text.find(items_end) == std::string::npos) text = std::string(registry_skeleton);
-  for (const auto& item : items) {
-    std::string prefix = "<item oor:path=\"" + item.path + "\"><prop oor:name=\"" + item.name + "\"";
-    for (;;) {
-      auto at = text.find(prefix);
-      if (at == std::string::npos) break;
-      auto end = text.find(item_end, at);
-      if (end == std::string::npos) break;
-      end += item_end.size();
-      if (end < text.size() && text[end] == '\n') ++end;
-      text.erase(at, end - at);
+    for (const char* locale : french_locales) {
+        items.push_back(
+            {locale, when_grammar("<value></value>"), std::string(service_manager) + "/SpellCheckerList", true});
+        items.push_back({locale, when_grammar("<value><it>org.openoffice.lingu.MySpellSpellChecker</it></value>"),
+            std::string(service_manager) + "/LastFoundSpellCheckers", true});
     }
-    if (item.value) {
-      std::string entry = prefix + " oor:op=\"fuse\"" + (item.string_list ? " oor:type=\"oor:string-list\"" : "") +
-                          ">" + *item.value + "</prop></item>\n";
-      auto last = text.rfind(items_end);
-      text.insert(last == std::string::npos ? text.size() : last, entry);
+    return items;
+}
+
+std::string apply_items(std::string_view original, const std::vector<Item>& items)
+{
+    std::string text(original);
+    if (text.find(items_end) == std::string::npos)
+        text = std::string(registry_skeleton);
+    for (const auto& item : items) {
+        std::string prefix = "<item oor:path=\"" + item.path + "\"><prop oor:name=\"" + item.name + "\"";
+        for (;;) {
+            auto at = text.find(prefix);
+            if (at == std::string::npos)
+                break;
+            auto end = text.find(item_end, at);
+            if (end == std::string::npos)
+                break;
+            end += item_end.size();
+            if (end < text.size() && text[end] == '\n')
+                ++end;
+            text.erase(at, end - at);
+        }
+        if (item.value) {
+            std::string entry = prefix + " oor:op=\"fuse\"" +
+                (item.string_list ? " oor:type=\"oor:string-list\"" : "") + ">" + *item.value + "</prop></item>\n";
+            auto last = text.rfind(items_end);
+            text.insert(last == std::string::npos ? text.size() : last, entry);
+        }
     }
-  }
-  return text;
+    return text;
 }
 
-std::string prepare_profile(const Args& args) {
-  const fs::path profile = *args.profile;
-  std::error_code ignored;
-  fs::create_directories(profile, ignored);
+std::string prepare_profile(const Args& args)
+{
+    const fs::path profile = *args.profile;
+    std::error_code ignored;
+    fs::create_directories(profile, ignored);
 
-  fs::path crash = profile / "crash";
-  if (fs::exists(fs::symlink_status(crash, ignored))) {
-    std::fputs("uvak-engine : rapport de plantage précédent retiré du profil\n", stderr);
-    fs::remove_all(crash, ignored);
-  }
+    fs::path crash = profile / "crash";
+    if (fs::exists(fs::symlink_status(crash, ignored))) {
+        std::fputs("uvak-engine : rapport de plantage précédent retiré du profil\n", stderr);
+        fs::remove_all(crash, ignored);
+    }
 
-  auto items = registry_items(args.doc_lang, args.grammar_url);
-  if (auto error = apply_to_file(profile, items)) {
-    std::fprintf(stderr, "uvak-engine : réglages non appliqués au profil : %s\n", error->c_str());
-  }
-  if (args.grammar_url) std::fputs("uvak-engine : correction du français par UvakCorrect\n", stderr);
+    auto items = registry_items(args.doc_lang, args.grammar_url);
+    if (auto error = apply_to_file(profile, items)) {
+        std::fprintf(stderr, "uvak-engine : réglages non appliqués au profil : %s\n", error->c_str());
+    }
+    if (args.grammar_url)
+        std::fputs("uvak-engine : correction du français par UvakCorrect\n", stderr);
 
-  return canonical_directory_url(*args.profile);
+    return canonical_directory_url(*args.profile);
 }
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

@@ -13,10 +13,10 @@
 namespace uvak::engine {
 
 struct Item {
-  std::string name;
-  std::optional<std::string> value;  // XML text of a <value> element; none removes the property
-  std::string path;
-  bool string_list = false;
+    std::string name;
+    std::optional<std::string> value; // XML text of a <value> element; none removes the property
+    std::string path;
+    bool string_list = false;
 };
 
 // The registry file used when there is none (or it holds no "</oor:items>").
@@ -37,4 +37,4 @@ std::string apply_items(std::string_view text, const std::vector<Item>& items);
 // none can be formed).
 std::string prepare_profile(const Args& args);
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

@@ -27,43 +27,43 @@ inline constexpr std::size_t stream_buffer_size = 8192;
 
 // Buffered reading from a descriptor; large reads bypass the buffer.
 class FdReader {
- public:
-  explicit FdReader(int fd) : fd_(fd), buffer_(stream_buffer_size) {}
-  // Reads up to `size` bytes; 0 at end of input; -1 with errno set on failure.
-  long read_some(std::uint8_t* into, std::size_t size);
-  // Fills `into` entirely; returns how many bytes were read before the end of input (== size when
-  // complete) or -1 with errno set on failure.
-  long read_exact(std::uint8_t* into, std::size_t size);
+public:
+    explicit FdReader(int fd) : fd_(fd), buffer_(stream_buffer_size) {}
+    // Reads up to `size` bytes; 0 at end of input; -1 with errno set on failure.
+    long read_some(std::uint8_t* into, std::size_t size);
+    // Fills `into` entirely; returns how many bytes were read before the end of input (== size when
+    // complete) or -1 with errno set on failure.
+    long read_exact(std::uint8_t* into, std::size_t size);
 
- private:
-  int fd_;
-  std::vector<std::uint8_t> buffer_;
-  std::size_t start_ = 0;
-  std::size_t end_ = 0;
+private:
+    int fd_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
 };
 
 // Buffered writing to a descriptor; large writes bypass the buffer. Errors are the C library's
 // description of errno.
 class FdWriter {
- public:
-  explicit FdWriter(int fd) : fd_(fd) { buffer_.reserve(stream_buffer_size); }
-  std::optional<std::string> write(const std::uint8_t* data, std::size_t size);
-  std::optional<std::string> flush();
-  int fd() const { return fd_; }
+public:
+    explicit FdWriter(int fd) : fd_(fd) { buffer_.reserve(stream_buffer_size); }
+    std::optional<std::string> write(const std::uint8_t* data, std::size_t size);
+    std::optional<std::string> flush();
+    int fd() const { return fd_; }
 
- private:
-  std::optional<std::string> write_through(const std::uint8_t* data, std::size_t size);
-  int fd_;
-  std::vector<std::uint8_t> buffer_;
+private:
+    std::optional<std::string> write_through(const std::uint8_t* data, std::size_t size);
+    int fd_;
+    std::vector<std::uint8_t> buffer_;
 };
 
 struct EndOfInput {};
 struct FrameError {
-  std::string description;
+    std::string description;
 };
 struct Frame {
-  Json value;
-  Bytes payload;
+    Json value;
+    Bytes payload;
 };
 using ReadResult = std::variant<EndOfInput, FrameError, Frame>;
 
@@ -78,9 +78,9 @@ std::variant<Json, std::string> parse_json(std::string_view text);
 
 // The one output of frames: the lock and the writer it guards.
 struct Output {
-  explicit Output(int fd) : writer(fd) {}
-  std::mutex lock;
-  FdWriter writer;
+    explicit Output(int fd) : writer(fd) {}
+    std::mutex lock;
+    FdWriter writer;
 };
 
 // Writes one frame under the output lock; when it cannot be written the parent is gone and the
@@ -93,4 +93,4 @@ std::string_view callback_name(int type);
 // {"event": "callback", "name", "payload", "type"}: how every forwarded callback is sent.
 Json callback_event(int type, const std::string& payload);
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

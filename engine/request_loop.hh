@@ -12,4 +12,4 @@ namespace uvak::engine {
 // "quit", then ends the process through Engine::shutdown.
 [[noreturn]] void run(Engine& engine, Output& out, const Json& ready, int input = 0);
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

@@ -6,4 +6,4 @@ namespace uvak::engine {
 // The whole life of the engine; never returns.
 [[noreturn]] void start(int argc, char** argv);
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

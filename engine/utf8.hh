@@ -21,4 +21,4 @@ std::string utf8_lossy(std::string_view bytes);
 
 void append_utf8(std::string& out, char32_t code_point);
 
-}  // namespace uvak::engine
+} // namespace uvak::engine

@@ -43,111 +43,130 @@ const char* const slides_fodp = R"(<?xml version="1.0" encoding="UTF-8"?>
 </office:document>
 )";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
-void write_file(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+void write_file(const fs::path& path, std::string_view text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 // A tile with something drawn: enough opaque pixels that are not near white.
-bool drawn(const Bytes& rgba) {
-  std::size_t dark = 0;
-  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
-    if (rgba[i + 3] == 255 && (rgba[i] < 160 || rgba[i + 1] < 160 || rgba[i + 2] < 160)) ++dark;
-  return dark >= 50;
+bool drawn(const Bytes& rgba)
+{
+    std::size_t dark = 0;
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+        if (rgba[i + 3] == 255 && (rgba[i] < 160 || rgba[i + 1] < 160 || rgba[i + 2] < 160))
+            ++dark;
+    return dark >= 50;
 }
 
 // One engine on real LibreOffice with a fresh profile, and the requests of a test.
 struct RealEngine {
-  explicit RealEngine(const std::string& root) : profile(root + "/profil") {
-    EngineSpec spec{ENGINE_PROGRAM, {}, {}};
-    spec.env = {
-        {"UVAK_ENGINE_PROGRAM_DIR", LIBREOFFICE_PROGRAM_DIR},
-        {"UVAK_ENGINE_PROFILE", profile},
-        {"UVAK_ENGINE_LANG", std::nullopt},
-        {"UVAK_ENGINE_AUTHOR", "Testeuse"},
-        {"UVAK_ENGINE_PROFILE_ROOT", std::nullopt},
-        {"UVAK_ENGINE_DOC_LANG", std::nullopt},
-        {"UVAK_ENGINE_GRAMMAR_URL", std::nullopt},
-        // Debian's LibreOffice announces older table sizes.
-        {"UVAK_LOK_ANY_LAYOUT", "1"},
-    };
-    client = std::make_unique<EngineClient>(spec);
-    while (auto frame = client->next(startup_limit)) {
-      if (frame->value["event"] == "ready") {
-        ready = true;
-        break;
-      }
+    explicit RealEngine(const std::string& root) : profile(root + "/profil")
+    {
+        EngineSpec spec{ENGINE_PROGRAM, {}, {}};
+        spec.env = {
+            {"UVAK_ENGINE_PROGRAM_DIR", LIBREOFFICE_PROGRAM_DIR},
+            {"UVAK_ENGINE_PROFILE", profile},
+            {"UVAK_ENGINE_LANG", std::nullopt},
+            {"UVAK_ENGINE_AUTHOR", "Testeuse"},
+            {"UVAK_ENGINE_PROFILE_ROOT", std::nullopt},
+            {"UVAK_ENGINE_DOC_LANG", std::nullopt},
+            {"UVAK_ENGINE_GRAMMAR_URL", std::nullopt},
+            // Debian's LibreOffice announces older table sizes.
+            {"UVAK_LOK_ANY_LAYOUT", "1"},
+        };
+        client = std::make_unique<EngineClient>(spec);
+        while (auto frame = client->next(startup_limit)) {
+            if (frame->value["event"] == "ready") {
+                ready = true;
+                break;
+            }
+        }
     }
-  }
 
-  Json call(const Json& request, std::chrono::milliseconds timeout = 60s) {
-    auto reply = client->request(request, timeout);
-    return reply ? reply->value : Json("pas de réponse");
-  }
-  ClientFrame frame_of(const Json& request) {
-    auto reply = client->request(request, 60s);
-    return reply ? *reply : ClientFrame{};
-  }
-  // The first callback event named `name` whose payload holds `needle`, among the events already
-  // received and those still to come.
-  std::optional<Json> event(const std::string& name, const std::string& needle, std::chrono::milliseconds timeout = 30s) {
-    auto matches = [&](const Json& v) {
-      return v["event"] == "callback" && v["name"] == name &&
-             v["payload"].get<std::string>().find(needle) != std::string::npos;
-    };
-    for (auto it = client->events.begin(); it != client->events.end(); ++it) {
-      if (matches(it->value)) {
-        Json found = it->value;
-        client->events.erase(client->events.begin(), it + 1);
-        return found;
-      }
+    Json call(const Json& request, std::chrono::milliseconds timeout = 60s)
+    {
+        auto reply = client->request(request, timeout);
+        return reply ? reply->value : Json("pas de réponse");
     }
-    client->events.clear();
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      auto frame = client->next(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
-      if (!frame) break;
-      if (matches(frame->value)) return frame->value;
+    ClientFrame frame_of(const Json& request)
+    {
+        auto reply = client->request(request, 60s);
+        return reply ? *reply : ClientFrame{};
     }
-    return std::nullopt;
-  }
-  // The whole text of the document, selected with LibreOffice's own command.
-  std::string all_text() {
-    call({{"cmd", "uno"}, {"command", ".uno:SelectAll"}, {"notify", true}});
-    event("uno_command_result", ".uno:SelectAll");
-    Json selection = call({{"cmd", "selection"}});
-    return selection["text"].is_string() ? selection["text"].get<std::string>() : selection.dump();
-  }
-  std::string profile_url() const { return "file://" + fs::canonical(profile).string() + "/"; }
+    // The first callback event named `name` whose payload holds `needle`, among the events already
+    // received and those still to come.
+    std::optional<Json> event(
+        const std::string& name, const std::string& needle, std::chrono::milliseconds timeout = 30s)
+    {
+        auto matches = [&](const Json& v) {
+            return v["event"] == "callback" && v["name"] == name &&
+                v["payload"].get<std::string>().find(needle) != std::string::npos;
+        };
+        for (auto it = client->events.begin(); it != client->events.end(); ++it) {
+            if (matches(it->value)) {
+                Json found = it->value;
+                client->events.erase(client->events.begin(), it + 1);
+                return found;
+            }
+        }
+        client->events.clear();
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto frame = client->next(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+            if (!frame)
+                break;
+            if (matches(frame->value))
+                return frame->value;
+        }
+        return std::nullopt;
+    }
+    // The whole text of the document, selected with LibreOffice's own command.
+    std::string all_text()
+    {
+        call({{"cmd", "uno"}, {"command", ".uno:SelectAll"}, {"notify", true}});
+        event("uno_command_result", ".uno:SelectAll");
+        Json selection = call({{"cmd", "selection"}});
+        return selection["text"].is_string() ? selection["text"].get<std::string>() : selection.dump();
+    }
+    std::string profile_url() const { return "file://" + fs::canonical(profile).string() + "/"; }
 
-  std::string profile;
-  std::unique_ptr<EngineClient> client;
-  bool ready = false;
+    std::string profile;
+    std::unique_ptr<EngineClient> client;
+    bool ready = false;
 };
 
 class Suite : public ::testing::Test {
- protected:
-  static void start() {
-    dir = std::make_unique<TempDir>();
-    engine = std::make_unique<RealEngine>(dir->path);
-  }
-  static void TearDownTestSuite() {
-    if (engine) engine->call({{"cmd", "quit"}});
-    engine.reset();
-    dir.reset();
-  }
-  void SetUp() override { ASSERT_TRUE(engine && engine->ready) << (engine ? engine->client->stderr_text() : ""); }
-  static std::string path(const std::string& name) { return dir->path + "/" + name; }
-  static Json failure(const std::string& message, Json id = nullptr) {
-    return Json{{"error", message}, {"id", id}, {"ok", false}};
-  }
+protected:
+    static void start()
+    {
+        dir = std::make_unique<TempDir>();
+        engine = std::make_unique<RealEngine>(dir->path);
+    }
+    static void TearDownTestSuite()
+    {
+        if (engine)
+            engine->call({{"cmd", "quit"}});
+        engine.reset();
+        dir.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(engine && engine->ready) << (engine ? engine->client->stderr_text() : ""); }
+    static std::string path(const std::string& name) { return dir->path + "/" + name; }
+    static Json failure(const std::string& message, Json id = nullptr)
+    {
+        return Json{{"error", message}, {"id", id}, {"ok", false}};
+    }
 
-  static std::unique_ptr<TempDir> dir;
-  static std::unique_ptr<RealEngine> engine;
+    static std::unique_ptr<TempDir> dir;
+    static std::unique_ptr<RealEngine> engine;
 };
 
 std::unique_ptr<TempDir> Suite::dir;
@@ -156,243 +175,272 @@ std::unique_ptr<RealEngine> Suite::engine;
 // ---- a text document
 
 class TextDocument : public Suite {
- protected:
-  static void SetUpTestSuite() { start(); }
+protected:
+    static void SetUpTestSuite() { start(); }
 };
 
-TEST_F(TextDocument, LoadsAfterRefusingPathsThatAreNotDocuments) {
-  Json not_a_file = engine->call({{"cmd", "load"}, {"path", dir->path}});
-  EXPECT_EQ(not_a_file["ok"], false) << not_a_file;
-  Json missing = engine->call({{"cmd", "load"}, {"path", path("absent.odt")}});
-  EXPECT_EQ(missing["ok"], false) << missing;
-  EXPECT_EQ(engine->call({{"cmd", "info"}}), failure("aucun document chargé"));
+TEST_F(TextDocument, LoadsAfterRefusingPathsThatAreNotDocuments)
+{
+    Json not_a_file = engine->call({{"cmd", "load"}, {"path", dir->path}});
+    EXPECT_EQ(not_a_file["ok"], false) << not_a_file;
+    Json missing = engine->call({{"cmd", "load"}, {"path", path("absent.odt")}});
+    EXPECT_EQ(missing["ok"], false) << missing;
+    EXPECT_EQ(engine->call({{"cmd", "info"}}), failure("aucun document chargé"));
 
-  write_file(path("lettre.fodt"), text_fodt);
-  Json reply = engine->call({{"cmd", "load"}, {"path", path("lettre.fodt")}, {"id", 1}});
-  ASSERT_EQ(reply["ok"], true) << reply;
-  EXPECT_EQ(reply["type"], "text");
-  EXPECT_EQ(reply["parts"], 1);
-  EXPECT_EQ(reply["read_only"], false);
-  EXPECT_EQ(reply["locked_by"], nullptr);
-  EXPECT_FALSE(reply["pages"].get<std::string>().empty());
-  EXPECT_GT(reply["width"].get<long>(), 10000);
-  EXPECT_EQ(engine->call({{"cmd", "info"}})["type"], "text");
+    write_file(path("lettre.fodt"), text_fodt);
+    Json reply = engine->call({{"cmd", "load"}, {"path", path("lettre.fodt")}, {"id", 1}});
+    ASSERT_EQ(reply["ok"], true) << reply;
+    EXPECT_EQ(reply["type"], "text");
+    EXPECT_EQ(reply["parts"], 1);
+    EXPECT_EQ(reply["read_only"], false);
+    EXPECT_EQ(reply["locked_by"], nullptr);
+    EXPECT_FALSE(reply["pages"].get<std::string>().empty());
+    EXPECT_GT(reply["width"].get<long>(), 10000);
+    EXPECT_EQ(engine->call({{"cmd", "info"}})["type"], "text");
 }
 
-TEST_F(TextDocument, PaintsATileOfTheText) {
-  auto tile = engine->frame_of({{"cmd", "paint"}, {"px_w", 256}, {"px_h", 256}, {"x", 0}, {"y", 0}, {"w", 3840}, {"h", 3840}});
-  EXPECT_EQ(tile.value["px_w"], 256);
-  ASSERT_EQ(tile.payload.size(), 256u * 256 * 4);
-  EXPECT_TRUE(drawn(tile.payload));
+TEST_F(TextDocument, PaintsATileOfTheText)
+{
+    auto tile = engine->frame_of(
+        {{"cmd", "paint"}, {"px_w", 256}, {"px_h", 256}, {"x", 0}, {"y", 0}, {"w", 3840}, {"h", 3840}});
+    EXPECT_EQ(tile.value["px_w"], 256);
+    ASSERT_EQ(tile.payload.size(), 256u * 256 * 4);
+    EXPECT_TRUE(drawn(tile.payload));
 }
 
-TEST_F(TextDocument, TypedTextIsReadBack) {
-  engine->client->events.clear();
-  EXPECT_EQ(engine->call({{"cmd", "text"}, {"text", "Salut "}}), (Json{{"id", nullptr}, {"ok", true}}));
-  // Input is handled on LibreOffice's own thread after the reply; selecting everything before
-  // it lands would make the typed text replace the document.
-  EXPECT_TRUE(engine->event("invalidate_tiles", "", 20s));
-  std::this_thread::sleep_for(300ms);
-  std::string text = engine->all_text();
-  EXPECT_NE(text.find("Salut Bonjour le monde"), std::string::npos) << text;
+TEST_F(TextDocument, TypedTextIsReadBack)
+{
+    engine->client->events.clear();
+    EXPECT_EQ(engine->call({{"cmd", "text"}, {"text", "Salut "}}), (Json{{"id", nullptr}, {"ok", true}}));
+    // Input is handled on LibreOffice's own thread after the reply; selecting everything before
+    // it lands would make the typed text replace the document.
+    EXPECT_TRUE(engine->event("invalidate_tiles", "", 20s));
+    std::this_thread::sleep_for(300ms);
+    std::string text = engine->all_text();
+    EXPECT_NE(text.find("Salut Bonjour le monde"), std::string::npos) << text;
 }
 
-TEST_F(TextDocument, UnoCommandsReportTheirResult) {
-  EXPECT_EQ(engine->call({{"cmd", "uno"}, {"command", ".uno:Bold"}, {"notify", true}}), (Json{{"id", nullptr}, {"ok", true}}));
-  auto result = engine->event("uno_command_result", ".uno:Bold");
-  ASSERT_TRUE(result);
-  EXPECT_EQ(Json::parse((*result)["payload"].get<std::string>())["success"], true);
-  EXPECT_EQ((*result)["type"], 16);
-  EXPECT_EQ(engine->call({{"cmd", "uno"}, {"command", ".uno"}}), failure("seules les commandes .uno: sont acceptées"));
+TEST_F(TextDocument, UnoCommandsReportTheirResult)
+{
+    EXPECT_EQ(engine->call({{"cmd", "uno"}, {"command", ".uno:Bold"}, {"notify", true}}),
+        (Json{{"id", nullptr}, {"ok", true}}));
+    auto result = engine->event("uno_command_result", ".uno:Bold");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(Json::parse((*result)["payload"].get<std::string>())["success"], true);
+    EXPECT_EQ((*result)["type"], 16);
+    EXPECT_EQ(
+        engine->call({{"cmd", "uno"}, {"command", ".uno"}}), failure("seules les commandes .uno: sont acceptées"));
 }
 
-TEST_F(TextDocument, SavesCopiesInOtherFormats) {
-  struct Case {
-    const char* name;
-    Json format;
-    std::string start;   // the file's first bytes
-    std::string inside;  // somewhere in the file
-  };
-  const Case cases[] = {{"copie.docx", "docx", "PK", "word/document.xml"},
-                        {"copie.pdf", "pdf", "%PDF", "/Type"},
-                        {"copie.odt", nullptr, "PK", "mimetypeapplication/vnd.oasis.opendocument.text"}};
-  for (const auto& c : cases) {
-    Json request{{"cmd", "save"}, {"path", path(c.name)}};
-    if (!c.format.is_null()) request["format"] = c.format;
-    EXPECT_EQ(engine->call(request), (Json{{"id", nullptr}, {"ok", true}, {"path", path(c.name)}}));
-    std::string bytes = read_file(path(c.name));
-    EXPECT_EQ(bytes.substr(0, c.start.size()), c.start) << c.name;
-    EXPECT_NE(bytes.find(c.inside), std::string::npos) << c.name;
-  }
-  // The copies open again: a separate LibreOffice, with a profile of its own, prints their text.
-  std::string command = "timeout 150 " LIBREOFFICE_PROGRAM_DIR "/soffice -env:UserInstallation=file://" + dir->path +
-                        "/lecteur --headless --cat '" + path("copie.docx") + "' '" + path("copie.odt") + "' 2>/dev/null";
-  std::string printed;
-  if (FILE* cat = ::popen(command.c_str(), "r")) {
-    char chunk[4096];
-    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, cat)) printed.append(chunk, n);
-    ::pclose(cat);
-  }
-  std::size_t first = printed.find("Bonjour le monde");
-  ASSERT_NE(first, std::string::npos) << printed;
-  EXPECT_NE(printed.find("Bonjour le monde", first + 1), std::string::npos) << printed;
+TEST_F(TextDocument, SavesCopiesInOtherFormats)
+{
+    struct Case {
+        const char* name;
+        Json format;
+        std::string start;  // the file's first bytes
+        std::string inside; // somewhere in the file
+    };
+    const Case cases[] = {{"copie.docx", "docx", "PK", "word/document.xml"}, {"copie.pdf", "pdf", "%PDF", "/Type"},
+        {"copie.odt", nullptr, "PK", "mimetypeapplication/vnd.oasis.opendocument.text"}};
+    for (const auto& c : cases) {
+        Json request{{"cmd", "save"}, {"path", path(c.name)}};
+        if (!c.format.is_null())
+            request["format"] = c.format;
+        EXPECT_EQ(engine->call(request), (Json{{"id", nullptr}, {"ok", true}, {"path", path(c.name)}}));
+        std::string bytes = read_file(path(c.name));
+        EXPECT_EQ(bytes.substr(0, c.start.size()), c.start) << c.name;
+        EXPECT_NE(bytes.find(c.inside), std::string::npos) << c.name;
+    }
+    // The copies open again: a separate LibreOffice, with a profile of its own, prints their text.
+    std::string command = "timeout 150 " LIBREOFFICE_PROGRAM_DIR "/soffice -env:UserInstallation=file://" + dir->path +
+        "/lecteur --headless --cat '" + path("copie.docx") + "' '" + path("copie.odt") + "' 2>/dev/null";
+    std::string printed;
+    if (FILE* cat = ::popen(command.c_str(), "r")) {
+        char chunk[4096];
+        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, cat))
+            printed.append(chunk, n);
+        ::pclose(cat);
+    }
+    std::size_t first = printed.find("Bonjour le monde");
+    ASSERT_NE(first, std::string::npos) << printed;
+    EXPECT_NE(printed.find("Bonjour le monde", first + 1), std::string::npos) << printed;
 
-  // Below a file, no directory can be made.
-  Json refused = engine->call({{"cmd", "save"}, {"path", path("copie.pdf/x.odt")}});
-  EXPECT_EQ(refused, failure("échec de l'enregistrement vers file://" + dir->path + "/copie.pdf/x.odt"));
+    // Below a file, no directory can be made.
+    Json refused = engine->call({{"cmd", "save"}, {"path", path("copie.pdf/x.odt")}});
+    EXPECT_EQ(refused, failure("échec de l'enregistrement vers file://" + dir->path + "/copie.pdf/x.odt"));
 }
 
-TEST_F(TextDocument, SaveAsLocationRefusals) {
-  EXPECT_EQ(engine->call({{"cmd", "save_as_location"}, {"path", path("image.png")}}),
-            failure("format non pris en charge : " + path("image.png")));
-  write_file(path(".~lock.pris.odt#"), "Jean Dupont,u1,h1,01.02.2025 10:11,file:///home/u1/profil;\n");
-  EXPECT_EQ(engine->call({{"cmd", "save_as_location"}, {"path", path("pris.odt")}}),
-            failure("« pris.odt » est déjà ouvert (u1) : fermez-le d'abord ou choisissez un autre nom."));
-  EXPECT_FALSE(fs::exists(path("pris.odt")));
+TEST_F(TextDocument, SaveAsLocationRefusals)
+{
+    EXPECT_EQ(engine->call({{"cmd", "save_as_location"}, {"path", path("image.png")}}),
+        failure("format non pris en charge : " + path("image.png")));
+    write_file(path(".~lock.pris.odt#"), "Jean Dupont,u1,h1,01.02.2025 10:11,file:///home/u1/profil;\n");
+    EXPECT_EQ(engine->call({{"cmd", "save_as_location"}, {"path", path("pris.odt")}}),
+        failure("« pris.odt » est déjà ouvert (u1) : fermez-le d'abord ou choisissez un autre nom."));
+    EXPECT_FALSE(fs::exists(path("pris.odt")));
 }
 
-TEST_F(TextDocument, SavesUnderANewNameThenInPlaceTwice) {
-  Json moved = engine->call({{"cmd", "save_as_location"}, {"path", path("Travail.ODT")}}, 30s);
-  ASSERT_EQ(moved, (Json{{"id", nullptr}, {"ok", true}, {"path", path("Travail.ODT")}}));
-  EXPECT_EQ(read_file(path("Travail.ODT")).substr(0, 2), "PK");
+TEST_F(TextDocument, SavesUnderANewNameThenInPlaceTwice)
+{
+    Json moved = engine->call({{"cmd", "save_as_location"}, {"path", path("Travail.ODT")}}, 30s);
+    ASSERT_EQ(moved, (Json{{"id", nullptr}, {"ok", true}, {"path", path("Travail.ODT")}}));
+    EXPECT_EQ(read_file(path("Travail.ODT")).substr(0, 2), "PK");
 
-  engine->call({{"cmd", "text"}, {"text", "Encore. "}});
-  auto before = fs::last_write_time(path("Travail.ODT"));
-  ASSERT_TRUE(engine->client->send({{"cmd", "save_in_place"}, {"id", 1}}));
-  ASSERT_TRUE(engine->client->send({{"cmd", "save_in_place"}, {"id", 2}}));
-  std::vector<std::string> order;
-  while (order.size() < 4) {
-    auto frame = engine->client->next(60s);
-    ASSERT_TRUE(frame) << "order so far: " << ::testing::PrintToString(order);
-    const Json& v = frame->value;
-    if (!v.contains("event")) order.push_back("reply " + v["id"].dump() + (v["ok"] == true ? "" : " " + v.dump()));
-    else if (v["name"] == "uno_command_result" && v["payload"].get<std::string>().find(".uno:Save\"") != std::string::npos)
-      order.push_back("saved");
-  }
-  EXPECT_EQ(order, (std::vector<std::string>{"reply 1", "saved", "reply 2", "saved"}));
-  EXPECT_GE(fs::last_write_time(path("Travail.ODT")), before);
+    engine->call({{"cmd", "text"}, {"text", "Encore. "}});
+    auto before = fs::last_write_time(path("Travail.ODT"));
+    ASSERT_TRUE(engine->client->send({{"cmd", "save_in_place"}, {"id", 1}}));
+    ASSERT_TRUE(engine->client->send({{"cmd", "save_in_place"}, {"id", 2}}));
+    std::vector<std::string> order;
+    while (order.size() < 4) {
+        auto frame = engine->client->next(60s);
+        ASSERT_TRUE(frame) << "order so far: " << ::testing::PrintToString(order);
+        const Json& v = frame->value;
+        if (!v.contains("event"))
+            order.push_back("reply " + v["id"].dump() + (v["ok"] == true ? "" : " " + v.dump()));
+        else if (v["name"] == "uno_command_result" &&
+            v["payload"].get<std::string>().find(".uno:Save\"") != std::string::npos)
+            order.push_back("saved");
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"reply 1", "saved", "reply 2", "saved"}));
+    EXPECT_GE(fs::last_write_time(path("Travail.ODT")), before);
 }
 
 // ---- a spreadsheet from a CSV file, with a lock of this engine's own profile
 
 class Spreadsheet : public Suite {
- protected:
-  static void SetUpTestSuite() { start(); }
+protected:
+    static void SetUpTestSuite() { start(); }
 };
 
-TEST_F(Spreadsheet, LoadsTheCsvAndRemovesItsOwnLock) {
-  write_file(path("clients.csv"), "nom;ville;note\n\"Dupont, Jean\";Paris;12\nMartin;Lyon;15\n");
-  write_file(path(".~lock.clients.csv#"), "Testeuse,moi,ici,01.02.2025 10:11," + engine->profile_url() + ";\n");
-  Json reply = engine->call({{"cmd", "load"}, {"path", path("clients.csv")}});
-  ASSERT_EQ(reply["ok"], true) << reply;
-  EXPECT_EQ(reply["type"], "spreadsheet");
-  EXPECT_EQ(reply["locked_by"], nullptr);
-  EXPECT_EQ(reply["read_only"], false);
-  EXPECT_FALSE(reply.contains("pages"));
-  // LibreOffice may lock the file again in its own name; the old lock is gone.
-  EXPECT_EQ(read_file(path(".~lock.clients.csv#")).find("moi"), std::string::npos);
+TEST_F(Spreadsheet, LoadsTheCsvAndRemovesItsOwnLock)
+{
+    write_file(path("clients.csv"), "nom;ville;note\n\"Dupont, Jean\";Paris;12\nMartin;Lyon;15\n");
+    write_file(path(".~lock.clients.csv#"), "Testeuse,moi,ici,01.02.2025 10:11," + engine->profile_url() + ";\n");
+    Json reply = engine->call({{"cmd", "load"}, {"path", path("clients.csv")}});
+    ASSERT_EQ(reply["ok"], true) << reply;
+    EXPECT_EQ(reply["type"], "spreadsheet");
+    EXPECT_EQ(reply["locked_by"], nullptr);
+    EXPECT_EQ(reply["read_only"], false);
+    EXPECT_FALSE(reply.contains("pages"));
+    // LibreOffice may lock the file again in its own name; the old lock is gone.
+    EXPECT_EQ(read_file(path(".~lock.clients.csv#")).find("moi"), std::string::npos);
 }
 
-TEST_F(Spreadsheet, TheQuotedFieldIsOneCell) {
-  const std::pair<const char*, const char*> cells[] = {{"A2", "Dupont, Jean"}, {"B2", "Paris"}, {"C3", "15"}};
-  for (const auto& [cell, text] : cells) {
-    Json go{{"cmd", "uno"}, {"command", ".uno:GoToCell"}, {"notify", true},
+TEST_F(Spreadsheet, TheQuotedFieldIsOneCell)
+{
+    const std::pair<const char*, const char*> cells[] = {{"A2", "Dupont, Jean"}, {"B2", "Paris"}, {"C3", "15"}};
+    for (const auto& [cell, text] : cells) {
+        Json go{{"cmd", "uno"}, {"command", ".uno:GoToCell"}, {"notify", true},
             {"args", {{"ToPoint", {{"type", "string"}, {"value", cell}}}}}};
-    engine->call(go);
-    engine->event("uno_command_result", ".uno:GoToCell");
-    Json selection = engine->call({{"cmd", "selection"}});
-    std::string got = selection["text"].is_string() ? selection["text"].get<std::string>() : "";
-    while (!got.empty() && (got.back() == '\n' || got.back() == '\r')) got.pop_back();
-    EXPECT_EQ(got, text) << cell;
-  }
+        engine->call(go);
+        engine->event("uno_command_result", ".uno:GoToCell");
+        Json selection = engine->call({{"cmd", "selection"}});
+        std::string got = selection["text"].is_string() ? selection["text"].get<std::string>() : "";
+        while (!got.empty() && (got.back() == '\n' || got.back() == '\r'))
+            got.pop_back();
+        EXPECT_EQ(got, text) << cell;
+    }
 }
 
-TEST_F(Spreadsheet, PaintsATileOfTheCells) {
-  auto tile = engine->frame_of({{"cmd", "paint"}, {"px_w", 256}, {"px_h", 256}, {"x", 0}, {"y", 0}, {"w", 3840}, {"h", 3840}});
-  ASSERT_EQ(tile.payload.size(), 256u * 256 * 4);
-  EXPECT_TRUE(drawn(tile.payload));
+TEST_F(Spreadsheet, PaintsATileOfTheCells)
+{
+    auto tile = engine->frame_of(
+        {{"cmd", "paint"}, {"px_w", 256}, {"px_h", 256}, {"x", 0}, {"y", 0}, {"w", 3840}, {"h", 3840}});
+    ASSERT_EQ(tile.payload.size(), 256u * 256 * 4);
+    EXPECT_TRUE(drawn(tile.payload));
 }
 
-TEST_F(Spreadsheet, SavesAsASpreadsheetFile) {
-  Json reply = engine->call({{"cmd", "save_as_location"}, {"path", path("clients.ods")}}, 30s);
-  EXPECT_EQ(reply, (Json{{"id", nullptr}, {"ok", true}, {"path", path("clients.ods")}}));
-  EXPECT_NE(read_file(path("clients.ods")).find("application/vnd.oasis.opendocument.spreadsheet"), std::string::npos);
+TEST_F(Spreadsheet, SavesAsASpreadsheetFile)
+{
+    Json reply = engine->call({{"cmd", "save_as_location"}, {"path", path("clients.ods")}}, 30s);
+    EXPECT_EQ(reply, (Json{{"id", nullptr}, {"ok", true}, {"path", path("clients.ods")}}));
+    EXPECT_NE(read_file(path("clients.ods")).find("application/vnd.oasis.opendocument.spreadsheet"), std::string::npos);
 }
 
 // ---- a presentation that someone else has open
 
 class Presentation : public Suite {
- protected:
-  static void SetUpTestSuite() { start(); }
+protected:
+    static void SetUpTestSuite() { start(); }
 };
 
-TEST_F(Presentation, OpensReadOnlyWithItsOwner) {
-  write_file(path("diapos.fodp"), slides_fodp);
-  write_file(path(".~lock.diapos.fodp#"), "Jean Dupont,u1,h1,01.02.2025 10:11,file:///home/u1/profil;\n");
-  Json reply = engine->call({{"cmd", "load"}, {"path", path("diapos.fodp")}});
-  ASSERT_EQ(reply["ok"], true) << reply;
-  EXPECT_EQ(reply["type"], "presentation");
-  EXPECT_EQ(reply["read_only"], true);
-  EXPECT_EQ(reply["locked_by"], (Json{{"date", "01.02.2025 10:11"}, {"host", "h1"}, {"profile", "file:///home/u1/profil"}, {"user", "u1"}}));
-  EXPECT_EQ(reply["part_names"], (Json{"Ouverture", "Suite"}));
-  EXPECT_EQ(reply["part_hashes"].size(), 2u);
-  EXPECT_TRUE(fs::exists(path(".~lock.diapos.fodp#")));
+TEST_F(Presentation, OpensReadOnlyWithItsOwner)
+{
+    write_file(path("diapos.fodp"), slides_fodp);
+    write_file(path(".~lock.diapos.fodp#"), "Jean Dupont,u1,h1,01.02.2025 10:11,file:///home/u1/profil;\n");
+    Json reply = engine->call({{"cmd", "load"}, {"path", path("diapos.fodp")}});
+    ASSERT_EQ(reply["ok"], true) << reply;
+    EXPECT_EQ(reply["type"], "presentation");
+    EXPECT_EQ(reply["read_only"], true);
+    EXPECT_EQ(reply["locked_by"],
+        (Json{{"date", "01.02.2025 10:11"}, {"host", "h1"}, {"profile", "file:///home/u1/profil"}, {"user", "u1"}}));
+    EXPECT_EQ(reply["part_names"], (Json{"Ouverture", "Suite"}));
+    EXPECT_EQ(reply["part_hashes"].size(), 2u);
+    EXPECT_TRUE(fs::exists(path(".~lock.diapos.fodp#")));
 }
 
-TEST_F(Presentation, ChangesPartAndPaintsIt) {
-  EXPECT_EQ(engine->call({{"cmd", "set_part"}, {"part", 1}})["part"], 1);
-  auto tile = engine->frame_of({{"cmd", "paint"}, {"px_w", 256}, {"px_h", 256}, {"x", 0}, {"y", 0}, {"w", 7680}, {"h", 7680}, {"part", 1}});
-  ASSERT_EQ(tile.payload.size(), 256u * 256 * 4);
-  EXPECT_TRUE(drawn(tile.payload));
+TEST_F(Presentation, ChangesPartAndPaintsIt)
+{
+    EXPECT_EQ(engine->call({{"cmd", "set_part"}, {"part", 1}})["part"], 1);
+    auto tile = engine->frame_of(
+        {{"cmd", "paint"}, {"px_w", 256}, {"px_h", 256}, {"x", 0}, {"y", 0}, {"w", 7680}, {"h", 7680}, {"part", 1}});
+    ASSERT_EQ(tile.payload.size(), 256u * 256 * 4);
+    EXPECT_TRUE(drawn(tile.payload));
 }
 
 // ---- a password-protected document, made by a first engine and opened by a second
 
 class Password : public Suite {
- protected:
-  static void SetUpTestSuite() {
-    dir = std::make_unique<TempDir>();
+protected:
+    static void SetUpTestSuite()
     {
-      RealEngine maker(dir->path + "/a");
-      if (!maker.ready) return;
-      write_file(path("source.fodt"), text_fodt);
-      Json loaded = maker.call({{"cmd", "load"}, {"path", path("source.fodt")}});
-      if (loaded["ok"] != true) std::fprintf(stderr, "source.fodt : %s\n", loaded.dump().c_str());
-      Json args{{"URL", {{"type", "string"}, {"value", "file://" + path("secret.odt")}}},
+        dir = std::make_unique<TempDir>();
+        {
+            RealEngine maker(dir->path + "/a");
+            if (!maker.ready)
+                return;
+            write_file(path("source.fodt"), text_fodt);
+            Json loaded = maker.call({{"cmd", "load"}, {"path", path("source.fodt")}});
+            if (loaded["ok"] != true)
+                std::fprintf(stderr, "source.fodt : %s\n", loaded.dump().c_str());
+            Json args{{"URL", {{"type", "string"}, {"value", "file://" + path("secret.odt")}}},
                 {"FilterName", {{"type", "string"}, {"value", "writer8"}}},
                 {"Password", {{"type", "string"}, {"value", "sésame"}}}};
-      maker.call({{"cmd", "uno"}, {"command", ".uno:SaveAs"}, {"args", args}});
-      // The command runs on LibreOffice's own thread, which writes a temporary file and renames it.
-      for (int i = 0; i < 600 && !fs::exists(path("secret.odt")); ++i) std::this_thread::sleep_for(100ms);
-      std::this_thread::sleep_for(500ms);
-      maker.call({{"cmd", "quit"}});
-      maker.client->wait(30s);
+            maker.call({{"cmd", "uno"}, {"command", ".uno:SaveAs"}, {"args", args}});
+            // The command runs on LibreOffice's own thread, which writes a temporary file and renames it.
+            for (int i = 0; i < 600 && !fs::exists(path("secret.odt")); ++i)
+                std::this_thread::sleep_for(100ms);
+            std::this_thread::sleep_for(500ms);
+            maker.call({{"cmd", "quit"}});
+            maker.client->wait(30s);
+        }
+        engine = std::make_unique<RealEngine>(dir->path + "/b");
     }
-    engine = std::make_unique<RealEngine>(dir->path + "/b");
-  }
 };
 
-TEST_F(Password, AskedThroughTheOfficeCallback) {
-  ASSERT_TRUE(fs::exists(path("secret.odt")));
-  struct Case {
-    Json password;
-    const char* error;
-  };
-  const Case cases[] = {{"", "mot de passe requis"}, {"faux", "mot de passe incorrect"}};
-  for (const auto& c : cases) {
-    engine->client->events.clear();
-    EXPECT_EQ(engine->call({{"cmd", "load"}, {"path", path("secret.odt")}, {"password", c.password}}), failure(c.error));
-    bool asked = false;
-    for (auto& e : engine->client->events) {
-      EXPECT_NE(e.value["name"], "document_password") << "never forwarded as a callback";
-      asked = asked || e.value["event"] == "password_requested";
+TEST_F(Password, AskedThroughTheOfficeCallback)
+{
+    ASSERT_TRUE(fs::exists(path("secret.odt")));
+    struct Case {
+        Json password;
+        const char* error;
+    };
+    const Case cases[] = {{"", "mot de passe requis"}, {"faux", "mot de passe incorrect"}};
+    for (const auto& c : cases) {
+        engine->client->events.clear();
+        EXPECT_EQ(
+            engine->call({{"cmd", "load"}, {"path", path("secret.odt")}, {"password", c.password}}), failure(c.error));
+        bool asked = false;
+        for (auto& e : engine->client->events) {
+            EXPECT_NE(e.value["name"], "document_password") << "never forwarded as a callback";
+            asked = asked || e.value["event"] == "password_requested";
+        }
+        EXPECT_TRUE(asked) << c.password;
     }
-    EXPECT_TRUE(asked) << c.password;
-  }
-  Json reply = engine->call({{"cmd", "load"}, {"path", path("secret.odt")}, {"password", "sésame"}});
-  ASSERT_EQ(reply["ok"], true) << reply;
-  EXPECT_NE(engine->all_text().find("Bonjour le monde"), std::string::npos);
+    Json reply = engine->call({{"cmd", "load"}, {"path", path("secret.odt")}, {"password", "sésame"}});
+    ASSERT_EQ(reply["ok"], true) << reply;
+    EXPECT_NE(engine->all_text().find("Bonjour le monde"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace uvak::engine::testing
+} // namespace
+} // namespace uvak::engine::testing

@@ -21,228 +21,276 @@ namespace uvak::engine::testing {
 
 namespace {
 
-std::uint32_t le32(const char* p) {
-  auto b = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+std::uint32_t le32(const char* p)
+{
+    auto b = reinterpret_cast<const unsigned char*>(p);
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
 }
 
-int decode_status(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+int decode_status(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
 }
 
-}  // namespace
+} // namespace
 
-std::string frame_header(std::uint32_t j, std::uint32_t b) {
-  std::string h(8, '\0');
-  for (int i = 0; i < 4; ++i) {
-    h[i] = char((j >> (8 * i)) & 0xFF);
-    h[4 + i] = char((b >> (8 * i)) & 0xFF);
-  }
-  return h;
+std::string frame_header(std::uint32_t j, std::uint32_t b)
+{
+    std::string h(8, '\0');
+    for (int i = 0; i < 4; ++i) {
+        h[i] = char((j >> (8 * i)) & 0xFF);
+        h[4 + i] = char((b >> (8 * i)) & 0xFF);
+    }
+    return h;
 }
 
-std::string frame_bytes(const Json& value, const Bytes& payload) {
-  std::string text = value.dump();
-  return frame_header(std::uint32_t(text.size()), std::uint32_t(payload.size())) + text +
-         std::string(payload.begin(), payload.end());
+std::string frame_bytes(const Json& value, const Bytes& payload)
+{
+    std::string text = value.dump();
+    return frame_header(std::uint32_t(text.size()), std::uint32_t(payload.size())) + text +
+        std::string(payload.begin(), payload.end());
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "uvak-engine-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path = pattern;
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "uvak-engine-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path = pattern;
 }
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-  for (auto it = std::filesystem::recursive_directory_iterator(path, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
-  }
-  std::filesystem::remove_all(path, ignored);
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    for (auto it = std::filesystem::recursive_directory_iterator(path, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        std::filesystem::permissions(
+            it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::remove_all(path, ignored);
 }
 
-EngineClient::EngineClient(const EngineSpec& spec) {
-  std::signal(SIGPIPE, SIG_IGN);
-  char stderr_pattern[] = "/tmp/uvak-engine-stderr-XXXXXX";
-  int err_fd = mkstemp(stderr_pattern);
-  if (err_fd < 0) throw std::runtime_error("mkstemp failed");
-  stderr_path_ = stderr_pattern;
+EngineClient::EngineClient(const EngineSpec& spec)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    char stderr_pattern[] = "/tmp/uvak-engine-stderr-XXXXXX";
+    int err_fd = mkstemp(stderr_pattern);
+    if (err_fd < 0)
+        throw std::runtime_error("mkstemp failed");
+    stderr_path_ = stderr_pattern;
 
-  int in_pipe[2], out_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    int in_pipe[2], out_pipe[2];
+    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
 
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    auto eq = entry.find('=');
-    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  for (const auto& [name, value] : spec.env) {
-    if (value) vars[name] = *value;
-    else vars.erase(name);
-  }
-  std::vector<std::string> env_storage;
-  for (const auto& [name, value] : vars) env_storage.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& e : env_storage) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> arg_storage = {spec.program};
-  arg_storage.insert(arg_storage.end(), spec.args.begin(), spec.args.end());
-  std::vector<char*> argv;
-  for (auto& a : arg_storage) argv.push_back(a.data());
-  argv.push_back(nullptr);
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        auto eq = entry.find('=');
+        if (eq != std::string::npos)
+            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [name, value] : spec.env) {
+        if (value)
+            vars[name] = *value;
+        else
+            vars.erase(name);
+    }
+    std::vector<std::string> env_storage;
+    for (const auto& [name, value] : vars)
+        env_storage.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : env_storage)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arg_storage = {spec.program};
+    arg_storage.insert(arg_storage.end(), spec.args.begin(), spec.args.end());
+    std::vector<char*> argv;
+    for (auto& a : arg_storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-  int rc = posix_spawn(&pid_, spec.program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(in_pipe[0]);
-  ::close(out_pipe[1]);
-  ::close(err_fd);
-  if (rc != 0) throw std::runtime_error("cannot start " + spec.program + ": " + std::strerror(rc));
-  input_ = in_pipe[1];
-  output_ = out_pipe[0];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    int rc = posix_spawn(&pid_, spec.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in_pipe[0]);
+    ::close(out_pipe[1]);
+    ::close(err_fd);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + spec.program + ": " + std::strerror(rc));
+    input_ = in_pipe[1];
+    output_ = out_pipe[0];
 }
 
-EngineClient::~EngineClient() {
-  if (!status_ && pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    int status;
-    waitpid(pid_, &status, 0);
-  }
-  close_input();
-  close_output();
-  ::unlink(stderr_path_.c_str());
+EngineClient::~EngineClient()
+{
+    if (!status_ && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int status;
+        waitpid(pid_, &status, 0);
+    }
+    close_input();
+    close_output();
+    ::unlink(stderr_path_.c_str());
 }
 
-bool EngineClient::send_raw(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (input_ < 0) return false;
-    ssize_t n = ::write(input_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(std::size_t(n));
-  }
-  return true;
+bool EngineClient::send_raw(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        if (input_ < 0)
+            return false;
+        ssize_t n = ::write(input_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
 }
 
-bool EngineClient::send(const Json& value, const Bytes& payload) { return send_raw(frame_bytes(value, payload)); }
-
-void EngineClient::close_input() {
-  if (input_ >= 0) ::close(input_);
-  input_ = -1;
+bool EngineClient::send(const Json& value, const Bytes& payload)
+{
+    return send_raw(frame_bytes(value, payload));
 }
 
-void EngineClient::close_output() {
-  if (output_ >= 0) ::close(output_);
-  output_ = -1;
+void EngineClient::close_input()
+{
+    if (input_ >= 0)
+        ::close(input_);
+    input_ = -1;
 }
 
-std::optional<ClientFrame> EngineClient::next(std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  output_ended_ = false;
-  for (;;) {
-    if (buffer_.size() >= 8) {
-      std::size_t j = le32(buffer_.data()), b = le32(buffer_.data() + 4);
-      if (buffer_.size() >= 8 + j + b) {
-        ClientFrame frame;
-        frame.json_text = buffer_.substr(8, j);
-        frame.value = Json::parse(frame.json_text);
-        frame.payload.assign(buffer_.begin() + 8 + std::ptrdiff_t(j), buffer_.begin() + 8 + std::ptrdiff_t(j + b));
-        buffer_.erase(0, 8 + j + b);
+void EngineClient::close_output()
+{
+    if (output_ >= 0)
+        ::close(output_);
+    output_ = -1;
+}
+
+std::optional<ClientFrame> EngineClient::next(std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    output_ended_ = false;
+    for (;;) {
+        if (buffer_.size() >= 8) {
+            std::size_t j = le32(buffer_.data()), b = le32(buffer_.data() + 4);
+            if (buffer_.size() >= 8 + j + b) {
+                ClientFrame frame;
+                frame.json_text = buffer_.substr(8, j);
+                frame.value = Json::parse(frame.json_text);
+                frame.payload.assign(
+                    buffer_.begin() + 8 + std::ptrdiff_t(j), buffer_.begin() + 8 + std::ptrdiff_t(j + b));
+                buffer_.erase(0, 8 + j + b);
+                return frame;
+            }
+        }
+        if (output_ < 0) {
+            output_ended_ = true;
+            return std::nullopt;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        pollfd p{output_, POLLIN, 0};
+        int ready = ::poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return std::nullopt;
+        char chunk[1 << 16];
+        ssize_t n = ::read(output_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            output_ended_ = true;
+            return std::nullopt;
+        }
+        buffer_.append(chunk, std::size_t(n));
+    }
+}
+
+std::string EngineClient::read_to_end(std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (output_ >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{output_, POLLIN, 0};
+        int ready = ::poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        char chunk[1 << 16];
+        ssize_t n = ::read(output_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            output_ended_ = true;
+            break;
+        }
+        buffer_.append(chunk, std::size_t(n));
+    }
+    return std::exchange(buffer_, std::string{});
+}
+
+std::optional<ClientFrame> EngineClient::request(const Json& value, std::chrono::milliseconds timeout)
+{
+    if (!send(value))
+        return std::nullopt;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto frame = next(left);
+        if (!frame)
+            return std::nullopt;
+        if (frame->value.is_object() && frame->value.contains("event")) {
+            events.push_back(std::move(*frame));
+            continue;
+        }
         return frame;
-      }
     }
-    if (output_ < 0) {
-      output_ended_ = true;
-      return std::nullopt;
-    }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd p{output_, POLLIN, 0};
-    int ready = ::poll(&p, 1, int(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
-    char chunk[1 << 16];
-    ssize_t n = ::read(output_, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      output_ended_ = true;
-      return std::nullopt;
-    }
-    buffer_.append(chunk, std::size_t(n));
-  }
 }
 
-std::string EngineClient::read_to_end(std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (output_ >= 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{output_, POLLIN, 0};
-    int ready = ::poll(&p, 1, int(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char chunk[1 << 16];
-    ssize_t n = ::read(output_, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      output_ended_ = true;
-      break;
+std::optional<int> EngineClient::wait(std::chrono::milliseconds timeout)
+{
+    if (status_)
+        return status_;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status;
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            status_ = decode_status(status);
+            return status_;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            status_ = decode_status(status);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(10ms);
     }
-    buffer_.append(chunk, std::size_t(n));
-  }
-  return std::exchange(buffer_, std::string{});
 }
 
-std::optional<ClientFrame> EngineClient::request(const Json& value, std::chrono::milliseconds timeout) {
-  if (!send(value)) return std::nullopt;
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    auto frame = next(left);
-    if (!frame) return std::nullopt;
-    if (frame->value.is_object() && frame->value.contains("event")) {
-      events.push_back(std::move(*frame));
-      continue;
-    }
-    return frame;
-  }
+std::string EngineClient::stderr_text() const
+{
+    std::ifstream in(stderr_path_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
-std::optional<int> EngineClient::wait(std::chrono::milliseconds timeout) {
-  if (status_) return status_;
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int status;
-    pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      status_ = decode_status(status);
-      return status_;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-      status_ = decode_status(status);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-}
-
-std::string EngineClient::stderr_text() const {
-  std::ifstream in(stderr_path_, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace uvak::engine::testing
+} // namespace uvak::engine::testing

@@ -21,69 +21,69 @@ using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
 struct ClientFrame {
-  Json value;
-  Bytes payload;
-  std::string json_text;  // as the engine wrote it
+    Json value;
+    Bytes payload;
+    std::string json_text; // as the engine wrote it
 };
 
 struct EngineSpec {
-  std::string program;
-  std::vector<std::string> args;
-  // Variables to set (a value) or remove (none) on top of the test's own environment.
-  std::map<std::string, std::optional<std::string>> env;
+    std::string program;
+    std::vector<std::string> args;
+    // Variables to set (a value) or remove (none) on top of the test's own environment.
+    std::map<std::string, std::optional<std::string>> env;
 };
 
 class EngineClient {
- public:
-  explicit EngineClient(const EngineSpec& spec);
-  ~EngineClient();  // kills the engine if it still runs
-  EngineClient(const EngineClient&) = delete;
-  EngineClient& operator=(const EngineClient&) = delete;
+public:
+    explicit EngineClient(const EngineSpec& spec);
+    ~EngineClient(); // kills the engine if it still runs
+    EngineClient(const EngineClient&) = delete;
+    EngineClient& operator=(const EngineClient&) = delete;
 
-  // False when the engine no longer reads.
-  bool send(const Json& value, const Bytes& payload = {});
-  bool send_raw(std::string_view bytes);
-  void close_input();
-  // Stops reading the engine's output, so that its next write fails.
-  void close_output();
+    // False when the engine no longer reads.
+    bool send(const Json& value, const Bytes& payload = {});
+    bool send_raw(std::string_view bytes);
+    void close_input();
+    // Stops reading the engine's output, so that its next write fails.
+    void close_output();
 
-  // The next frame, or none at end of output or after the time-out.
-  std::optional<ClientFrame> next(std::chrono::milliseconds timeout = 30s);
-  // Sends a request and returns its reply; events met on the way are kept in `events`.
-  std::optional<ClientFrame> request(const Json& value, std::chrono::milliseconds timeout = 30s);
-  // Every byte the engine writes until its output ends (or the time-out), read as plain text.
-  std::string read_to_end(std::chrono::milliseconds timeout = 30s);
-  // Whether the output ended (as opposed to a time-out) at the last `next` that found no frame.
-  bool output_ended() const { return output_ended_; }
+    // The next frame, or none at end of output or after the time-out.
+    std::optional<ClientFrame> next(std::chrono::milliseconds timeout = 30s);
+    // Sends a request and returns its reply; events met on the way are kept in `events`.
+    std::optional<ClientFrame> request(const Json& value, std::chrono::milliseconds timeout = 30s);
+    // Every byte the engine writes until its output ends (or the time-out), read as plain text.
+    std::string read_to_end(std::chrono::milliseconds timeout = 30s);
+    // Whether the output ended (as opposed to a time-out) at the last `next` that found no frame.
+    bool output_ended() const { return output_ended_; }
 
-  // The exit status (or 128 + signal), or none if it did not end in time (it is then killed).
-  std::optional<int> wait(std::chrono::milliseconds timeout = 30s);
-  // Everything written to standard error so far.
-  std::string stderr_text() const;
+    // The exit status (or 128 + signal), or none if it did not end in time (it is then killed).
+    std::optional<int> wait(std::chrono::milliseconds timeout = 30s);
+    // Everything written to standard error so far.
+    std::string stderr_text() const;
 
-  std::vector<ClientFrame> events;
+    std::vector<ClientFrame> events;
 
- private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-  std::string stderr_path_;
-  std::string buffer_;
-  bool output_ended_ = false;
-  std::optional<int> status_;
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string stderr_path_;
+    std::string buffer_;
+    bool output_ended_ = false;
+    std::optional<int> status_;
 };
 
 // A fresh directory under the system's temporary directory, removed by the destructor.
 struct TempDir {
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path;
 };
 
 // The frame bytes for a value and payload, as the engine expects them.
 std::string frame_bytes(const Json& value, const Bytes& payload = {});
 std::string frame_header(std::uint32_t json_length, std::uint32_t binary_length);
 
-}  // namespace uvak::engine::testing
+} // namespace uvak::engine::testing
