@@ -1,7 +1,8 @@
 #include "editor/backend/textio/atomic_write.hh"
 
+#include "editor/backend/platform/fd_io.hh"
 #include "editor/backend/platform/full_sync.hh"
-#include "editor/backend/textio/file_handle.hh"
+#include "editor/backend/platform/unique_fd.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 
 #include <cerrno>
@@ -20,17 +21,11 @@ std::optional<SysError> last_error() { return SysError::from_errno(errno); }
 
 std::optional<SysError> write_all(int fd, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return last_error();
-        }
-        if (n == 0)
-            return SysError::message("failed to write whole buffer");
-        bytes.remove_prefix(std::size_t(n));
-    }
+    const int number = platform::write_all(fd, bytes);
+    if (number == platform::wrote_nothing)
+        return SysError::message("failed to write whole buffer");
+    if (number != 0)
+        return SysError::from_errno(number);
     return std::nullopt;
 }
 
@@ -86,8 +81,8 @@ Split split(const std::string& path)
 
 std::optional<SysError> create_and_write(const std::string& path, std::string_view bytes)
 {
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.valid())
+    platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file)
         return last_error();
     return write_all(file.get(), bytes);
 }
@@ -100,7 +95,7 @@ struct Target {
 
 struct Temporary {
     std::string path;
-    FileHandle file;
+    platform::UniqueFd file;
 };
 
 // Exclusive creation, moving on to the next attempt number while the name is taken.
@@ -109,8 +104,8 @@ std::optional<Temporary> create_temporary(const Split& parts)
     const std::string prefix = parts.directory == "/" ? "/" : parts.directory + "/";
     for (int attempt = 0; attempt < attempts; ++attempt) {
         std::string path = prefix + temporary_name(*parts.name, long(::getpid()), attempt);
-        FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (file.valid())
+        platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file)
             return Temporary{std::move(path), std::move(file)};
         if (errno != EEXIST)
             break;
@@ -124,7 +119,7 @@ std::optional<SysError> replace_through(const Target& target, const std::string&
                                         std::string_view bytes)
 {
     const auto discard = [&] {
-        temporary.file.close();
+        temporary.file.reset();
         ::unlink(temporary.path.c_str());
     };
     const auto fail = [&](std::optional<SysError> why) {
@@ -150,13 +145,13 @@ std::optional<SysError> replace_through(const Target& target, const std::string&
         if (::fchmod(fd, target.st.st_mode & 07777) != 0)
             return fail(last_error());
     }
-    temporary.file.close();
+    temporary.file.reset();
 
     if (::rename(temporary.path.c_str(), target.path.c_str()) != 0)
         return fail(last_error());
     // Best effort: the rename is durable only once the directory is.
-    FileHandle dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
+    platform::UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
         platform::full_sync(dir.get());
     return std::nullopt;
 }
@@ -180,7 +175,7 @@ std::optional<SysError> write_atomic(const std::string& path, std::string_view b
         if (S_ISDIR(target.st.st_mode))
             return SysError::message("c'est un dossier");
         // A file that cannot be opened for writing is not saved, even where a rename would work.
-        if (!FileHandle(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC)).valid())
+        if (!platform::UniqueFd(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC)))
             return last_error();
         if (target.st.st_nlink >= 2)
             return write_in_place(target.path, bytes);
@@ -199,14 +194,14 @@ std::optional<SysError> write_atomic(const std::string& path, std::string_view b
 
 std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes)
 {
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.valid())
+    platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file)
         return last_error();
     if (auto failed = write_all(file.get(), bytes))
         return failed;
     if (auto failed = sync(file.get()))
         return failed;
-    file.close();
+    file.reset();
     return std::nullopt;
 }
 
