@@ -12,7 +12,7 @@
 
 #include "editor/backend/app.hh"
 #include "editor/backend/commands.hh"
-#include "editor/backend/instance.hh"
+#include "editor/backend/instance_listener.hh"
 #include "editor/backend/storage.hh"
 
 namespace {
@@ -181,7 +181,7 @@ int main(int argc, char** argv)
         }
         if (cmd == "harness.listen") {
             auto listening = uvak::instance::listen(state.user_dir(), [&app](const uvak::instance::Launch& launch) {
-                uvak::instance::on_launch(app, launch);
+                uvak::on_launch(app, launch);
             });
             if (!listening.port)
                 return uvak::Reply::error(listening.error);
@@ -221,7 +221,7 @@ int main(int argc, char** argv)
         router.call(name, std::move(args), uvak::Context{label, &app}, [id, &answer](uvak::Reply reply) { answer(id, reply); });
     }
     router.wait_idle();
-    uvak::instance::exit_cleanup(app);
+    uvak::exit_cleanup(app);
     std::fflush(stdout);
     return 0;
 }
