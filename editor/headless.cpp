@@ -11,8 +11,8 @@
 #include <string>
 
 #include "editor/backend/app.hh"
-#include "editor/backend/commands.hh"
 #include "editor/backend/instance_listener.hh"
+#include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
 
 namespace {

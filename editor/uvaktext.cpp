@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "editor/backend/app.hh"
-#include "editor/backend/commands.hh"
 #include "editor/backend/instance_listener.hh"
 #include "editor/backend/launch_args.hh"
+#include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
 #include "editor/shell/assets.hh"
 #include "editor/shell/shell.hh"

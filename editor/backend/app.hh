@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/backend/commands.hh"
+#include "editor/backend/router.hh"
 
 namespace uvak::instance {
 struct Launch;

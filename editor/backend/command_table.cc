@@ -1,7 +1,7 @@
 // Every command the page can call, one row each: name, arguments in decoding order, handler, run mode.
 #include "editor/backend/app.hh"
-#include "editor/backend/commands.hh"
 #include "editor/backend/office.hh"
+#include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
 #include "editor/backend/textio/read.hh"
 #include "editor/backend/textio/write.hh"
