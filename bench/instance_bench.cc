@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "editor/backend/instance.hh"
+#include "editor/backend/instance_listener.hh"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "editor/backend/app.hh"
-#include "editor/backend/commands.hh"
-#include "editor/backend/instance.hh"
+#include "editor/backend/instance_listener.hh"
+#include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
 
 namespace {
@@ -136,7 +136,7 @@ std::vector<uvak::Entry> harness_table(HarnessHost& host)
         {"harness.listen", {}, [](const Args&, const Context& c) {
              uvak::App& app = *c.app;
              auto listening = uvak::instance::listen(app.state.user_dir(), [&app](const uvak::instance::Launch& launch) {
-                 uvak::instance::on_launch(app, launch);
+                 uvak::on_launch(app, launch);
              });
              if (!listening.port)
                  return Reply::error(listening.error);
@@ -215,7 +215,7 @@ int main(int argc, char** argv)
         router.call(name, std::move(args), uvak::Context{label, &app}, [id, &answer](uvak::Reply reply) { answer(id, reply); });
     }
     router.wait_idle();
-    uvak::instance::exit_cleanup(app);
+    uvak::exit_cleanup(app);
     std::fflush(stdout);
     return 0;
 }

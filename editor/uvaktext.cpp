@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "editor/backend/app.hh"
-#include "editor/backend/commands.hh"
-#include "editor/backend/instance.hh"
+#include "editor/backend/instance_listener.hh"
 #include "editor/backend/launch_args.hh"
+#include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
 #include "editor/shell/assets.hh"
 #include "editor/shell/shell.hh"
@@ -76,7 +76,7 @@ int run(int argc, char** argv)
     shell->attach(*router, *app);
 
     auto listening = uvak::instance::listen(user_dir, [app](const uvak::instance::Launch& request) {
-        uvak::instance::on_launch(*app, request);
+        uvak::on_launch(*app, request);
     });
     if (listening.port)
         state->set_instance_port(listening.port);
@@ -86,12 +86,12 @@ int run(int argc, char** argv)
     auto created = uvak::create_window(*app, launch.files);
     if (created.error) {
         diagnose("démarrage d'UvakText", *created.error);
-        uvak::instance::exit_cleanup(*app);
+        uvak::exit_cleanup(*app);
         return 1;
     }
 
     shell->run();
-    uvak::instance::exit_cleanup(*app);
+    uvak::exit_cleanup(*app);
     return 0;
 }
 

@@ -1,5 +1,10 @@
 #include "editor/backend/app.hh"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "editor/backend/instance_listener.hh"
+#include "editor/backend/instance_record.hh"
 #include "editor/backend/office.hh"
 #include "editor/backend/platform/platform.hh"
 #include "editor/backend/platform/theme.hh"
@@ -89,6 +94,37 @@ Created create_window(App& app, std::vector<std::string> files)
     if (!created.error)
         app.state.set_last_focused(created.label);
     return created;
+}
+
+void on_launch(App& app, const instance::Launch& launch)
+{
+    const std::string last = app.state.last_focused();
+    const auto open = app.host.windows();
+    std::optional<std::string> target;
+    if (std::find(open.begin(), open.end(), last) != open.end())
+        target = last;
+    else if (!open.empty())
+        target = open.front();
+
+    if (target && !launch.new_window && !launch.files.empty()) {
+        app.state.append_launches(*target, launch.files);
+        app.host.emit(*target, "launch", nullptr);
+        const auto now = app.host.windows();
+        if (std::find(now.begin(), now.end(), *target) != now.end())
+            app.host.present(*target);
+        return;
+    }
+    app.host.post([&app, files = launch.files] {
+        auto created = create_window(app, files);
+        if (created.error)
+            std::fprintf(stderr, "UvakText : nouvelle fenêtre impossible (%s)\n", created.error->c_str());
+    });
+}
+
+void exit_cleanup(App& app)
+{
+    if (auto port = app.state.instance_port())
+        instance::remove_record(app.state.user_dir(), *port);
 }
 
 Reply app_info()

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/backend/commands.hh"
+#include "editor/backend/router.hh"
+
+namespace uvak::instance {
+struct Launch;
+}
 
 namespace uvak {
 
@@ -85,6 +89,13 @@ struct Created {
 
 // Creates one window with `files` queued for it. Callable from any thread.
 Created create_window(App& app, std::vector<std::string> files);
+
+// Routes a launch request to the last-focused open window, or creates a window on the event-loop
+// thread. Callable from any thread.
+void on_launch(App& app, const instance::Launch& launch);
+
+// At exit: removes the instance record when it still names this process's port.
+void exit_cleanup(App& app);
 
 // The window commands' handlers.
 Reply app_info();

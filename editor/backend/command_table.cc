@@ -1,7 +1,7 @@
 // Every command the page can call, one row each: name, arguments in decoding order, handler, run mode.
 #include "editor/backend/app.hh"
-#include "editor/backend/commands.hh"
 #include "editor/backend/office.hh"
+#include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
 #include "editor/backend/textio/read.hh"
 #include "editor/backend/textio/write.hh"
@@ -88,13 +88,18 @@ std::vector<Entry> command_table()
              return Reply::success(storage::prefs_load(c.app->state.user_dir()));
          }},
         {"prefs_save", {any_arg("prefs")}, [](const Args& a, const Context& c) {
-             auto failure = storage::prefs_save(*c.app, c.window, a.any(0));
-             return failure ? Reply::error(*failure) : Reply::success();
+             if (auto failure = storage::prefs_save(c.app->state.user_dir(), a.any(0)))
+                 return Reply::error(*failure);
+             emit_all(*c.app, "prefs", a.any(0), c.window);
+             return Reply::success();
          }},
         {"recent_files", {opt_string_arg("add"), opt_string_arg("remove"), opt_bool_arg("clear")},
          [](const Args& a, const Context& c) {
              storage::RecentChange change{a.opt_string(0), a.opt_string(1), a.opt_boolean(2).value_or(false)};
-             return Reply::success(storage::recent_files(*c.app, c.app->state.user_dir(), change));
+             auto recent = storage::recent_files(c.app->state.user_dir(), change);
+             if (recent.changed)
+                 emit_all(*c.app, "recent", recent.list);
+             return Reply::success(std::move(recent.list));
          }},
         {"open_in_writer", {string_arg("path")}, [](const Args& a, const Context&) {
              auto failure = office::open_in_writer(a.string(0));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/backend/instance.hh"
+#include "editor/backend/instance_listener.hh"
 
 namespace uvak {
 

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "editor/backend/app.hh"
 #include "editor/backend/platform/user_dirs.hh"
 #include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/sys_error.hh"
@@ -57,12 +56,9 @@ Json prefs_load(const std::filesystem::path& dir)
     return value ? std::move(*value) : Json::object();
 }
 
-std::optional<std::string> prefs_save(App& app, const std::string& from, const Json& prefs)
+std::optional<std::string> prefs_save(const std::filesystem::path& dir, const Json& prefs)
 {
-    if (auto failure = write_json(app.state.user_dir() / "preferences.json", prefs))
-        return failure;
-    emit_all(app, "prefs", prefs, from);
-    return std::nullopt;
+    return write_json(dir / "preferences.json", prefs);
 }
 
 namespace {
@@ -88,7 +84,7 @@ void erase_all(std::vector<std::string>& list, const std::string& path)
 
 } // namespace
 
-std::vector<std::string> recent_files(App& app, const std::filesystem::path& dir, const RecentChange& change)
+RecentFiles recent_files(const std::filesystem::path& dir, const RecentChange& change)
 {
     const auto file = dir / "recent.json";
     const auto before = stored_list(file);
@@ -104,11 +100,10 @@ std::vector<std::string> recent_files(App& app, const std::filesystem::path& dir
     if (list.size() > recent_limit)
         list.resize(recent_limit);
     if (list == before)
-        return list;
+        return {std::move(list), false};
     // A failed write is not reported: the next call starts again from the stored list.
     write_json(file, list);
-    emit_all(app, "recent", list);
-    return list;
+    return {std::move(list), true};
 }
 
 } // namespace uvak::storage

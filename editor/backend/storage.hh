@@ -9,10 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-namespace uvak {
-struct App;
-}
-
 namespace uvak::storage {
 
 using Json = nlohmann::ordered_json;
@@ -38,9 +34,8 @@ inline constexpr std::size_t recent_limit = 15;
 // "preferences.json" of `dir`, or an empty object when nothing could be read.
 Json prefs_load(const std::filesystem::path& dir);
 
-// Stores the preferences, then sends "prefs" to every open window but `from`. Answers the failure's
-// text (no event is sent then), or nothing.
-std::optional<std::string> prefs_save(App& app, const std::string& from, const Json& prefs);
+// Stores the preferences as "preferences.json" of `dir`. Answers the failure's text, or nothing.
+std::optional<std::string> prefs_save(const std::filesystem::path& dir, const Json& prefs);
 
 struct RecentChange {
     std::optional<std::string> add;
@@ -48,8 +43,13 @@ struct RecentChange {
     bool clear = false;
 };
 
+struct RecentFiles {
+    std::vector<std::string> list;
+    bool changed = false;
+};
+
 // Applies the change to "recent.json" of `dir` and answers the list after it. When the list changed,
-// stores it (a failure is ignored) and sends "recent" to every window.
-std::vector<std::string> recent_files(App& app, const std::filesystem::path& dir, const RecentChange& change);
+// stores it (a failure is ignored).
+RecentFiles recent_files(const std::filesystem::path& dir, const RecentChange& change);
 
 } // namespace uvak::storage

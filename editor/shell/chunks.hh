@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/backend/commands.hh"
+#include "editor/backend/router.hh"
 
 namespace uvak::shell {
 

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "editor/backend/app.hh"
-#include "editor/backend/commands.hh"
+#include "editor/backend/router.hh"
 
 namespace uvak::shell {
 

@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "editor/backend/instance.hh"
+#include "editor/backend/instance_listener.hh"
+#include "editor/backend/instance_record.hh"
 #include "tests/headless/headless_client.hh"
 
 namespace uvak::headless {

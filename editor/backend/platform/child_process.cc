@@ -17,29 +17,6 @@ extern char** environ;
 
 namespace uvak::platform {
 
-Fd& Fd::operator=(Fd&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int Fd::release()
-{
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void Fd::reset()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-}
-
 namespace {
 
 // Pipes are close-on-exec so that no other program we start keeps one open: a checker would never
@@ -84,27 +61,21 @@ int launch_detached(const std::vector<std::string>& argv, bool search_path)
         return EINVAL;
     auto args = c_argv(argv);
     const bool search = search_path && argv[0].find('/') == std::string::npos;
-    int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (null < 0)
+    UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (!null)
         return errno;
-    int report[2];
-    if (int error = cloexec_pipe(report)) {
-        ::close(null);
+    int report_fds[2];
+    if (int error = cloexec_pipe(report_fds))
         return error;
-    }
+    UniqueFd report_read(report_fds[0]), report_write(report_fds[1]);
     // Only async-signal-safe calls between fork and exec: other threads may hold locks.
     pid_t middle = ::fork();
-    if (middle < 0) {
-        int error = errno;
-        ::close(null);
-        ::close(report[0]);
-        ::close(report[1]);
-        return error;
-    }
+    if (middle < 0)
+        return errno;
     if (middle == 0) {
         pid_t grandchild = ::fork();
         if (grandchild == 0) {
-            ::dup2(null, STDIN_FILENO);
+            ::dup2(null.get(), STDIN_FILENO);
             if (search)
                 ::execvp(args[0], args.data());
             else
@@ -113,21 +84,20 @@ int launch_detached(const std::vector<std::string>& argv, bool search_path)
         // exec failed, or the second fork did: tell the editor why.
         if (grandchild <= 0) {
             int error = errno;
-            [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);
+            [[maybe_unused]] auto written = ::write(report_write.get(), &error, sizeof error);
             ::_exit(127);
         }
         ::_exit(0);
     }
-    ::close(null);
-    ::close(report[1]);
+    null.reset();
+    report_write.reset();
     wait_for(middle, nullptr, 0);
     // The writing end closes at the grandchild's exec (close-on-exec), so this read ends promptly.
     int error = 0;
     ssize_t got;
     do
-        got = ::read(report[0], &error, sizeof error);
+        got = ::read(report_read.get(), &error, sizeof error);
     while (got < 0 && errno == EINTR);
-    ::close(report[0]);
     return got == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
@@ -138,13 +108,13 @@ int spawn_piped(const std::vector<std::string>& argv, PipedChild& child)
     int in[2], out[2], err[2];
     if (int error = cloexec_pipe(in))
         return error;
-    Fd in_read(in[0]), in_write(in[1]);
+    UniqueFd in_read(in[0]), in_write(in[1]);
     if (int error = cloexec_pipe(out))
         return error;
-    Fd out_read(out[0]), out_write(out[1]);
+    UniqueFd out_read(out[0]), out_write(out[1]);
     if (int error = cloexec_pipe(err))
         return error;
-    Fd err_read(err[0]), err_write(err[1]);
+    UniqueFd err_read(err[0]), err_write(err[1]);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -6,27 +6,9 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "editor/backend/platform/unique_fd.hh"
+
 namespace uvak::platform {
-
-// An owned file descriptor, closed when dropped.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release();
-    void reset();
-
-private:
-    int fd_ = -1;
-};
 
 // Starts `argv[0]` with `argv` (searched in PATH when `search_path` and it holds no "/"), standard
 // input from the null device, our own output and error streams. The program runs on as a grandchild
@@ -36,9 +18,9 @@ int launch_detached(const std::vector<std::string>& argv, bool search_path = fal
 // A started program whose three standard streams are pipes to us.
 struct PipedChild {
     pid_t pid = -1;
-    Fd in;  // its standard input, for writing
-    Fd out; // its standard output, for reading
-    Fd err; // its standard error, for reading
+    UniqueFd in;  // its standard input, for writing
+    UniqueFd out; // its standard output, for reading
+    UniqueFd err; // its standard error, for reading
 };
 
 // Starts the program at `argv[0]`. Answers 0, or the error number that prevented the start.

@@ -1,7 +1,8 @@
 #include "editor/backend/textio/atomic_write.hh"
 
+#include "editor/backend/platform/fd_io.hh"
 #include "editor/backend/platform/full_sync.hh"
-#include "editor/backend/textio/file_handle.hh"
+#include "editor/backend/platform/unique_fd.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 
 #include <cerrno>
@@ -20,17 +21,11 @@ std::optional<SysError> last_error() { return SysError::from_errno(errno); }
 
 std::optional<SysError> write_all(int fd, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return last_error();
-        }
-        if (n == 0)
-            return SysError::message("failed to write whole buffer");
-        bytes.remove_prefix(std::size_t(n));
-    }
+    const int number = platform::write_all(fd, bytes);
+    if (number == platform::wrote_nothing)
+        return SysError::message("failed to write whole buffer");
+    if (number != 0)
+        return SysError::from_errno(number);
     return std::nullopt;
 }
 
@@ -84,11 +79,21 @@ Split split(const std::string& path)
     return {std::string(parent), std::string(last)};
 }
 
-std::optional<SysError> create_and_write(const std::string& path, std::string_view bytes)
+// The creation mask may have narrowed `mode`: the bits are set exactly.
+std::optional<SysError> set_mode(int fd, std::optional<mode_t> mode)
 {
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.valid())
+    if (mode && ::fchmod(fd, *mode) != 0)
         return last_error();
+    return std::nullopt;
+}
+
+std::optional<SysError> create_and_write(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
+{
+    platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode.value_or(0666)));
+    if (!file)
+        return last_error();
+    if (auto failed = set_mode(file.get(), mode))
+        return failed;
     return write_all(file.get(), bytes);
 }
 
@@ -100,17 +105,17 @@ struct Target {
 
 struct Temporary {
     std::string path;
-    FileHandle file;
+    platform::UniqueFd file;
 };
 
 // Exclusive creation, moving on to the next attempt number while the name is taken.
-std::optional<Temporary> create_temporary(const Split& parts)
+std::optional<Temporary> create_temporary(const Split& parts, std::optional<mode_t> mode)
 {
     const std::string prefix = parts.directory == "/" ? "/" : parts.directory + "/";
     for (int attempt = 0; attempt < attempts; ++attempt) {
         std::string path = prefix + temporary_name(*parts.name, long(::getpid()), attempt);
-        FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (file.valid())
+        platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666)));
+        if (file)
             return Temporary{std::move(path), std::move(file)};
         if (errno != EEXIST)
             break;
@@ -118,13 +123,13 @@ std::optional<Temporary> create_temporary(const Split& parts)
     return std::nullopt;
 }
 
-// Fills and synchronises the temporary file, gives it the target's owner, group and permission
-// bits, and renames it over the target. The temporary file never outlives a failure.
+// Fills and synchronises the temporary file, gives it the target's owner and group and the
+// permission bits asked for (else the target's), and renames it over the target. The temporary file never outlives a failure.
 std::optional<SysError> replace_through(const Target& target, const std::string& directory, Temporary temporary,
-                                        std::string_view bytes)
+                                        std::string_view bytes, std::optional<mode_t> mode)
 {
     const auto discard = [&] {
-        temporary.file.close();
+        temporary.file.reset();
         ::unlink(temporary.path.c_str());
     };
     const auto fail = [&](std::optional<SysError> why) {
@@ -144,19 +149,21 @@ std::optional<SysError> replace_through(const Target& target, const std::string&
         // A file owned by another user keeps its owner: only an in-place write can do that.
         if (own.st_uid != target.st.st_uid || (own.st_gid != target.st.st_gid && ::fchown(fd, uid_t(-1), target.st.st_gid) != 0)) {
             discard();
-            return write_in_place(target.path, bytes);
+            return write_in_place(target.path, bytes, mode);
         }
-        // After the change of group, which clears the set-user-ID and set-group-ID bits.
-        if (::fchmod(fd, target.st.st_mode & 07777) != 0)
-            return fail(last_error());
     }
-    temporary.file.close();
+    // After the change of group, which clears the set-user-ID and set-group-ID bits.
+    if (target.exists && !mode)
+        mode = target.st.st_mode & 07777;
+    if (auto failed = set_mode(fd, mode))
+        return fail(failed);
+    temporary.file.reset();
 
     if (::rename(temporary.path.c_str(), target.path.c_str()) != 0)
         return fail(last_error());
     // Best effort: the rename is durable only once the directory is.
-    FileHandle dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
+    platform::UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
         platform::full_sync(dir.get());
     return std::nullopt;
 }
@@ -171,7 +178,7 @@ std::string temporary_name(std::string_view name, long pid, int attempt)
     return out;
 }
 
-std::optional<SysError> write_atomic(const std::string& path, std::string_view bytes)
+std::optional<SysError> write_atomic(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
 {
     Target target;
     target.path = resolve(path);
@@ -180,33 +187,35 @@ std::optional<SysError> write_atomic(const std::string& path, std::string_view b
         if (S_ISDIR(target.st.st_mode))
             return SysError::message("c'est un dossier");
         // A file that cannot be opened for writing is not saved, even where a rename would work.
-        if (!FileHandle(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC)).valid())
+        if (!platform::UniqueFd(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC)))
             return last_error();
         if (target.st.st_nlink >= 2)
-            return write_in_place(target.path, bytes);
+            return write_in_place(target.path, bytes, mode);
     }
 
     const Split parts = split(target.path);
     if (parts.name)
-        if (std::optional<Temporary> temporary = create_temporary(parts))
-            return replace_through(target, parts.directory, std::move(*temporary), bytes);
+        if (std::optional<Temporary> temporary = create_temporary(parts, mode))
+            return replace_through(target, parts.directory, std::move(*temporary), bytes, mode);
 
     // No temporary file possible.
     if (target.exists)
-        return write_in_place(target.path, bytes);
-    return create_and_write(target.path, bytes);
+        return write_in_place(target.path, bytes, mode);
+    return create_and_write(target.path, bytes, mode);
 }
 
-std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes)
+std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
 {
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.valid())
+    platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file)
         return last_error();
+    if (auto failed = set_mode(file.get(), mode))
+        return failed;
     if (auto failed = write_all(file.get(), bytes))
         return failed;
     if (auto failed = sync(file.get()))
         return failed;
-    file.close();
+    file.reset();
     return std::nullopt;
 }
 

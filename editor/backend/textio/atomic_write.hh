@@ -8,16 +8,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace uvak::textio {
 
 // Nothing on success. Falls back to write_in_place for files with several hard links, files whose
 // owner or group the temporary file cannot take over, and when no temporary file can be made.
-std::optional<SysError> write_atomic(const std::string& path, std::string_view bytes);
+// With `mode`, the file ends with exactly these permission bits instead of those it had, and the
+// bytes are never readable with wider ones.
+std::optional<SysError> write_atomic(const std::string& path, std::string_view bytes,
+                                     std::optional<mode_t> mode = std::nullopt);
 
 // Truncates the existing file and writes `bytes` into it, then synchronises. Not atomic: a crash
 // or a full disk can leave a truncated file.
-std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes);
+std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes,
+                                       std::optional<mode_t> mode = std::nullopt);
 
 // The name of the temporary file of attempt `attempt` for a file named `name`, in process `pid`:
 // ".{name}.uvaktext-{pid}-{attempt}.tmp" (the name in its lossy UTF-8 form).

@@ -69,6 +69,23 @@ TEST(WriteAtomic, HardLinkedFileIsRewrittenInPlace)
     EXPECT_EQ(status_of(path).st_nlink, 2u);
 }
 
+// A private file ends private whether it was new, replaced, or rewritten in place.
+TEST(WriteAtomic, AGivenModeIsTheFilesModeOnEveryPath)
+{
+    ScratchDir dir;
+    const std::string replaced = dir.write("replaced.txt", "old");
+    ::chmod(replaced.c_str(), 0644);
+    const std::string linked = dir.write("linked.txt", "old");
+    ::chmod(linked.c_str(), 0666);
+    ASSERT_EQ(::link(linked.c_str(), dir.path("other.txt").c_str()), 0);
+    for (const std::string& path : {dir.path("new.txt"), replaced, linked}) {
+        EXPECT_EQ(write_atomic(path, "secret", 0600), std::nullopt) << path;
+        EXPECT_EQ(ScratchDir::read(path), "secret") << path;
+        EXPECT_EQ(status_of(path).st_mode & 07777, 0600u) << path;
+    }
+    EXPECT_EQ(dir.names().size(), 4u);
+}
+
 TEST(WriteAtomic, SymbolicLinkStaysAndItsTargetChanges)
 {
     ScratchDir dir;

@@ -1,9 +1,10 @@
 #include "editor/backend/textio/read.hh"
 
+#include "editor/backend/platform/fd_io.hh"
 #include "editor/backend/platform/file_time.hh"
+#include "editor/backend/platform/unique_fd.hh"
 #include "editor/backend/textio/decode.hh"
 #include "editor/backend/textio/detection.hh"
-#include "editor/backend/textio/file_handle.hh"
 #include "editor/backend/textio/legacy_guess.hh"
 #include "editor/backend/textio/line_breaks.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
@@ -20,51 +21,17 @@ namespace {
 
 // The whole content; a file that turns out larger than `limit` while being read (it grew, or it
 // is a device whose metadata size means nothing) stops the read with the size reached.
-struct Content {
-    std::string bytes;
-    int error = 0;
-    bool over_limit = false;
-};
-
-Content read_all(const std::string& path, std::uint64_t expected, std::uint64_t limit)
+platform::ReadAll read_whole(const std::string& path, std::uint64_t expected, std::uint64_t limit)
 {
-    Content content;
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) {
-        content.error = errno;
-        return content;
-    }
-    std::string& buffer = content.bytes;
-    // One byte more than expected, so that end of file shows without growing the buffer.
-    buffer.resize(std::size_t(std::min(expected, limit) + 1));
-    std::size_t used = 0;
-    for (;;) {
-        if (used == buffer.size()) {
-            if (used > limit) {
-                content.over_limit = true;
-                break;
-            }
-            buffer.resize(std::size_t(std::min<std::uint64_t>(std::max<std::size_t>(used * 2, 1 << 16), limit + 1)));
-        }
-        const ssize_t n = ::read(file.get(), buffer.data() + used, buffer.size() - used);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            content.error = errno;
-            break;
-        }
-        used += std::size_t(n);
-    }
-    buffer.resize(used);
-    return content;
+    platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file)
+        return {{}, errno, false};
+    return platform::read_all(file.get(), std::size_t(expected), std::size_t(limit));
 }
 
 bool opens_for_writing(const std::string& path)
 {
-    FileHandle probe(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    return probe.valid();
+    return bool(platform::UniqueFd(::open(path.c_str(), O_WRONLY | O_CLOEXEC)));
 }
 
 // The codec and the length of the byte-order mark to skip, or the error ending the read.
@@ -112,7 +79,7 @@ Result<Opened, TextError> read_file(const std::string& path, std::optional<std::
         return TextError::large(path, size);
 
     const std::uint64_t limit = force ? huge_file_size : large_file_size;
-    Content content = read_all(path, size, limit);
+    platform::ReadAll content = read_whole(path, size, limit);
     if (content.error != 0)
         return TextError::io(path, SysError::from_errno(content.error));
     if (content.over_limit)

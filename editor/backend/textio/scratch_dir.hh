@@ -19,6 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/backend/platform/fd_io.hh"
+#include "editor/backend/platform/unique_fd.hh"
+
 namespace uvak::textio {
 
 inline constexpr uid_t nobody_uid = 65534;
@@ -84,33 +87,19 @@ inline std::string as_nobody(const std::function<std::string()>& body)
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0)
         return "pipe failed";
+    platform::UniqueFd from_child(pipe_fds[0]), to_parent(pipe_fds[1]);
     const pid_t child = ::fork();
     if (child == 0) {
-        ::close(pipe_fds[0]);
+        from_child.reset();
         if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody_gid) != 0 || ::setuid(nobody_uid) != 0))
             ::_exit(3);
-        const std::string out = body();
-        std::string_view rest = out;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(pipe_fds[1], rest.data(), rest.size());
-            if (n <= 0)
-                ::_exit(4);
-            rest.remove_prefix(std::size_t(n));
-        }
+        if (platform::write_all(to_parent.get(), body()) != 0)
+            ::_exit(4);
         ::_exit(0);
     }
-    ::close(pipe_fds[1]);
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        out.append(buffer, std::size_t(n));
-    }
-    ::close(pipe_fds[0]);
+    to_parent.reset();
+    std::string out = platform::read_all(from_child.get()).bytes;
+    from_child.reset();
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)

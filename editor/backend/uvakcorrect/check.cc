@@ -10,14 +10,16 @@
 #include <unistd.h>
 
 #include "editor/backend/platform/child_process.hh"
+#include "editor/backend/platform/fd_io.hh"
 #include "editor/backend/textio/sys_error.hh"
+#include "editor/backend/textio/whatwg/encoding.hh"
 
 namespace uvak::uvakcorrect {
 
 namespace {
 
 using Checked = textio::Result<std::vector<Remark>, std::string>;
-using platform::Fd;
+using platform::UniqueFd;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view too_late = "UvakCorrect n'a pas répondu à temps";
@@ -46,69 +48,12 @@ std::size_t count_code_points(std::string_view text)
     return count;
 }
 
-void write_all(Fd in, std::string text)
+// Closes the checker's input once the text is written. A write that fails means the checker closed
+// its input: it has read what it wanted.
+void feed(UniqueFd in, const std::string& text)
 {
     platform::block_broken_pipe_signal();
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(in.get(), text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // the checker closed its input: it has read what it wanted
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-// Everything until the end of the stream; a read error ends with what was read.
-std::string read_all(const Fd& from)
-{
-    std::string bytes;
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(from.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return bytes;
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-}
-
-bool valid_utf8(std::string_view text)
-{
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t length;
-        char32_t cp;
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, cp = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, cp = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (at + length > text.size())
-            return false;
-        for (std::size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            cp = cp << 6 | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-            return false;
-        at += length;
-    }
-    return true;
+    platform::write_all(in.get(), text);
 }
 
 std::string_view trim(std::string_view s)
@@ -131,7 +76,7 @@ std::string_view first_chars(std::string_view text, std::size_t limit)
 }
 
 // The error output up to its end, or what came of it by the deadline.
-std::string read_error_output(const Fd& err, Clock::time_point deadline)
+std::string read_error_output(const UniqueFd& err, Clock::time_point deadline)
 {
     std::string bytes;
     char chunk[4096];
@@ -152,10 +97,10 @@ std::string read_error_output(const Fd& err, Clock::time_point deadline)
     }
 }
 
-std::string unreadable(const Fd& err, Clock::time_point deadline)
+std::string unreadable(const UniqueFd& err, Clock::time_point deadline)
 {
     std::string said = err ? read_error_output(err, deadline) : std::string();
-    std::string_view shown = valid_utf8(said) ? trim(said) : std::string_view();
+    std::string_view shown = whatwg::is_valid_utf8(said) ? trim(said) : std::string_view();
     if (shown.empty())
         return "réponse d'UvakCorrect illisible";
     return "réponse d'UvakCorrect illisible : " + std::string(first_chars(shown, quoted_error_limit));
@@ -191,7 +136,7 @@ Checked check(const std::filesystem::path& cli, const std::string& text, bool in
         return std::string("entrée d'UvakCorrect indisponible");
     }
     std::thread([streams, in = std::move(child.in), text]() mutable {
-        write_all(std::move(in), std::move(text));
+        feed(std::move(in), text);
         streams->finish([&] { streams->written = true; });
     }).detach();
     if (!child.out) {
@@ -199,7 +144,7 @@ Checked check(const std::filesystem::path& cli, const std::string& text, bool in
         return std::string("sortie d'UvakCorrect indisponible");
     }
     std::thread([streams, out = std::move(child.out)] {
-        auto bytes = read_all(out);
+        auto bytes = platform::read_all(out.get()).bytes;
         streams->finish([&] { streams->output = std::move(bytes), streams->read = true; });
     }).detach();
 

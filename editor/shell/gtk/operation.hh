@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/backend/commands.hh"
+#include "editor/backend/router.hh"
 #include "editor/shell/gtk/window.hh"
 
 namespace uvak::shell {

@@ -14,7 +14,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "editor/backend/commands.hh"
+#include "editor/backend/router.hh"
 #include "editor/shell/chunks.hh"
 
 namespace uvak::shell {

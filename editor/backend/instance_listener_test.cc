@@ -1,4 +1,4 @@
-#include "editor/backend/instance.hh"
+#include "editor/backend/instance_listener.hh"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "editor/backend/instance_record.hh"
 #include "editor/backend/textio/scratch_dir.hh"
 
 namespace uvak::instance {
@@ -21,15 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-TEST(Token, IsFourDigestsInLowercaseHex)
-{
-    auto first = make_token();
-    auto second = make_token();
-    ASSERT_TRUE(first && second);
-    EXPECT_TRUE(std::regex_match(*first, std::regex("[0-9a-f]{64}"))) << *first;
-    EXPECT_NE(*first, *second);
-}
 
 TEST(LaunchRequest, ParsesOnlyWellFormedRequests)
 {
@@ -52,28 +44,6 @@ TEST(LaunchRequest, ParsesOnlyWellFormedRequests)
     for (const auto& c : cases)
         EXPECT_EQ(parse_launch(c.line), c.launch) << c.line;
     EXPECT_EQ(launch_json({{"/a b", "/é"}, false}), R"({"files":["/a b","/é"],"new_window":false})");
-}
-
-TEST(Record, ParsesPortAndToken)
-{
-    struct Case {
-        const char* text;
-        std::optional<Endpoint> endpoint;
-    };
-    const Case cases[] = {
-        {R"({"port":8080,"token":"ab"})", Endpoint{8080, "ab"}},
-        {R"({"token":"ab","port":65535,"pid":3})", Endpoint{65535, "ab"}},
-        {R"({"port":65536,"token":"ab"})", std::nullopt},
-        {R"({"port":-1,"token":"ab"})", std::nullopt},
-        {R"({"port":80.0,"token":"ab"})", std::nullopt},
-        {R"({"port":"80","token":"ab"})", std::nullopt},
-        {R"({"port":80})", std::nullopt},
-        {R"({"port":80,"token":1})", std::nullopt},
-        {R"(not json)", std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(parse_endpoint(c.text), c.endpoint) << c.text;
-    EXPECT_EQ(endpoint_json({4242, "00ff"}), R"({"port":4242,"token":"00ff"})");
 }
 
 // A socket bound to a free loopback port; answers the port.

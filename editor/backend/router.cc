@@ -1,4 +1,4 @@
-#include "editor/backend/commands.hh"
+#include "editor/backend/router.hh"
 
 #include <algorithm>
 #include <exception>

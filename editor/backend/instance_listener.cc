@@ -1,15 +1,11 @@
-#include "editor/backend/instance.hh"
+#include "editor/backend/instance_listener.hh"
 
-#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <chrono>
-#include <cstdio>
 #include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
@@ -18,10 +14,7 @@
 #include <asio/write.hpp>
 #include <nlohmann/json.hpp>
 
-#include "editor/backend/app.hh"
-#include "editor/backend/platform/random_source.hh"
-#include "editor/backend/siphash.hh"
-#include "editor/backend/storage.hh"
+#include "editor/backend/instance_record.hh"
 #include "editor/backend/textio/sys_error.hh"
 
 namespace uvak::instance {
@@ -150,43 +143,7 @@ struct Server {
     }
 };
 
-std::optional<std::string> write_record(const std::filesystem::path& path, const std::string& bytes)
-{
-    auto failed = [&](int number) { return path.string() + " : " + textio::SysError::from_errno(number).text(); };
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return failed(errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int number = errno;
-            ::close(fd);
-            return failed(number);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && errno != EINTR)
-        return failed(errno);
-    // Also narrows a record that existed with wider permissions.
-    ::chmod(path.c_str(), 0600);
-    return std::nullopt;
-}
-
-void append_le(std::vector<std::uint8_t>& out, unsigned __int128 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 } // namespace
-
-std::filesystem::path record_path(const std::filesystem::path& user_dir)
-{
-    return user_dir / "instance.json";
-}
 
 std::string launch_json(const Launch& launch)
 {
@@ -216,70 +173,6 @@ std::optional<Launch> parse_launch(std::string_view text)
         launch.new_window = flag->get<bool>();
     }
     return launch;
-}
-
-std::string endpoint_json(const Endpoint& endpoint)
-{
-    nlohmann::ordered_json value;
-    value["port"] = endpoint.port;
-    value["token"] = endpoint.token;
-    return value.dump();
-}
-
-namespace {
-
-std::optional<Endpoint> endpoint_from(const nlohmann::ordered_json& value)
-{
-    if (!value.is_object())
-        return std::nullopt;
-    auto port = value.find("port");
-    auto token = value.find("token");
-    if (port == value.end() || token == value.end() || !token->is_string())
-        return std::nullopt;
-    if (!port->is_number_unsigned() || port->get<std::uint64_t>() > 65535)
-        return std::nullopt;
-    return Endpoint{static_cast<std::uint16_t>(port->get<std::uint64_t>()), token->get<std::string>()};
-}
-
-} // namespace
-
-std::optional<Endpoint> parse_endpoint(std::string_view text)
-{
-    return endpoint_from(nlohmann::ordered_json::parse(text, nullptr, false));
-}
-
-std::optional<Endpoint> read_endpoint(const std::filesystem::path& record)
-{
-    auto value = storage::read_json(record);
-    return value ? endpoint_from(*value) : std::nullopt;
-}
-
-std::optional<std::string> make_token()
-{
-    std::uint8_t key_bytes[16];
-    if (!platform::random_bytes(key_bytes, sizeof key_bytes))
-        return std::nullopt;
-    SipKey key;
-    for (int i = 0; i < 8; ++i) {
-        key.k0 |= std::uint64_t(key_bytes[i]) << (8 * i);
-        key.k1 |= std::uint64_t(key_bytes[8 + i]) << (8 * i);
-    }
-    auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
-    unsigned __int128 nanos = since_epoch > 0 ? static_cast<unsigned __int128>(since_epoch) : 0;
-    const std::uint64_t pid = static_cast<std::uint64_t>(::getpid());
-
-    std::string token;
-    for (std::uint64_t i = 0; i < 4; ++i) {
-        std::vector<std::uint8_t> message;
-        append_le(message, pid ^ i, 8);
-        append_le(message, nanos, 16);
-        std::uint64_t digest = siphash13({key.k0 + i, key.k1}, message);
-        char hex[17];
-        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
-        token += hex;
-    }
-    return token;
 }
 
 bool offer(const std::filesystem::path& user_dir, const Launch& launch)
@@ -334,50 +227,11 @@ Listening listen(const std::filesystem::path& user_dir, std::function<void(const
     std::filesystem::create_directories(user_dir, error);
     if (error)
         return {std::nullopt, system_text(error)};
-    auto record = record_path(user_dir);
-    if (auto failure = write_record(record, endpoint_json({port, server->token})))
+    if (auto failure = write_record(user_dir, {port, server->token}))
         return {std::nullopt, *failure};
 
     std::thread([server] { server->run(); }).detach();
     return {port, {}};
-}
-
-void on_launch(App& app, const Launch& launch)
-{
-    const std::string last = app.state.last_focused();
-    const auto open = app.host.windows();
-    std::optional<std::string> target;
-    if (std::find(open.begin(), open.end(), last) != open.end())
-        target = last;
-    else if (!open.empty())
-        target = open.front();
-
-    if (target && !launch.new_window && !launch.files.empty()) {
-        app.state.append_launches(*target, launch.files);
-        app.host.emit(*target, "launch", nullptr);
-        const auto now = app.host.windows();
-        if (std::find(now.begin(), now.end(), *target) != now.end())
-            app.host.present(*target);
-        return;
-    }
-    app.host.post([&app, files = launch.files] {
-        auto created = create_window(app, files);
-        if (created.error)
-            std::fprintf(stderr, "UvakText : nouvelle fenêtre impossible (%s)\n", created.error->c_str());
-    });
-}
-
-void exit_cleanup(App& app)
-{
-    auto port = app.state.instance_port();
-    if (!port)
-        return;
-    auto record = record_path(app.state.user_dir());
-    auto endpoint = read_endpoint(record);
-    if (!endpoint || endpoint->port != *port)
-        return;
-    std::error_code ignored;
-    std::filesystem::remove(record, ignored);
 }
 
 } // namespace uvak::instance

@@ -1,0 +1,55 @@
+#include "editor/backend/platform/fd_io.hh"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace uvak::platform {
+
+int write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return wrote_nothing;
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return 0;
+}
+
+ReadAll read_all(int fd, std::size_t expected, std::size_t limit)
+{
+    ReadAll content;
+    std::string& buffer = content.bytes;
+    // One byte more than expected, so that the end of the stream shows without growing the buffer.
+    buffer.resize(std::min(expected, limit) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == buffer.size()) {
+            if (used > limit) {
+                content.over_limit = true;
+                break;
+            }
+            buffer.resize(std::min(std::max<std::size_t>(used * 2, 1 << 16), limit + 1));
+        }
+        const ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            content.error = errno;
+            break;
+        }
+        used += std::size_t(n);
+    }
+    buffer.resize(used);
+    return content;
+}
+
+} // namespace uvak::platform
