@@ -3,8 +3,8 @@
 // text-encoding (see NOTES.md), into the compact C++ tables of editor/backend/textio/whatwg/.
 //
 //   node tools/whatwg/generate.mjs           rewrite the generated files
-//   node tools/whatwg/generate.mjs --check   exit 1 when a committed file differs, 77 when the
-//                                            package is not installed (the test is then skipped)
+//   node tools/whatwg/generate.mjs --check   exit 1 when a committed file differs or the package
+//                                            is not installed
 import { createRequire } from 'node:module';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -18,7 +18,7 @@ const check = process.argv.includes('--check');
 
 if (!existsSync(join(pkgDir, 'lib', 'encoding-indexes.js'))) {
   console.error('generate: tools/whatwg/node_modules is missing (run npm ci there); nothing checked');
-  process.exit(check ? 77 : 1);
+  process.exit(1);
 }
 const require = createRequire(import.meta.url);
 const pkg = JSON.parse(readFileSync(join(pkgDir, 'package.json'), 'utf8'));
