@@ -115,7 +115,8 @@ int main()
     std::uint64_t peak = 0;
     {
         Harness harness;
-        const std::string request = nlohmann::json{{"id", 1}, {"cmd", "read_text"}, {"args", {{"path", source}}}}.dump() + "\n";
+        const std::string request =
+            nlohmann::json{{"id", 1}, {"cmd", "read_text"}, {"args", {{"path", source}}}}.dump() + "\n";
         for (int i = 0; i < 3; ++i)
             read = std::min(read, millis([&] { text = harness.exchange(request); }));
         peak = harness.peak_rss();
@@ -127,9 +128,11 @@ int main()
 
     auto opened = nlohmann::json::parse(text);
     const std::string request = nlohmann::json{{"id", 2}, {"cmd", "write_text"},
-                                               {"args", {{"path", target}, {"text", opened["ok"]["text"]}, {"encoding", "UTF-8"},
-                                                         {"bom", false}, {"eol", "lf"}}}}
-                                    .dump() + "\n";
+                                    {"args",
+                                        {{"path", target}, {"text", opened["ok"]["text"]}, {"encoding", "UTF-8"},
+                                            {"bom", false}, {"eol", "lf"}}}}
+                                    .dump() +
+        "\n";
     opened = nullptr;
     text.clear();
     const std::string dd = "dd if=" + source + " of=" + dir + "/dd.txt bs=4M conv=fsync status=none";

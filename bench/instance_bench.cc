@@ -62,7 +62,7 @@ bool plain_exchange(std::uint16_t port, const std::string& request)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
     char answer[8];
     ok = ok && ::recv(fd, answer, sizeof answer, 0) > 0;
     ::close(fd);
@@ -105,9 +105,10 @@ int main()
     const double offer_ms = median(offers);
     const double plain_ms = median(plain);
     constexpr double budget_ms = 5.0;
-    std::printf("# plain loopback exchange, median: %.3f ms; offer costs %.1f times that\n", plain_ms, offer_ms / plain_ms);
+    std::printf(
+        "# plain loopback exchange, median: %.3f ms; offer costs %.1f times that\n", plain_ms, offer_ms / plain_ms);
     std::printf("instance_offer_median: %.3f ms (ratio %.2f, goal ≤ 1) [ratio to the 5 ms budget]\n", offer_ms,
-                offer_ms / budget_ms);
+        offer_ms / budget_ms);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return 0;

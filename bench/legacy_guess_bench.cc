@@ -22,20 +22,25 @@
 
 namespace {
 
-double thread_cpu() {
+double thread_cpu()
+{
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-double children_cpu() {
+double children_cpu()
+{
     rusage r{};
     getrusage(RUSAGE_CHILDREN, &r);
-    auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& v) {
+        return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1e6;
+    };
     return seconds(r.ru_utime) + seconds(r.ru_stime);
 }
 
-double best_of(int runs, const std::function<void()>& work) {
+double best_of(int runs, const std::function<void()>& work)
+{
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
         double start = thread_cpu();
@@ -47,7 +52,8 @@ double best_of(int runs, const std::function<void()>& work) {
 
 // Runs a program with its output thrown away; false when it failed.
 bool run(const char* program, const char* arg1, const char* arg2, const char* arg3, const char* arg4,
-         const std::string& file) {
+    const std::string& file)
+{
     pid_t pid = fork();
     if (pid == 0) {
         std::FILE* null = std::freopen("/dev/null", "w", stdout);
@@ -64,24 +70,30 @@ bool run(const char* program, const char* arg1, const char* arg2, const char* ar
 }
 
 // French prose in windows-1252: accented words on most lines, as in a real letter or report.
-std::string french_file(std::size_t size) {
+std::string french_file(std::size_t size)
+{
     const char* lines[] = {
         "Les \xE9l\xE8ves \xE9taient tr\xE8s contents de l'\xE9t\xE9 pass\xE9 \xE0 la mer, dit-il.\n",
         "Le rapport annuel pr\xE9sente les r\xE9sultats du troisi\xE8me trimestre.\n",
         "Where the figures are plain, the text stays in ASCII for a while.\n",
-        "O\xF9 \xEAtes-vous all\xE9s ? D\xE9j\xE0, \xE7" "a commen\xE7" "ait \xE0 \xEAtre long.\n",
-        "Le ma\xEEtre d'h\xF4tel a pr\xE9par\xE9 une cr\xE8me br\xFBl\xE9" "e pour No\xEBl (co\xFBt : 12 \x80).\n",
+        "O\xF9 \xEAtes-vous all\xE9s ? D\xE9j\xE0, \xE7"
+        "a commen\xE7"
+        "ait \xE0 \xEAtre long.\n",
+        "Le ma\xEEtre d'h\xF4tel a pr\xE9par\xE9 une cr\xE8me br\xFBl\xE9"
+        "e pour No\xEBl (co\xFBt : 12 \x80).\n",
     };
     std::string s;
     s.reserve(size);
-    for (std::size_t i = 0; s.size() < size; ++i) s += lines[i % 5];
+    for (std::size_t i = 0; s.size() < size; ++i)
+        s += lines[i % 5];
     s.resize(size);
     return s;
 }
 
 } // namespace
 
-int main() {
+int main()
+{
     namespace fs = std::filesystem;
     constexpr std::size_t size = 50u << 20;
     fs::path dir = fs::temp_directory_path() / ("uvak-legacy-bench-" + std::to_string(getpid()));
@@ -93,20 +105,21 @@ int main() {
     std::string encoding;
     double read = best_of(3, [&] {
         auto opened = uvak::textio::read_file(path, std::nullopt, true);
-        if (opened) encoding = opened.value().encoding;
+        if (opened)
+            encoding = opened.value().encoding;
     });
     double detection = best_of(3, [&] { uvak::textio::guess_legacy(bytes); });
 
     double before = children_cpu();
     bool ok = run("uchardet", nullptr, nullptr, nullptr, nullptr, path) &&
-              run("iconv", "-f", "WINDOWS-1252", "-t", "UTF-8", path);
+        run("iconv", "-f", "WINDOWS-1252", "-t", "UTF-8", path);
     double baseline = children_cpu() - before;
     fs::remove_all(dir);
 
     std::printf("legacy read_text 50 MiB windows-1252 (detected %s): %.0f ms (ratio %.3f, goal ≤ 0.10) "
                 "[uchardet + iconv %.0f ms%s]\n",
-                encoding.c_str(), read * 1e3, read / baseline, baseline * 1e3, ok ? "" : ", FAILED");
-    std::printf("legacy detection share of read_text: %.0f ms (ratio %.3f, goal ≤ 0.10)\n", detection * 1e3,
-                detection / read);
+        encoding.c_str(), read * 1e3, read / baseline, baseline * 1e3, ok ? "" : ", FAILED");
+    std::printf(
+        "legacy detection share of read_text: %.0f ms (ratio %.3f, goal ≤ 0.10)\n", detection * 1e3, detection / read);
     return 0;
 }

@@ -61,7 +61,8 @@ int main()
     }
     const auto input = dir / "text.txt";
     std::ofstream(input, std::ios::binary) << text;
-    const std::string shell = "cat '" + input.string() + "' | '" + cli.string() + "' verifier - --json --sans-style > /dev/null";
+    const std::string shell =
+        "cat '" + input.string() + "' | '" + cli.string() + "' verifier - --json --sans-style > /dev/null";
 
     constexpr int rounds = 40;
     std::vector<double> checks, pipes;

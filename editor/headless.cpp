@@ -114,35 +114,40 @@ std::vector<uvak::Entry> harness_table(HarnessHost& host)
     using uvak::Reply;
     auto unknown = [](const std::string& label) { return Reply::error("fenêtre inconnue : " + label); };
     return {
-        {"harness.open_window", {uvak::opt_strings_arg("files")}, [](const Args& a, const Context& c) {
-             auto created = uvak::create_window(*c.app, a.any(0).is_null() ? std::vector<std::string>() : a.strings(0));
-             return created.error ? Reply::error(*created.error) : Reply::success(created.label);
-         }},
-        {"harness.focus", {uvak::string_arg("label")}, [&host, unknown](const Args& a, const Context& c) {
-             if (!host.is_open(a.string(0)))
-                 return unknown(a.string(0));
-             c.app->state.set_last_focused(a.string(0));
-             return Reply::success();
-         }},
-        {"harness.close_window", {uvak::string_arg("label")}, [&host, unknown](const Args& a, const Context&) {
-             return host.close(a.string(0)) ? Reply::success() : unknown(a.string(0));
-         }},
+        {"harness.open_window", {uvak::opt_strings_arg("files")},
+            [](const Args& a, const Context& c) {
+                auto created =
+                    uvak::create_window(*c.app, a.any(0).is_null() ? std::vector<std::string>() : a.strings(0));
+                return created.error ? Reply::error(*created.error) : Reply::success(created.label);
+            }},
+        {"harness.focus", {uvak::string_arg("label")},
+            [&host, unknown](const Args& a, const Context& c) {
+                if (!host.is_open(a.string(0)))
+                    return unknown(a.string(0));
+                c.app->state.set_last_focused(a.string(0));
+                return Reply::success();
+            }},
+        {"harness.close_window", {uvak::string_arg("label")},
+            [&host, unknown](const Args& a, const Context&) {
+                return host.close(a.string(0)) ? Reply::success() : unknown(a.string(0));
+            }},
         {"harness.windows", {}, [&host](const Args&, const Context&) { return Reply::success(host.windows()); }},
-        {"harness.window_theme", {uvak::string_arg("label")}, [&host, unknown](const Args& a, const Context&) {
-             if (!host.is_open(a.string(0)))
-                 return unknown(a.string(0));
-             return Reply::success(host.dark(a.string(0)) ? "dark" : "light");
-         }},
-        {"harness.listen", {}, [](const Args&, const Context& c) {
-             uvak::App& app = *c.app;
-             auto listening = uvak::instance::listen(app.state.user_dir(), [&app](const uvak::instance::Launch& launch) {
-                 uvak::on_launch(app, launch);
-             });
-             if (!listening.port)
-                 return Reply::error(listening.error);
-             app.state.set_instance_port(listening.port);
-             return Reply::success(*listening.port);
-         }},
+        {"harness.window_theme", {uvak::string_arg("label")},
+            [&host, unknown](const Args& a, const Context&) {
+                if (!host.is_open(a.string(0)))
+                    return unknown(a.string(0));
+                return Reply::success(host.dark(a.string(0)) ? "dark" : "light");
+            }},
+        {"harness.listen", {},
+            [](const Args&, const Context& c) {
+                uvak::App& app = *c.app;
+                auto listening = uvak::instance::listen(app.state.user_dir(),
+                    [&app](const uvak::instance::Launch& launch) { uvak::on_launch(app, launch); });
+                if (!listening.port)
+                    return Reply::error(listening.error);
+                app.state.set_instance_port(listening.port);
+                return Reply::success(*listening.port);
+            }},
     };
 }
 
@@ -212,7 +217,8 @@ int main(int argc, char** argv)
         std::string name = cmd->get<std::string>();
 
         std::lock_guard loop(host.loop_);
-        router.call(name, std::move(args), uvak::Context{label, &app}, [id, &answer](uvak::Reply reply) { answer(id, reply); });
+        router.call(
+            name, std::move(args), uvak::Context{label, &app}, [id, &answer](uvak::Reply reply) { answer(id, reply); });
     }
     router.wait_idle();
     uvak::exit_cleanup(app);

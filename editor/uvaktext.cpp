@@ -75,9 +75,8 @@ int run(int argc, char** argv)
     auto* router = new uvak::Router(uvak::command_table());
     shell->attach(*router, *app);
 
-    auto listening = uvak::instance::listen(user_dir, [app](const uvak::instance::Launch& request) {
-        uvak::on_launch(*app, request);
-    });
+    auto listening = uvak::instance::listen(
+        user_dir, [app](const uvak::instance::Launch& request) { uvak::on_launch(*app, request); });
     if (listening.port)
         state->set_instance_port(listening.port);
     else

@@ -70,65 +70,67 @@ std::vector<Entry> command_table()
 {
     return {
         {"read_text", {string_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")},
-         [](const Args& a, const Context&) { return read_text(a); }, RunMode::Worker, file_failure},
+            [](const Args& a, const Context&) { return read_text(a); }, RunMode::Worker, file_failure},
         {"write_text",
-         {string_arg("path"), string_arg("text"), string_arg("encoding"), bool_arg("bom"), eol_arg("eol")},
-         [](const Args& a, const Context&) { return write_text(a); }, RunMode::Worker, file_failure},
+            {string_arg("path"), string_arg("text"), string_arg("encoding"), bool_arg("bom"), eol_arg("eol")},
+            [](const Args& a, const Context&) { return write_text(a); }, RunMode::Worker, file_failure},
         {"stat_files", {strings_arg("paths")}, [](const Args& a, const Context&) { return stat_files(a); }},
         {"app_info", {}, [](const Args&, const Context&) { return app_info(); }},
         {"new_window", {strings_arg("files")},
-         [](const Args& a, const Context& c) { return new_window(*c.app, a.strings(0)); }, RunMode::Task},
+            [](const Args& a, const Context& c) { return new_window(*c.app, a.strings(0)); }, RunMode::Task},
         {"print_page", {}, [](const Args&, const Context& c) { return print_page(*c.app, c.window); }},
         {"system_theme", {}, [](const Args&, const Context&) { return system_theme(); }, RunMode::Worker,
-         [](const std::string&) { return Reply::success(); }},
-        {"take_launches", {}, [](const Args&, const Context& c) {
-             return Reply::success(c.app->state.take_launches(c.window));
-         }},
-        {"prefs_load", {}, [](const Args&, const Context& c) {
-             return Reply::success(storage::prefs_load(c.app->state.user_dir()));
-         }},
-        {"prefs_save", {any_arg("prefs")}, [](const Args& a, const Context& c) {
-             if (auto failure = storage::prefs_save(c.app->state.user_dir(), a.any(0)))
-                 return Reply::error(*failure);
-             emit_all(*c.app, "prefs", a.any(0), c.window);
-             return Reply::success();
-         }},
+            [](const std::string&) { return Reply::success(); }},
+        {"take_launches", {},
+            [](const Args&, const Context& c) { return Reply::success(c.app->state.take_launches(c.window)); }},
+        {"prefs_load", {},
+            [](const Args&, const Context& c) { return Reply::success(storage::prefs_load(c.app->state.user_dir())); }},
+        {"prefs_save", {any_arg("prefs")},
+            [](const Args& a, const Context& c) {
+                if (auto failure = storage::prefs_save(c.app->state.user_dir(), a.any(0)))
+                    return Reply::error(*failure);
+                emit_all(*c.app, "prefs", a.any(0), c.window);
+                return Reply::success();
+            }},
         {"recent_files", {opt_string_arg("add"), opt_string_arg("remove"), opt_bool_arg("clear")},
-         [](const Args& a, const Context& c) {
-             storage::RecentChange change{a.opt_string(0), a.opt_string(1), a.opt_boolean(2).value_or(false)};
-             auto recent = storage::recent_files(c.app->state.user_dir(), change);
-             if (recent.changed)
-                 emit_all(*c.app, "recent", recent.list);
-             return Reply::success(std::move(recent.list));
-         }},
-        {"open_in_writer", {string_arg("path")}, [](const Args& a, const Context&) {
-             auto failure = office::open_in_writer(a.string(0));
-             return failure ? Reply::error(*failure) : Reply::success();
-         }},
-        {"uvakcorrect_status", {}, [](const Args&, const Context&) {
-             return Reply::success(uvakcorrect::status_json(uvakcorrect::read_status(uvakcorrect::settings_path())));
-         }},
+            [](const Args& a, const Context& c) {
+                storage::RecentChange change{a.opt_string(0), a.opt_string(1), a.opt_boolean(2).value_or(false)};
+                auto recent = storage::recent_files(c.app->state.user_dir(), change);
+                if (recent.changed)
+                    emit_all(*c.app, "recent", recent.list);
+                return Reply::success(std::move(recent.list));
+            }},
+        {"open_in_writer", {string_arg("path")},
+            [](const Args& a, const Context&) {
+                auto failure = office::open_in_writer(a.string(0));
+                return failure ? Reply::error(*failure) : Reply::success();
+            }},
+        {"uvakcorrect_status", {},
+            [](const Args&, const Context&) {
+                return Reply::success(uvakcorrect::status_json(uvakcorrect::read_status(uvakcorrect::settings_path())));
+            }},
         {"uvakcorrect_check", {string_arg("text"), bool_arg("international")},
-         [](const Args& a, const Context&) {
-             auto status = uvakcorrect::read_status(uvakcorrect::settings_path());
-             if (!status.enabled)
-                 return Reply::error("UvakCorrect n'est pas activé pour UvakText");
-             auto checked = uvakcorrect::check(*status.cli, a.string(0), a.boolean(1));
-             if (!checked)
-                 return Reply::error(checked.error());
-             Json remarks = Json::array();
-             for (const auto& remark : checked.value())
-                 remarks.push_back(uvakcorrect::remark_json(remark));
-             return Reply::success(std::move(remarks));
-         },
-         RunMode::Worker},
-        {"uvakcorrect_open", {}, [](const Args&, const Context&) {
-             auto status = uvakcorrect::read_status(uvakcorrect::settings_path());
-             if (!status.app)
-                 return Reply::error("UvakCorrect n'est pas installé");
-             auto failure = uvakcorrect::open_app(*status.app);
-             return failure ? Reply::error(*failure) : Reply::success();
-         }},
+            [](const Args& a, const Context&) {
+                auto status = uvakcorrect::read_status(uvakcorrect::settings_path());
+                if (!status.enabled)
+                    return Reply::error("UvakCorrect n'est pas activé pour UvakText");
+                auto checked = uvakcorrect::check(*status.cli, a.string(0), a.boolean(1));
+                if (!checked)
+                    return Reply::error(checked.error());
+                Json remarks = Json::array();
+                for (const auto& remark : checked.value())
+                    remarks.push_back(uvakcorrect::remark_json(remark));
+                return Reply::success(std::move(remarks));
+            },
+            RunMode::Worker},
+        {"uvakcorrect_open", {},
+            [](const Args&, const Context&) {
+                auto status = uvakcorrect::read_status(uvakcorrect::settings_path());
+                if (!status.app)
+                    return Reply::error("UvakCorrect n'est pas installé");
+                auto failure = uvakcorrect::open_app(*status.app);
+                return failure ? Reply::error(*failure) : Reply::success();
+            }},
     };
 }
 

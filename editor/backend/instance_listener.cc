@@ -1,9 +1,9 @@
 #include "editor/backend/instance_listener.hh"
 
 #include <cerrno>
-#include <limits>
 #include <chrono>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -74,12 +74,15 @@ bool run_within(asio::io_context& io, tcp::socket& socket, std::chrono::millisec
 
 // One line from `socket`, bytes after it staying in `buffer`. The end of the stream also ends a line.
 std::optional<std::string> read_line(asio::io_context& io, tcp::socket& socket, std::string& buffer,
-                                     std::size_t limit = std::numeric_limits<std::size_t>::max())
+    std::size_t limit = std::numeric_limits<std::size_t>::max())
 {
     std::error_code result = asio::error::would_block;
     std::size_t length = 0;
-    asio::async_read_until(socket, asio::dynamic_buffer(buffer, limit), '\n',
-                           [&](std::error_code error, std::size_t n) { result = error; length = n; });
+    asio::async_read_until(
+        socket, asio::dynamic_buffer(buffer, limit), '\n', [&](std::error_code error, std::size_t n) {
+            result = error;
+            length = n;
+        });
     if (!run_within(io, socket, read_limit))
         return std::nullopt;
     if (result == asio::error::eof) {
@@ -184,8 +187,8 @@ bool offer(const std::filesystem::path& user_dir, const Launch& launch)
     asio::io_context io;
     tcp::socket socket(io);
     std::error_code result = asio::error::would_block;
-    socket.async_connect({asio::ip::address_v4::loopback(), endpoint->port},
-                         [&](std::error_code error) { result = error; });
+    socket.async_connect(
+        {asio::ip::address_v4::loopback(), endpoint->port}, [&](std::error_code error) { result = error; });
     if (!run_within(io, socket, connect_limit) || result)
         return false;
 

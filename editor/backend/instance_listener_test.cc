@@ -93,7 +93,10 @@ public:
     }
     ~RawClient() { ::close(fd_); }
     bool connected() const { return connected_; }
-    void send(std::string_view bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+    void send(std::string_view bytes)
+    {
+        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
     // Everything until the server closes (or 6 s pass).
     std::string receive()
     {
@@ -134,8 +137,10 @@ TEST_F(Listener, WritesAPrivateRecordAndAcceptsAnOffer)
     start();
 
     auto record = textio::ScratchDir::read(record_path(user_dir).string());
-    EXPECT_TRUE(std::regex_match(record, std::regex(R"(\{"port":)" + std::to_string(port) + R"(,"token":"[0-9a-f]{64}"\})"))) << record;
-    struct stat info{};
+    EXPECT_TRUE(
+        std::regex_match(record, std::regex(R"(\{"port":)" + std::to_string(port) + R"(,"token":"[0-9a-f]{64}"\})")))
+        << record;
+    struct stat info {};
     ASSERT_EQ(::stat(record_path(user_dir).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -160,8 +165,8 @@ TEST_F(Listener, ClosesWithoutAnswerOnAWrongTokenOrABadRequest)
     std::string wrong = good;
     wrong[0] = wrong[0] == '0' ? '1' : '0';
     for (std::string bytes : {wrong + "\n{\"files\":[\"/x\"]}\n", good.substr(1) + "\n{\"files\":[\"/x\"]}\n",
-                              std::string(10000, 'a') + "\n{\"files\":[\"/x\"]}\n",
-                              good + "\n{\"new_window\":true}\n", good + "\nnot json\n"}) {
+             std::string(10000, 'a') + "\n{\"files\":[\"/x\"]}\n", good + "\n{\"new_window\":true}\n",
+             good + "\nnot json\n"}) {
         RawClient client(port);
         ASSERT_TRUE(client.connected());
         client.send(bytes);

@@ -72,8 +72,9 @@ std::optional<std::string> make_token()
         key.k0 |= std::uint64_t(key_bytes[i]) << (8 * i);
         key.k1 |= std::uint64_t(key_bytes[8 + i]) << (8 * i);
     }
-    auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
+    auto since_epoch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     unsigned __int128 nanos = since_epoch > 0 ? static_cast<unsigned __int128>(since_epoch) : 0;
     const std::uint64_t pid = static_cast<std::uint64_t>(::getpid());
 

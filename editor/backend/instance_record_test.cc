@@ -70,7 +70,8 @@ TEST(Record, AReaderRacingWritersAlwaysFindsAWholeRecord)
     while (running > 0) {
         auto endpoint = read_endpoint(record_path(user_dir));
         ++reads;
-        if (!endpoint || endpoint->token.size() != 64 || endpoint->token.find_first_not_of(endpoint->token[0]) != std::string::npos)
+        if (!endpoint || endpoint->token.size() != 64 ||
+            endpoint->token.find_first_not_of(endpoint->token[0]) != std::string::npos)
             ++torn;
     }
     for (auto& thread : threads)
@@ -78,7 +79,7 @@ TEST(Record, AReaderRacingWritersAlwaysFindsAWholeRecord)
     EXPECT_EQ(torn, 0) << "of " << reads << " reads";
     EXPECT_GT(reads, writers);
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(record_path(user_dir).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(read_endpoint(record_path(user_dir)).value().port, writes);

@@ -105,7 +105,8 @@ TEST_F(Office, StartsTheWordProcessorAndLeavesNoZombie)
 {
     const std::string out = scratch.path("args");
     auto exe = program(scratch.path("uvakoffice"),
-                       "#!/bin/sh\ncat > '" + out + ".in'\nprintf '%s\\n' \"$@\" > '" + out + ".tmp'\nmv '" + out + ".tmp' '" + out + "'\n");
+        "#!/bin/sh\ncat > '" + out + ".in'\nprintf '%s\\n' \"$@\" > '" + out + ".tmp'\nmv '" + out + ".tmp' '" + out +
+            "'\n");
     env.set("UVAK_OFFICE_EXE", exe);
     EXPECT_EQ(open_in_writer("/tmp/un fichier.txt"), std::nullopt);
     // The launcher was reaped at once; the word processor is nobody's child of ours.

@@ -139,15 +139,17 @@ void Router::call(std::string_view name, Json args, Context context, ReplyFn rep
         return;
     }
     const Entry* e = &*entry;
-    start([this, e, args = std::move(args), context = std::move(context), reply = std::move(reply)]() mutable {
-        try {
-            run(*e, args, context, reply);
-        } catch (const std::exception& failure) {
-            reply(e->on_failure ? e->on_failure(failure.what()) : Reply::error(failure.what()));
-        } catch (...) {
-            reply(e->on_failure ? e->on_failure("unknown failure") : Reply::error("unknown failure"));
-        }
-    }, entry->mode == RunMode::Worker);
+    start(
+        [this, e, args = std::move(args), context = std::move(context), reply = std::move(reply)]() mutable {
+            try {
+                run(*e, args, context, reply);
+            } catch (const std::exception& failure) {
+                reply(e->on_failure ? e->on_failure(failure.what()) : Reply::error(failure.what()));
+            } catch (...) {
+                reply(e->on_failure ? e->on_failure("unknown failure") : Reply::error("unknown failure"));
+            }
+        },
+        entry->mode == RunMode::Worker);
 }
 
 std::variant<Args, std::string> decode_args(std::string_view command, const std::vector<ArgSpec>& specs, Json& args)
@@ -163,7 +165,8 @@ std::variant<Args, std::string> decode_args(std::string_view command, const std:
             values.emplace_back(nullptr);
             continue;
         }
-        std::string prefix = "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) + "`: ";
+        std::string prefix =
+            "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) + "`: ";
         if (absent)
             return prefix + "command " + std::string(command) + " missing required key " + std::string(spec.key);
         if (auto mismatch = spec.check(*found))

@@ -31,11 +31,16 @@ std::vector<Entry> sample_table()
         {"echo", {string_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")}, echo},
         {"echo_worker", {string_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")}, echo, RunMode::Worker},
         {"lists", {strings_arg("paths"), bool_arg("flag"), any_arg("value")},
-         [](const Args& a, const Context&) { return Reply::success(Json{a.strings(0), a.boolean(1), a.any(2)}); }},
+            [](const Args& a, const Context&) {
+                return Reply::success(Json{a.strings(0), a.boolean(1), a.any(2)});
+            }},
         {"explodes", {}, [](const Args&, const Context&) -> Reply { throw std::runtime_error("boom"); },
-         RunMode::Worker, [](const std::string& text) { return Reply::error(Json{{"code", "io"}, {"message", text}}); }},
+            RunMode::Worker,
+            [](const std::string& text) {
+                return Reply::error(Json{{"code", "io"}, {"message", text}});
+            }},
         {"explodes_plain", {}, [](const Args&, const Context&) -> Reply { throw std::runtime_error("boom"); },
-         RunMode::Task},
+            RunMode::Task},
     };
 }
 
@@ -62,17 +67,19 @@ TEST(Router, DecodingErrorsNameTheFirstFailingKey)
         {"echo", {{"path", nullptr}}, "invalid args `path` for command `echo`: invalid type: null, expected a string"},
         {"echo", {{"path", 3}}, "invalid args `path` for command `echo`: invalid type: integer `3`, expected a string"},
         {"echo", {{"path", "a"}, {"encoding", true}},
-         "invalid args `encoding` for command `echo`: invalid type: boolean `true`, expected a string"},
+            "invalid args `encoding` for command `echo`: invalid type: boolean `true`, expected a string"},
         {"echo", {{"path", "a"}, {"force", "yes"}},
-         "invalid args `force` for command `echo`: invalid type: string \"yes\", expected a boolean"},
+            "invalid args `force` for command `echo`: invalid type: string \"yes\", expected a boolean"},
         {"lists", {{"paths", {"a", 1}}, {"flag", true}, {"value", 1}},
-         "invalid args `paths` for command `lists`: invalid type: integer `1`, expected a string"},
-        {"lists", {{"paths", "a"}}, "invalid args `paths` for command `lists`: invalid type: string \"a\", expected a sequence"},
-        {"lists", {{"paths", Json::array()}}, "invalid args `flag` for command `lists`: command lists missing required key flag"},
+            "invalid args `paths` for command `lists`: invalid type: integer `1`, expected a string"},
+        {"lists", {{"paths", "a"}},
+            "invalid args `paths` for command `lists`: invalid type: string \"a\", expected a sequence"},
+        {"lists", {{"paths", Json::array()}},
+            "invalid args `flag` for command `lists`: command lists missing required key flag"},
         {"lists", {{"paths", Json::array()}, {"flag", false}},
-         "invalid args `value` for command `lists`: command lists missing required key value"},
+            "invalid args `value` for command `lists`: command lists missing required key value"},
         {"echo_worker", {{"path", 1.5}},
-         "invalid args `path` for command `echo_worker`: invalid type: floating point `1.5`, expected a string"},
+            "invalid args `path` for command `echo_worker`: invalid type: floating point `1.5`, expected a string"},
     };
     for (const auto& c : cases) {
         auto r = call(router, c.cmd, c.args);
@@ -110,13 +117,21 @@ TEST(Router, WorkerJobsOverlapAndReplyInCompletionOrder)
     std::promise<void> release;
     auto released = release.get_future().share();
     std::vector<Entry> table = {
-        {"slow", {}, [released](const Args&, const Context&) { released.wait(); return Reply::success("slow"); }, RunMode::Worker},
+        {"slow", {},
+            [released](const Args&, const Context&) {
+                released.wait();
+                return Reply::success("slow");
+            },
+            RunMode::Worker},
         {"fast", {}, [](const Args&, const Context&) { return Reply::success("fast"); }, RunMode::Worker},
     };
     Router router(std::move(table));
     std::mutex m;
     std::vector<std::string> order;
-    auto record = [&](Reply r) { std::lock_guard l(m); order.push_back(r.value.get<std::string>()); };
+    auto record = [&](Reply r) {
+        std::lock_guard l(m);
+        order.push_back(r.value.get<std::string>());
+    };
     router.call("slow", Json::object(), {}, record);
     router.call("fast", Json::object(), {}, record);
     for (int i = 0; i < 500; ++i) {

@@ -23,8 +23,10 @@ TEST(FileText, FollowsTheStoredFormat)
         {R"({"b":1,"a":{},"c":[]})", "{\n  \"a\": {},\n  \"b\": 1,\n  \"c\": []\n}"},
         // Byte order: upper case before lower case, and UTF-8 after ASCII.
         {R"({"é":1,"z":2,"Z":3})", "{\n  \"Z\": 3,\n  \"z\": 2,\n  \"é\": 1\n}"},
-        {R"({"n":{"y":[1,{"k":null}]}})", "{\n  \"n\": {\n    \"y\": [\n      1,\n      {\n        \"k\": null\n      }\n    ]\n  }\n}"},
-        {R"([0.1,1.5e300,-2,18446744073709551615,true])", "[\n  0.1,\n  1.5e+300,\n  -2,\n  18446744073709551615,\n  true\n]"},
+        {R"({"n":{"y":[1,{"k":null}]}})",
+            "{\n  \"n\": {\n    \"y\": [\n      1,\n      {\n        \"k\": null\n      }\n    ]\n  }\n}"},
+        {R"([0.1,1.5e300,-2,18446744073709551615,true])",
+            "[\n  0.1,\n  1.5e+300,\n  -2,\n  18446744073709551615,\n  true\n]"},
         {R"(["tab\tand\u0001 é/"])", "[\n  \"tab\\tand\\u0001 é/\"\n]"},
         {R"("plain")", "\"plain\""},
     };
@@ -58,8 +60,14 @@ TEST_F(StorageFiles, ReadJsonAcceptsOneDocumentOnly)
         bool read;
     };
     const Case cases[] = {
-        {"{\"a\": 1}", true}, {"  [1, 2]\n\n", true}, {"null", true}, {"{\"a\": 1} x", false},
-        {"{\"a\": 1}{}", false}, {"{\"a\": ", false}, {"", false}, {"\"\xff\"", false},
+        {"{\"a\": 1}", true},
+        {"  [1, 2]\n\n", true},
+        {"null", true},
+        {"{\"a\": 1} x", false},
+        {"{\"a\": 1}{}", false},
+        {"{\"a\": ", false},
+        {"", false},
+        {"\"\xff\"", false},
     };
     for (const auto& c : cases) {
         put(file("x.json"), c.bytes);

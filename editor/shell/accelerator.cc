@@ -9,11 +9,27 @@ namespace {
 
 // Keys other than letters, digits and F1..F12, by their name in the page's notation.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 21> named_keys = {{
-    {"Plus", "plus"}, {"-", "minus"}, {"=", "equal"}, {"Tab", "Tab"}, {"Enter", "Return"},
-    {"Escape", "Escape"}, {"Backspace", "BackSpace"}, {"Delete", "Delete"}, {"Up", "Up"},
-    {"Down", "Down"}, {"Left", "Left"}, {"Right", "Right"}, {"Home", "Home"}, {"End", "End"},
-    {"PageUp", "Page_Up"}, {"PageDown", "Page_Down"}, {"[", "bracketleft"}, {"]", "bracketright"},
-    {"/", "slash"}, {",", "comma"}, {".", "period"},
+    {"Plus", "plus"},
+    {"-", "minus"},
+    {"=", "equal"},
+    {"Tab", "Tab"},
+    {"Enter", "Return"},
+    {"Escape", "Escape"},
+    {"Backspace", "BackSpace"},
+    {"Delete", "Delete"},
+    {"Up", "Up"},
+    {"Down", "Down"},
+    {"Left", "Left"},
+    {"Right", "Right"},
+    {"Home", "Home"},
+    {"End", "End"},
+    {"PageUp", "Page_Up"},
+    {"PageDown", "Page_Down"},
+    {"[", "bracketleft"},
+    {"]", "bracketright"},
+    {"/", "slash"},
+    {",", "comma"},
+    {".", "period"},
 }};
 
 std::optional<std::string> key_name(std::string_view key)

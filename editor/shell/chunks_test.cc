@@ -14,7 +14,8 @@ TEST(Chunks, SlicesNeverCutACharacter)
         for (auto slice : utf8_slices(text, max)) {
             EXPECT_LE(slice.size(), max);
             EXPECT_FALSE(slice.empty());
-            EXPECT_NE(static_cast<unsigned char>(slice[0]) & 0xC0, 0x80) << "slice starts inside a character, max " << max;
+            EXPECT_NE(static_cast<unsigned char>(slice[0]) & 0xC0, 0x80)
+                << "slice starts inside a character, max " << max;
             joined += slice;
         }
         EXPECT_EQ(joined, text) << max;

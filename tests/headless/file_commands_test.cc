@@ -36,7 +36,8 @@ TEST_F(FileCommands, ReadTextWithOnlyAPathDetectsAndReportsTheRecord)
     std::vector<std::string> keys;
     for (auto& [k, v] : r.value.items())
         keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"text", "encoding", "bom", "eol", "mixed_eol", "lossy", "stat", "readonly"}));
+    EXPECT_EQ(
+        keys, (std::vector<std::string>{"text", "encoding", "bom", "eol", "mixed_eol", "lossy", "stat", "readonly"}));
     EXPECT_EQ(r.value["text"], "été\nhiver\n");
     EXPECT_EQ(r.value["encoding"], "UTF-8");
     EXPECT_EQ(r.value["eol"], "crlf");
@@ -44,7 +45,8 @@ TEST_F(FileCommands, ReadTextWithOnlyAPathDetectsAndReportsTheRecord)
     EXPECT_EQ(r.value["stat"]["exists"], true);
 
     // Explicit nulls are the same as absent keys.
-    auto again = harness.call("read_text", {{"path", file("a.txt").string()}, {"encoding", nullptr}, {"force", nullptr}});
+    auto again =
+        harness.call("read_text", {{"path", file("a.txt").string()}, {"encoding", nullptr}, {"force", nullptr}});
     EXPECT_EQ(again.value, r.value);
 }
 
@@ -58,12 +60,13 @@ TEST_F(FileCommands, ErrorsReachThePageAsTextErrorObjects)
         std::string message;
     };
     const Case cases[] = {
-        {{{"path", file("missing.txt").string()}}, "notfound", "« " + file("missing.txt").string() + " » : fichier introuvable"},
+        {{{"path", file("missing.txt").string()}}, "notfound",
+            "« " + file("missing.txt").string() + " » : fichier introuvable"},
         {{{"path", home.path().string()}}, "folder", "« " + home.path().string() + " » est un dossier."},
         {{{"path", file("bin").string()}}, "binary", "Ce fichier n'est pas un fichier texte (fichier binaire)."},
         {{{"path", file("ok.txt").string()}, {"encoding", " klingon "}}, "encoding", "Encodage inconnu :  klingon "},
         {{{"path", file("missing.txt").string()}, {"encoding", "klingon"}}, "notfound",
-         "« " + file("missing.txt").string() + " » : fichier introuvable"},
+            "« " + file("missing.txt").string() + " » : fichier introuvable"},
     };
     for (const auto& c : cases) {
         auto r = harness.call("read_text", c.args);
@@ -81,11 +84,11 @@ TEST_F(FileCommands, WriteTextDecodesEveryArgumentBeforeTouchingTheDisk)
     };
     const Case cases[] = {
         {{{"path", path}, {"text", "a"}, {"encoding", "UTF-8"}, {"eol", "lf"}},
-         "invalid args `bom` for command `write_text`: command write_text missing required key bom"},
+            "invalid args `bom` for command `write_text`: command write_text missing required key bom"},
         {{{"path", path}, {"text", "a"}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "LF"}},
-         "invalid args `eol` for command `write_text`: unknown variant `LF`, expected one of `lf`, `crlf`, `cr`"},
+            "invalid args `eol` for command `write_text`: unknown variant `LF`, expected one of `lf`, `crlf`, `cr`"},
         {{{"path", path}, {"text", 1}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}},
-         "invalid args `text` for command `write_text`: invalid type: integer `1`, expected a string"},
+            "invalid args `text` for command `write_text`: invalid type: integer `1`, expected a string"},
     };
     for (const auto& c : cases) {
         auto r = harness.call("write_text", c.args);
@@ -98,8 +101,8 @@ TEST_F(FileCommands, WriteTextDecodesEveryArgumentBeforeTouchingTheDisk)
 TEST_F(FileCommands, LegacyRoundTripThroughBothCommands)
 {
     const std::string path = file("legacy.txt").string();
-    auto w = harness.call("write_text", {{"path", path}, {"text", "Noël €\nfin"}, {"encoding", "windows-1252"},
-                                         {"bom", true}, {"eol", "crlf"}});
+    auto w = harness.call("write_text",
+        {{"path", path}, {"text", "Noël €\nfin"}, {"encoding", "windows-1252"}, {"bom", true}, {"eol", "crlf"}});
     ASSERT_TRUE(w.ok) << w.value.dump();
     EXPECT_EQ(w.value["size"], 11);
     EXPECT_EQ(slurp(path), "No\xEBl \x80\r\nfin");
@@ -110,8 +113,8 @@ TEST_F(FileCommands, LegacyRoundTripThroughBothCommands)
     EXPECT_EQ(r.value["encoding"], "windows-1252");
     EXPECT_EQ(r.value["stat"], w.value);
 
-    auto refused = harness.call("write_text", {{"path", path}, {"text", "a\nā"}, {"encoding", "windows-1252"},
-                                               {"bom", false}, {"eol", "lf"}});
+    auto refused = harness.call(
+        "write_text", {{"path", path}, {"text", "a\nā"}, {"encoding", "windows-1252"}, {"bom", false}, {"eol", "lf"}});
     ASSERT_FALSE(refused.ok);
     EXPECT_EQ(refused.value["code"], "unmappable");
     EXPECT_EQ(refused.value["ch"], "ā");

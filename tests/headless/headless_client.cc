@@ -16,7 +16,8 @@ namespace uvak::headless {
 
 namespace {
 
-std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::optional<std::string>>>& changes)
+std::vector<std::string> environment_with(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& changes)
 {
     std::map<std::string, std::string> vars;
     for (char** entry = environ; *entry; ++entry) {

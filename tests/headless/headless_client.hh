@@ -35,8 +35,8 @@ class Harness {
 public:
     // Starts the harness with HOME = `home` and XDG_CONFIG_HOME = `home`/.config, plus `env`
     // (a value of nullopt unsets the variable).
-    explicit Harness(std::filesystem::path home,
-                     std::vector<std::pair<std::string, std::optional<std::string>>> env = {});
+    explicit Harness(
+        std::filesystem::path home, std::vector<std::pair<std::string, std::optional<std::string>>> env = {});
     ~Harness();
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
@@ -44,7 +44,7 @@ public:
     // Sends a request and waits for its reply. An unanswered request fails the calling test and
     // answers an error reply "no reply".
     Reply call(const std::string& cmd, Json args = Json::object(), const std::string& window = "main",
-               std::chrono::milliseconds limit = std::chrono::seconds(10));
+        std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     // Events printed so far, taken out of the client.
     std::vector<Event> take_events();

@@ -74,7 +74,7 @@ TEST_F(Services, PreferencesReachEveryOtherWindow)
         EXPECT_EQ(e.payload, prefs);
 
     EXPECT_EQ(read_file(editor.user_dir() / "preferences.json"),
-              "{\n  \"Font\": \"Mono\",\n  \"list\": [],\n  \"theme\": \"dark\",\n  \"zoom\": 1.25\n}");
+        "{\n  \"Font\": \"Mono\",\n  \"list\": [],\n  \"theme\": \"dark\",\n  \"zoom\": 1.25\n}");
     EXPECT_EQ(editor.call("prefs_load").value.dump(), R"({"Font":"Mono","list":[],"theme":"dark","zoom":1.25})");
     // New windows follow the stored theme.
     auto label = editor.call("harness.open_window").value.get<std::string>();
@@ -88,7 +88,8 @@ TEST_F(Services, PreferencesReachEveryOtherWindow)
 
     auto missing = editor.call("prefs_save", Json::object());
     EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.value, "invalid args `prefs` for command `prefs_save`: command prefs_save missing required key prefs");
+    EXPECT_EQ(
+        missing.value, "invalid args `prefs` for command `prefs_save`: command prefs_save missing required key prefs");
 }
 
 TEST_F(Services, UnreadablePreferencesLoadAsAnEmptyObject)
@@ -174,7 +175,8 @@ TEST_F(Services, BadRecentFilesAreAnEmptyList)
 
     auto wrong = editor.call("recent_files", {{"add", 3}});
     EXPECT_FALSE(wrong.ok);
-    EXPECT_TRUE(wrong.value.get<std::string>().starts_with("invalid args `add` for command `recent_files`: ")) << wrong.value;
+    EXPECT_TRUE(wrong.value.get<std::string>().starts_with("invalid args `add` for command `recent_files`: "))
+        << wrong.value;
 }
 
 TEST_F(Services, RecentFilesThatCannotBeStoredAreStillAnnounced)
@@ -315,8 +317,8 @@ TEST_F(Services, AStaleRecordIsReplacedByTheNextListener)
 TEST_F(Services, OpensTheWordProcessor)
 {
     const auto out = home.path() / "writer-args";
-    auto exe = program(home.path() / "bin" / "uvakoffice", "printf '%s\\n' \"$@\" > '" + out.string() + ".tmp'\nmv '" +
-                                                                out.string() + ".tmp' '" + out.string() + "'\n");
+    auto exe = program(home.path() / "bin" / "uvakoffice",
+        "printf '%s\\n' \"$@\" > '" + out.string() + ".tmp'\nmv '" + out.string() + ".tmp' '" + out.string() + "'\n");
     {
         Harness editor(home.path(), {{"UVAK_OFFICE_EXE", exe}});
         auto reply = editor.call("open_in_writer", {{"path", "/tmp/doc 1.txt"}});
@@ -341,7 +343,8 @@ protected:
     }
     void settle(const std::string& cli, bool enabled, const std::string& app = "")
     {
-        Json value = {{"uvakcorrect_version", "3.0"}, {"cli", cli}, {"products", {{"uvaktext", {{"enabled", enabled}}}}}};
+        Json value = {
+            {"uvakcorrect_version", "3.0"}, {"cli", cli}, {"products", {{"uvaktext", {{"enabled", enabled}}}}}};
         if (!app.empty())
             value["app"] = app;
         write_file(settings, value.dump());
@@ -351,11 +354,14 @@ protected:
 TEST_F(Checker, StatusFollowsTheSettingsFile)
 {
     Harness editor(home.path());
-    EXPECT_EQ(editor.call("uvakcorrect_status").value.dump(), R"({"installed":false,"enabled":false,"version":null,"hasApp":false})");
+    EXPECT_EQ(editor.call("uvakcorrect_status").value.dump(),
+        R"({"installed":false,"enabled":false,"version":null,"hasApp":false})");
     settle(checker("echo '[]'\n"), true);
-    EXPECT_EQ(editor.call("uvakcorrect_status").value.dump(), R"({"installed":true,"enabled":true,"version":"3.0","hasApp":false})");
+    EXPECT_EQ(editor.call("uvakcorrect_status").value.dump(),
+        R"({"installed":true,"enabled":true,"version":"3.0","hasApp":false})");
     settle((home.path() / ".config").string(), true);
-    EXPECT_EQ(editor.call("uvakcorrect_status").value.dump(), R"({"installed":true,"enabled":false,"version":"3.0","hasApp":false})");
+    EXPECT_EQ(editor.call("uvakcorrect_status").value.dump(),
+        R"({"installed":true,"enabled":false,"version":"3.0","hasApp":false})");
     auto refused = editor.call("uvakcorrect_check", {{"text", "la"}, {"international", false}});
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.value, "UvakCorrect n'est pas activé pour UvakText");
@@ -365,18 +371,27 @@ TEST_F(Checker, StatusFollowsTheSettingsFile)
 TEST_F(Checker, ChecksOnlyWhenSwitchedOn)
 {
     Harness editor(home.path());
-    settle(checker("cat > /dev/null\necho '[{\"start_char\":0,\"end_char\":2,\"category\":\"grammaire\",\"suggestions\":[\"Là\"],\"rule_id\":\"R\"}]'\n"), false);
+    settle(checker("cat > /dev/null\necho "
+                   "'[{\"start_char\":0,\"end_char\":2,\"category\":\"grammaire\",\"suggestions\":[\"Là\"],\"rule_id\":"
+                   "\"R\"}]'\n"),
+        false);
     auto off = editor.call("uvakcorrect_check", {{"text", "la maison"}, {"international", false}});
     EXPECT_EQ(off.value, "UvakCorrect n'est pas activé pour UvakText");
     EXPECT_FALSE(std::filesystem::exists(marker));
 
-    settle(checker("cat > /dev/null\necho '[{\"start_char\":0,\"end_char\":2,\"category\":\"grammaire\",\"suggestions\":[\"Là\"],\"rule_id\":\"R\"}]'\n"), true);
+    settle(checker("cat > /dev/null\necho "
+                   "'[{\"start_char\":0,\"end_char\":2,\"category\":\"grammaire\",\"suggestions\":[\"Là\"],\"rule_id\":"
+                   "\"R\"}]'\n"),
+        true);
     auto on = editor.call("uvakcorrect_check", {{"text", "😀 la maison"}, {"international", true}});
     ASSERT_TRUE(on.ok) << on.value;
-    EXPECT_EQ(on.value.dump(), R"([{"from":0,"to":3,"category":"grammaire","severity":"","message":"","suggestions":["Là"],"rule":"R"}])");
+    EXPECT_EQ(on.value.dump(),
+        R"([{"from":0,"to":3,"category":"grammaire","severity":"","message":"","suggestions":["Là"],"rule":"R"}])");
 
     auto missing = editor.call("uvakcorrect_check", {{"text", "x"}});
-    EXPECT_EQ(missing.value, "invalid args `international` for command `uvakcorrect_check`: command uvakcorrect_check missing required key international");
+    EXPECT_EQ(missing.value,
+        "invalid args `international` for command `uvakcorrect_check`: command uvakcorrect_check missing required key "
+        "international");
 }
 
 TEST_F(Checker, ReportsTheCheckersFailures)

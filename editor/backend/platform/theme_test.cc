@@ -26,7 +26,7 @@ TEST(SystemTheme, ReadsGtkSettings)
     ::unsetenv("GTK_THEME");
 
     struct Case {
-        const char* settings; // nullptr: no settings file
+        const char* settings;  // nullptr: no settings file
         const char* gtk_theme; // nullptr: unset
         std::optional<std::string> expected;
         // The window shell's live settings, which stand for the settings file when given.

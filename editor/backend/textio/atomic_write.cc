@@ -17,7 +17,10 @@ namespace {
 
 constexpr int attempts = 100;
 
-std::optional<SysError> last_error() { return SysError::from_errno(errno); }
+std::optional<SysError> last_error()
+{
+    return SysError::from_errno(errno);
+}
 
 std::optional<SysError> write_all(int fd, std::string_view bytes)
 {
@@ -124,9 +127,10 @@ std::optional<Temporary> create_temporary(const Split& parts, std::optional<mode
 }
 
 // Fills and synchronises the temporary file, gives it the target's owner and group and the
-// permission bits asked for (else the target's), and renames it over the target. The temporary file never outlives a failure.
+// permission bits asked for (else the target's), and renames it over the target. The temporary file never outlives a
+// failure.
 std::optional<SysError> replace_through(const Target& target, const std::string& directory, Temporary temporary,
-                                        std::string_view bytes, std::optional<mode_t> mode)
+    std::string_view bytes, std::optional<mode_t> mode)
 {
     const auto discard = [&] {
         temporary.file.reset();
@@ -147,7 +151,8 @@ std::optional<SysError> replace_through(const Target& target, const std::string&
         if (::fstat(fd, &own) != 0)
             return fail(last_error());
         // A file owned by another user keeps its owner: only an in-place write can do that.
-        if (own.st_uid != target.st.st_uid || (own.st_gid != target.st.st_gid && ::fchown(fd, uid_t(-1), target.st.st_gid) != 0)) {
+        if (own.st_uid != target.st.st_uid ||
+            (own.st_gid != target.st.st_gid && ::fchown(fd, uid_t(-1), target.st.st_gid) != 0)) {
             discard();
             return write_in_place(target.path, bytes, mode);
         }

@@ -16,13 +16,13 @@ namespace uvak::textio {
 // owner or group the temporary file cannot take over, and when no temporary file can be made.
 // With `mode`, the file ends with exactly these permission bits instead of those it had, and the
 // bytes are never readable with wider ones.
-std::optional<SysError> write_atomic(const std::string& path, std::string_view bytes,
-                                     std::optional<mode_t> mode = std::nullopt);
+std::optional<SysError> write_atomic(
+    const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
 // Truncates the existing file and writes `bytes` into it, then synchronises. Not atomic: a crash
 // or a full disk can leave a truncated file.
-std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes,
-                                       std::optional<mode_t> mode = std::nullopt);
+std::optional<SysError> write_in_place(
+    const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
 // The name of the temporary file of attempt `attempt` for a file named `name`, in process `pid`:
 // ".{name}.uvaktext-{pid}-{attempt}.tmp" (the name in its lossy UTF-8 form).

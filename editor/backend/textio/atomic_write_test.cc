@@ -230,9 +230,8 @@ TEST(WriteAtomic, SurvivesBeingKilledMidSave)
         if (name == "big.txt")
             continue;
         ++leftovers;
-        const bool of_a_killed_save = std::any_of(killed.begin(), killed.end(), [&](pid_t pid) {
-            return name == temporary_name("big.txt", long(pid), 0);
-        });
+        const bool of_a_killed_save = std::any_of(
+            killed.begin(), killed.end(), [&](pid_t pid) { return name == temporary_name("big.txt", long(pid), 0); });
         EXPECT_TRUE(of_a_killed_save) << name;
     }
     EXPECT_LE(leftovers, killed.size());

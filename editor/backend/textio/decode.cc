@@ -69,14 +69,10 @@ Decoded decode_with(const Codec& codec, std::string bytes)
         if (whatwg::is_valid_utf8(bytes))
             return {std::move(bytes), false};
         return decode_whatwg(whatwg::utf_8(), bytes);
-    case Codec::Kind::Utf16Le:
-        return decode_utf16(bytes, true);
-    case Codec::Kind::Utf16Be:
-        return decode_utf16(bytes, false);
-    case Codec::Kind::Latin1:
-        return decode_latin1(bytes);
-    case Codec::Kind::Other:
-        break;
+    case Codec::Kind::Utf16Le: return decode_utf16(bytes, true);
+    case Codec::Kind::Utf16Be: return decode_utf16(bytes, false);
+    case Codec::Kind::Latin1: return decode_latin1(bytes);
+    case Codec::Kind::Other: break;
     }
     return decode_whatwg(*codec.other, bytes);
 }

@@ -20,21 +20,31 @@ TEST(DecodeWith, TableOfBytesToText)
     using namespace std::string_literals;
     const DecodeCase cases[] = {
         {"utf-8", "\xC3\xA9t\xC3\xA9", "été", false},
-        {"utf-8", "\xEF\xBB\xBF" "a", "\xEF\xBB\xBF" "a", false},          // a mark is data here
+        {"utf-8",
+            "\xEF\xBB\xBF"
+            "a",
+            "\xEF\xBB\xBF"
+            "a",
+            false}, // a mark is data here
         {"utf-8", "a\xE9t\xE9", "a\uFFFDt\uFFFD", true},
-        {"utf-8", "\xF0\x9F\x98", "\uFFFD", true},                          // one maximal invalid sequence
-        {"utf-8", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", true},             // an encoded surrogate
+        {"utf-8", "\xF0\x9F\x98", "\uFFFD", true},             // one maximal invalid sequence
+        {"utf-8", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", true}, // an encoded surrogate
         {"utf-16le", "A\0B\0C\0D\0"s, "ABCD", false},
         {"utf-16be", "\0A\0B\0C\0D"s, "ABCD", false},
-        {"utf-16le", "A\0B\0C"s, "ABC", true},                              // odd byte: a unit of its own
+        {"utf-16le", "A\0B\0C"s, "ABC", true}, // odd byte: a unit of its own
         {"utf-16be", "\0A\x01"s, "A\u0100", true},
         {"utf-16le", "\x3D\xD8\x00\xDE"s, "\U0001F600", false},
         {"utf-16be", "\xD8\x3D\xDE\x00"s, "\U0001F600", false},
-        {"utf-16le", "\x3D\xD8" "A\0"s, "\uFFFD" "A", true},               // unpaired high surrogate
-        {"utf-16le", "\x00\xDE\x3D\xD8"s, "\uFFFD\uFFFD", true},           // low before high
+        {"utf-16le",
+            "\x3D\xD8"
+            "A\0"s,
+            "\uFFFD"
+            "A",
+            true},                                               // unpaired high surrogate
+        {"utf-16le", "\x00\xDE\x3D\xD8"s, "\uFFFD\uFFFD", true}, // low before high
         {"utf-16le", "\x3D\xD8"s, "\uFFFD", true},
         {"utf-16le", "\xFE\xFF"s, "\uFFFE", false},
-        {"utf-16le", "\xFD\xFF"s, "\uFFFD", false},                         // a real U+FFFD loses nothing
+        {"utf-16le", "\xFD\xFF"s, "\uFFFD", false}, // a real U+FFFD loses nothing
         {"latin1", "\xE9t\xE9\x80\xFF\x00"s, "été\u0080ÿ\0"s, false},
         {"windows-1252", "\xE9t\xE9\x80", "été€", false},
         {"windows-1252", "\xEF\xBB\xBF", "ï»¿", false},

@@ -25,18 +25,14 @@ std::optional<std::size_t> encode_latin1(std::string_view text, std::string& out
 std::optional<std::size_t> encode_with(const Codec& codec, std::string_view text, std::string& out)
 {
     switch (codec.kind) {
-    case Codec::Kind::Utf8:
-        out.append(text);
-        return std::nullopt;
+    case Codec::Kind::Utf8: out.append(text); return std::nullopt;
     case Codec::Kind::Utf16Le:
     case Codec::Kind::Utf16Be:
         // Two bytes per byte of UTF-8 at worst (ASCII): reserved once instead of growing.
         out.reserve(out.size() + 2 * text.size());
         return whatwg::encode(codec.kind == Codec::Kind::Utf16Le ? whatwg::utf_16le() : whatwg::utf_16be(), text, out);
-    case Codec::Kind::Latin1:
-        return encode_latin1(text, out);
-    case Codec::Kind::Other:
-        break;
+    case Codec::Kind::Latin1: return encode_latin1(text, out);
+    case Codec::Kind::Other: break;
     }
     return whatwg::encode(*codec.other, text, out);
 }

@@ -30,7 +30,10 @@ std::uint64_t bytes_equal(std::uint64_t word, unsigned char byte)
     return ~(((x & ~highs) + ~highs) | x) & highs;
 }
 
-std::uint64_t count_marked(std::uint64_t marks) { return ((marks >> 7) * ones) >> 56; }
+std::uint64_t count_marked(std::uint64_t marks)
+{
+    return ((marks >> 7) * ones) >> 56;
+}
 
 BreakCounts count_bytewise(std::string_view text)
 {
@@ -109,13 +112,9 @@ std::string normalize_eol(std::string text)
 std::string apply_eol(std::string text, Eol eol)
 {
     switch (eol) {
-    case Eol::Lf:
-        return text;
-    case Eol::Cr:
-        std::replace(text.begin(), text.end(), '\n', '\r');
-        return text;
-    case Eol::Crlf:
-        break;
+    case Eol::Lf: return text;
+    case Eol::Cr: std::replace(text.begin(), text.end(), '\n', '\r'); return text;
+    case Eol::Crlf: break;
     }
     const std::size_t lfs = std::count(text.begin(), text.end(), '\n');
     if (lfs == 0)

@@ -22,10 +22,10 @@ TEST(LineBreaks, CountsChooseTheDominantStyle)
         {"a\nb\n", {2, 0, 0}, Eol::Lf, false},
         {"a\r\nb\r\n", {0, 2, 0}, Eol::Crlf, false},
         {"a\rb\r", {0, 0, 2}, Eol::Cr, false},
-        {"a\r\nb\nc\rd", {1, 1, 1}, Eol::Lf, true},   // LF wins every tie
+        {"a\r\nb\nc\rd", {1, 1, 1}, Eol::Lf, true}, // LF wins every tie
         {"a\r\nb\rc\rd", {0, 1, 2}, Eol::Cr, true},
-        {"a\r\nb\rc", {0, 1, 1}, Eol::Crlf, true},    // CRLF wins a tie with CR
-        {"\r\r\n\n", {1, 1, 1}, Eol::Lf, true},       // CR, CRLF, LF
+        {"a\r\nb\rc", {0, 1, 1}, Eol::Crlf, true}, // CRLF wins a tie with CR
+        {"\r\r\n\n", {1, 1, 1}, Eol::Lf, true},    // CR, CRLF, LF
         {"\n\r", {1, 0, 1}, Eol::Lf, true},
         {"\r", {0, 0, 1}, Eol::Cr, false},
         {"a\r\n\r\nb\nc", {1, 2, 0}, Eol::Crlf, true},

@@ -91,7 +91,8 @@ Result<Opened, TextError> read_file(const std::string& path, std::optional<std::
         return std::move(choice).error();
     const Choice& chosen = choice.value();
     bytes.erase(0, chosen.skip);
-    Decoded decoded = chosen.known_valid ? Decoded{std::move(bytes), false} : decode_with(chosen.codec, std::move(bytes));
+    Decoded decoded =
+        chosen.known_valid ? Decoded{std::move(bytes), false} : decode_with(chosen.codec, std::move(bytes));
 
     const BreakCounts breaks = count_breaks(decoded.text);
     Opened opened;

@@ -47,8 +47,12 @@ TEST_F(ReadFile, DetectsTheEncoding)
     const DetectCase cases[] = {
         {"", "UTF-8", "", false},
         {"\xEF\xBB\xBF", "UTF-8", "", true},
-        {"\xEF\xBB\xBF" "été", "UTF-8", "été", true},
-        {"\xFF\xFE" "A\0"s, "UTF-16LE", "A", true},
+        {"\xEF\xBB\xBF"
+         "été",
+            "UTF-8", "été", true},
+        {"\xFF\xFE"
+         "A\0"s,
+            "UTF-16LE", "A", true},
         {"\xFE\xFF\0A"s, "UTF-16BE", "A", true},
         {"\xFF\xFE"s, "UTF-16LE", "", true},
         {"A\0B\0C\0D\0"s, "UTF-16LE", "ABCD", false},
@@ -73,7 +77,8 @@ TEST_F(ReadFile, InvalidUtf8GoesToTheLegacyGuess)
     const Opened opened = open_ok("ete.txt", "\xE9t\xE9");
     EXPECT_EQ(opened.text, "été");
     EXPECT_FALSE(opened.lossy);
-    EXPECT_TRUE(opened.encoding.starts_with("windows-125") || opened.encoding.starts_with("ISO-8859-")) << opened.encoding;
+    EXPECT_TRUE(opened.encoding.starts_with("windows-125") || opened.encoding.starts_with("ISO-8859-"))
+        << opened.encoding;
     EXPECT_TRUE(Codec::parse(opened.encoding)); // the name reads back as a label for saving
 }
 
@@ -115,9 +120,15 @@ TEST_F(ReadFile, ALabelChoosesTheCodecAndSkipsOnlyItsOwnMark)
         {"iso-8859-1", "\xE9t\xE9", "ISO-8859-1", "été", false, false},
         {"windows-1252", "\xE9t\xE9", "windows-1252", "été", false, false},
         {"UTF-16LE", "\xFE\xFF"s, "UTF-16LE", "\uFFFE", false, false},
-        {"UTF-16LE", "\xFF\xFE" "A\0"s, "UTF-16LE", "A", true, false},
+        {"UTF-16LE",
+            "\xFF\xFE"
+            "A\0"s,
+            "UTF-16LE", "A", true, false},
         {"utf-16be", "\xFE\xFF\0A"s, "UTF-16BE", "A", true, false},
-        {"utf-8", "\xEF\xBB\xBF" "a", "UTF-8", "a", true, false},
+        {"utf-8",
+            "\xEF\xBB\xBF"
+            "a",
+            "UTF-8", "a", true, false},
         {"latin1", "\xEF\xBB\xBF", "ISO-8859-1", "ï»¿", false, false},
         {"windows-1252", "\xEF\xBB\xBF", "windows-1252", "ï»¿", false, false},
         {"shift_jis", "\x82\xA0", "Shift_JIS", "あ", false, false},
@@ -154,7 +165,9 @@ TEST_F(ReadFile, CountsLineEndingsAndNormalisesThem)
     EXPECT_EQ(open_ok("cr.txt", "a\r\nb\rc\rd").eol, Eol::Cr);
     EXPECT_EQ(open_ok("tie.txt", "a\r\nb\rc").eol, Eol::Crlf);
 
-    Opened crlf = open_ok("crlf.txt", "\xFF\xFE" "a\0\r\0\n\0b\0"s);
+    Opened crlf = open_ok("crlf.txt",
+        "\xFF\xFE"
+        "a\0\r\0\n\0b\0"s);
     EXPECT_EQ(crlf.text, "a\nb");
     EXPECT_EQ(crlf.eol, Eol::Crlf);
     EXPECT_FALSE(crlf.mixed_eol);
@@ -232,8 +245,8 @@ TEST_F(ReadFile, SizeLimitsComeFromTheMetadata)
     for (bool force : {false, true}) {
         r = read_file(huge, {}, force);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), (TextError{"huge", "« " + huge + " » est trop volumineux (1024 Mo) pour UvakText.",
-                                        1073741825u, {}, {}}));
+        EXPECT_EQ(r.error(),
+            (TextError{"huge", "« " + huge + " » est trop volumineux (1024 Mo) pour UvakText.", 1073741825u, {}, {}}));
     }
 }
 

@@ -11,9 +11,25 @@ namespace {
 
 // The Unicode white-space characters beyond ASCII, in UTF-8.
 constexpr std::array<std::string_view, 19> wide_spaces{
-    "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
-    "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
+    "\xC2\x85",
+    "\xC2\xA0",
+    "\xE1\x9A\x80",
+    "\xE2\x80\x80",
+    "\xE2\x80\x81",
+    "\xE2\x80\x82",
+    "\xE2\x80\x83",
+    "\xE2\x80\x84",
+    "\xE2\x80\x85",
+    "\xE2\x80\x86",
+    "\xE2\x80\x87",
+    "\xE2\x80\x88",
+    "\xE2\x80\x89",
+    "\xE2\x80\x8A",
+    "\xE2\x80\xA8",
+    "\xE2\x80\xA9",
+    "\xE2\x80\xAF",
+    "\xE2\x81\x9F",
+    "\xE3\x80\x80",
 };
 
 // Byte length of the white-space character that `s` ends with (or starts with), or 0. Works on
@@ -40,7 +56,10 @@ std::string_view trim_unicode_space(std::string_view s)
     return s;
 }
 
-std::string quoted(std::string_view path) { return "« " + std::string(path) + " »"; }
+std::string quoted(std::string_view path)
+{
+    return "« " + std::string(path) + " »";
+}
 
 std::string serde_unexpected(const nlohmann::json& value)
 {
@@ -151,14 +170,14 @@ TextError TextError::folder(std::string_view path)
 
 TextError TextError::large(std::string_view path, std::uint64_t size)
 {
-    return {"large", quoted(path) + " fait " + std::to_string(size / 1048576) + " Mo : l'ouvrir peut être lent.",
-            size, {}, {}};
+    return {"large", quoted(path) + " fait " + std::to_string(size / 1048576) + " Mo : l'ouvrir peut être lent.", size,
+        {}, {}};
 }
 
 TextError TextError::huge(std::string_view path, std::uint64_t size)
 {
     return {"huge", quoted(path) + " est trop volumineux (" + std::to_string(size / 1048576) + " Mo) pour UvakText.",
-            size, {}, {}};
+        size, {}, {}};
 }
 
 TextError TextError::binary()
@@ -171,8 +190,14 @@ TextError TextError::unknown_encoding(std::string_view label)
     return {"encoding", "Encodage inconnu : " + std::string(label), {}, {}, {}};
 }
 
-void to_json(nlohmann::json& j, Eol eol) { j = std::string(eol_name(eol)); }
-void to_json(nlohmann::ordered_json& j, Eol eol) { j = std::string(eol_name(eol)); }
+void to_json(nlohmann::json& j, Eol eol)
+{
+    j = std::string(eol_name(eol));
+}
+void to_json(nlohmann::ordered_json& j, Eol eol)
+{
+    j = std::string(eol_name(eol));
+}
 
 void to_json(nlohmann::ordered_json& j, const Stat& stat)
 {

@@ -81,13 +81,13 @@ TEST(Records, SerialiseInFieldOrderAndLeaveOutAbsentFields)
 {
     Opened opened{"a\nb", "UTF-8", true, Eol::Crlf, true, false, Stat{true, 1700000000123, 4}, true};
     EXPECT_EQ(nlohmann::ordered_json(opened).dump(),
-              R"({"text":"a\nb","encoding":"UTF-8","bom":true,"eol":"crlf","mixed_eol":true,"lossy":false,)"
-              R"("stat":{"exists":true,"mtime":1700000000123,"size":4},"readonly":true})");
+        R"({"text":"a\nb","encoding":"UTF-8","bom":true,"eol":"crlf","mixed_eol":true,"lossy":false,)"
+        R"("stat":{"exists":true,"mtime":1700000000123,"size":4},"readonly":true})");
 
     EXPECT_EQ(nlohmann::ordered_json(TextError::binary()).dump(),
-              R"({"code":"binary","message":"Ce fichier n'est pas un fichier texte (fichier binaire)."})");
+        R"({"code":"binary","message":"Ce fichier n'est pas un fichier texte (fichier binaire)."})");
     EXPECT_EQ(nlohmann::ordered_json(TextError::large("a.txt", 52428801)).dump(),
-              R"({"code":"large","message":"« a.txt » fait 50 Mo : l'ouvrir peut être lent.","size":52428801})");
+        R"({"code":"large","message":"« a.txt » fait 50 Mo : l'ouvrir peut être lent.","size":52428801})");
     TextError unmappable{"unmappable", "m", {}, "€", 2};
     EXPECT_EQ(nlohmann::ordered_json(unmappable).dump(), R"({"code":"unmappable","message":"m","ch":"€","line":2})");
 }
@@ -95,11 +95,12 @@ TEST(Records, SerialiseInFieldOrderAndLeaveOutAbsentFields)
 TEST(TextErrorIo, ClassifiesSystemErrors)
 {
     EXPECT_EQ(TextError::io("/x/a", SysError::from_errno(ENOENT)),
-              (TextError{"notfound", "« /x/a » : fichier introuvable", {}, {}, {}}));
+        (TextError{"notfound", "« /x/a » : fichier introuvable", {}, {}, {}}));
     EXPECT_EQ(TextError::io("a", SysError::from_errno(EACCES)).message, "« a » : accès refusé");
     EXPECT_EQ(TextError::io("a", SysError::from_errno(EPERM)).code, "permission");
     EXPECT_EQ(TextError::io("a", SysError::from_errno(EISDIR)),
-              (TextError{"io", "« a » : " + describe_errno(EISDIR) + " (os error " + std::to_string(EISDIR) + ")", {}, {}, {}}));
+        (TextError{
+            "io", "« a » : " + describe_errno(EISDIR) + " (os error " + std::to_string(EISDIR) + ")", {}, {}, {}}));
     EXPECT_EQ(describe_errno(ENOSPC), "No space left on device");
     EXPECT_EQ(TextError::io("a", SysError::message("c'est un dossier")).message, "« a » : c'est un dossier");
 }

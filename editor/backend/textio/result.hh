@@ -6,8 +6,7 @@
 
 namespace uvak::textio {
 
-template <class T, class E>
-class Result {
+template <class T, class E> class Result {
 public:
     Result(T value) : held_(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : held_(std::in_place_index<1>, std::move(error)) {}

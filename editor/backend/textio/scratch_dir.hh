@@ -91,7 +91,8 @@ inline std::string as_nobody(const std::function<std::string()>& body)
     const pid_t child = ::fork();
     if (child == 0) {
         from_child.reset();
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody_gid) != 0 || ::setuid(nobody_uid) != 0))
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody_gid) != 0 || ::setuid(nobody_uid) != 0))
             ::_exit(3);
         if (platform::write_all(to_parent.get(), body()) != 0)
             ::_exit(4);

@@ -7,8 +7,14 @@ namespace uvak::textio {
 namespace {
 
 // strerror_r comes in two flavours: XSI (int, fills the buffer) and GNU (returns the text).
-[[maybe_unused]] const char* chosen(int rc, const char* buffer) { return rc == 0 ? buffer : nullptr; }
-[[maybe_unused]] const char* chosen(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* chosen(int rc, const char* buffer)
+{
+    return rc == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char* chosen(const char* text, const char*)
+{
+    return text;
+}
 
 } // namespace
 

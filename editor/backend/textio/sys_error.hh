@@ -7,8 +7,8 @@
 namespace uvak::textio {
 
 struct SysError {
-    int number = 0;      // errno; 0 for a failure of our own
-    std::string own;     // its text when `number` is 0
+    int number = 0;  // errno; 0 for a failure of our own
+    std::string own; // its text when `number` is 0
 
     static SysError from_errno(int number) { return {number, {}}; }
     static SysError message(std::string text) { return {0, std::move(text)}; }

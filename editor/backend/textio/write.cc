@@ -16,14 +16,14 @@ TextError unmappable(std::string_view text, std::size_t position, std::string_vi
     TextError error;
     error.code = "unmappable";
     error.message = "Le caractère « " + std::string(ch) + " » (ligne " + std::to_string(line) +
-                    ") n'existe pas dans l'encodage " + std::string(label) + ".";
+        ") n'existe pas dans l'encodage " + std::string(label) + ".";
     error.ch = std::string(ch);
     error.line = line;
     return error;
 }
 
-Result<Stat, TextError> write_file(const std::string& path, std::string_view text, std::string_view label, bool bom,
-                                   Eol eol)
+Result<Stat, TextError> write_file(
+    const std::string& path, std::string_view text, std::string_view label, bool bom, Eol eol)
 {
     const std::optional<Codec> codec = Codec::parse(label);
     if (!codec)

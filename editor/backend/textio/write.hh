@@ -12,8 +12,8 @@
 namespace uvak::textio {
 
 // Stat of `path` after the write. Nothing reaches the disk unless the whole text encodes.
-Result<Stat, TextError> write_file(const std::string& path, std::string_view text, std::string_view label, bool bom,
-                                   Eol eol);
+Result<Stat, TextError> write_file(
+    const std::string& path, std::string_view text, std::string_view label, bool bom, Eol eol);
 
 // The "unmappable" error for the character starting at byte `position` of `text`.
 TextError unmappable(std::string_view text, std::size_t position, std::string_view ch, std::string_view label);

@@ -21,7 +21,9 @@ struct SaveCase {
 TEST(WriteFile, StoresTheChosenBreaksMarkAndEncoding)
 {
     const SaveCase cases[] = {
-        {"a\nb", "UTF-8", true, Eol::Crlf, "\xEF\xBB\xBF" "a\r\nb"},
+        {"a\nb", "UTF-8", true, Eol::Crlf,
+            "\xEF\xBB\xBF"
+            "a\r\nb"},
         {"a\nb", "UTF-8", false, Eol::Cr, "a\rb"},
         {"a\r\nb\rc\nd", "utf-8", false, Eol::Lf, "a\nb\nc\nd"},
         {"a\r\nb\rc\n", "utf-8", false, Eol::Crlf, "a\r\nb\r\nc\r\n"},
@@ -30,7 +32,9 @@ TEST(WriteFile, StoresTheChosenBreaksMarkAndEncoding)
         {"Aé", "UTF-16BE", false, Eol::Lf, "\0A\0\xE9"s},
         {"A", "UTF-16BE", true, Eol::Lf, "\xFE\xFF\0A"s},
         {"\U0001F600", "UTF-16LE", false, Eol::Lf, "\x3D\xD8\x00\xDE"s},
-        {"a\nb", "utf-16", true, Eol::Crlf, "\xFF\xFE" "a\0\r\0\n\0b\0"s},
+        {"a\nb", "utf-16", true, Eol::Crlf,
+            "\xFF\xFE"
+            "a\0\r\0\n\0b\0"s},
         {"", "utf-8", true, Eol::Crlf, "\xEF\xBB\xBF"},
         {"", "utf-8", false, Eol::Lf, ""},
         {"x€\ny", "windows-1252", false, Eol::Lf, "x\x80\ny"},
@@ -72,10 +76,11 @@ TEST(WriteFile, RefusesACharacterTheEncodingCannotHold)
         SCOPED_TRACE(c.label);
         Result<Stat, TextError> r = write_file(path, c.text, c.label, false, c.eol);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), (TextError{"unmappable",
-                                        "Le caractère « " + std::string(c.ch) + " » (ligne " + std::to_string(c.line) +
-                                            ") n'existe pas dans l'encodage " + c.label + ".",
-                                        {}, c.ch, c.line}));
+        EXPECT_EQ(r.error(),
+            (TextError{"unmappable",
+                "Le caractère « " + std::string(c.ch) + " » (ligne " + std::to_string(c.line) +
+                    ") n'existe pas dans l'encodage " + c.label + ".",
+                {}, c.ch, c.line}));
     }
     EXPECT_EQ(ScratchDir::read(path), "old content");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"keep.txt"});

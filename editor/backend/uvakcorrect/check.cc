@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -31,8 +31,7 @@ struct Streams {
     bool read = false;
     std::string output;
 
-    template <class F>
-    void finish(F&& change)
+    template <class F> void finish(F&& change)
     {
         std::lock_guard lock(mutex);
         change();
@@ -116,8 +115,8 @@ std::vector<std::string> checker_args(bool international)
     return args;
 }
 
-Checked check(const std::filesystem::path& cli, const std::string& text, bool international,
-              std::chrono::milliseconds limit)
+Checked check(
+    const std::filesystem::path& cli, const std::string& text, bool international, std::chrono::milliseconds limit)
 {
     if (count_code_points(text) > text_limit)
         return std::vector<Remark>{};

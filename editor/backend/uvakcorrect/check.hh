@@ -24,6 +24,6 @@ std::vector<std::string> checker_args(bool international);
 // Runs the program at `cli` on `text` and waits for it (killing it after `limit`). Blocking.
 // Answers the remarks, or the French failure text.
 textio::Result<std::vector<Remark>, std::string> check(const std::filesystem::path& cli, const std::string& text,
-                                                       bool international, std::chrono::milliseconds limit = time_limit);
+    bool international, std::chrono::milliseconds limit = time_limit);
 
 } // namespace uvak::uvakcorrect

@@ -32,8 +32,9 @@ std::string failure(const textio::Result<std::vector<Remark>, std::string>& resu
 
 TEST_F(Checker, SendsTheTextAndReadsTheRemarks)
 {
-    auto cli = checker("printf '%s\\n' \"$@\" > '" + file("args") + "'\ncat > '" + file("in") + "'\n"
-                       R"(echo '[{"start_char":0,"end_char":2,"message":"mot","suggestions":["Là"]}]')");
+    auto cli = checker("printf '%s\\n' \"$@\" > '" + file("args") + "'\ncat > '" + file("in") +
+        "'\n"
+        R"(echo '[{"start_char":0,"end_char":2,"message":"mot","suggestions":["Là"]}]')");
     auto result = check(cli, "la Québec 😀", false);
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result.value(), (std::vector<Remark>{{0, 2, "", "", "mot", {"Là"}, ""}}));
@@ -98,9 +99,10 @@ TEST_F(Checker, SurvivesACheckerThatClosesItsInputEarly)
 TEST_F(Checker, ReadsAHugeAnswer)
 {
     // 30 000 remarks, two megabytes: more than any pipe holds at once.
-    auto cli = checker("cat > /dev/null\nawk 'BEGIN { printf \"[\"; for (i = 0; i < 30000; i++) "
-                       "printf \"%s{\\\"start_char\\\":0,\\\"end_char\\\":1,\\\"message\\\":\\\"remarque assez longue %d\\\"}\", "
-                       "(i ? \",\" : \"\"), i; print \"]\" }'\n");
+    auto cli = checker(
+        "cat > /dev/null\nawk 'BEGIN { printf \"[\"; for (i = 0; i < 30000; i++) "
+        "printf \"%s{\\\"start_char\\\":0,\\\"end_char\\\":1,\\\"message\\\":\\\"remarque assez longue %d\\\"}\", "
+        "(i ? \",\" : \"\"), i; print \"]\" }'\n");
     auto result = check(cli, "abc", false);
     ASSERT_TRUE(result) << result.error();
     ASSERT_EQ(result.value().size(), 30000u);
@@ -124,7 +126,7 @@ TEST_F(Checker, KeepsItsTimeLimitWhenAProgramItLeftHoldsThePipes)
     // The checker ends at once, but what it started in the background keeps its output open.
     auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(failure(check(checker("cat > /dev/null\nsleep 3 &\necho '[]'\n"), "abc", false, 300ms)),
-              "UvakCorrect n'a pas répondu à temps");
+        "UvakCorrect n'a pas répondu à temps");
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
     auto unreadable = check(checker("cat > /dev/null\nsleep 3 >/dev/null &\necho oups >&2\n"), "abc", false, 300ms);
     EXPECT_EQ(failure(unreadable), "réponse d'UvakCorrect illisible : oups");
@@ -133,9 +135,10 @@ TEST_F(Checker, KeepsItsTimeLimitWhenAProgramItLeftHoldsThePipes)
 TEST_F(Checker, SaysWhenTheProgramCannotStart)
 {
     EXPECT_EQ(failure(check(file("missing"), "abc", false)),
-              "UvakCorrect introuvable (No such file or directory (os error 2))");
+        "UvakCorrect introuvable (No such file or directory (os error 2))");
     auto not_executable = scratch.write("plain", "#!/bin/sh\n");
-    EXPECT_EQ(failure(check(not_executable, "abc", false)), "UvakCorrect introuvable (Permission denied (os error 13))");
+    EXPECT_EQ(
+        failure(check(not_executable, "abc", false)), "UvakCorrect introuvable (Permission denied (os error 13))");
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "editor/backend/uvakcorrect/remarks.hh"
 
-
 namespace uvak::uvakcorrect {
 
 std::vector<std::uint64_t> position_table(std::string_view text)

@@ -24,8 +24,9 @@ TEST(Remarks, ConvertsAndFiltersTheCheckersElements)
 {
     const Case cases[] = {
         {"ascii range", "abcdefghij", R"([{"start_char":3,"end_char":7}])", {{3, 7, "", "", "", {}, ""}}},
-        {"astral character before", "😀 mot", R"([{"start_char":2,"end_char":5,"category":"orth","severity":"error","message":"m","rule_id":"R1"}])",
-         {{3, 6, "orth", "error", "m", {}, "R1"}}},
+        {"astral character before", "😀 mot",
+            R"([{"start_char":2,"end_char":5,"category":"orth","severity":"error","message":"m","rule_id":"R1"}])",
+            {{3, 6, "orth", "error", "m", {}, "R1"}}},
         {"end past the text", "abc", R"([{"start_char":1,"end_char":40}])", {{1, 3, "", "", "", {}, ""}}},
         {"start past the text", "abc", R"([{"start_char":9,"end_char":40}])", {{3, 3, "", "", "", {}, ""}}},
         {"empty range", "abc", R"([{"start_char":1,"end_char":1}])", {}},
@@ -36,13 +37,15 @@ TEST(Remarks, ConvertsAndFiltersTheCheckersElements)
         {"missing start", "abc", R"([{"end_char":2}])", {}},
         {"string start", "abc", R"([{"start_char":"0","end_char":2}])", {}},
         {"not objects", "abc", R"([1,"x",null,[0,1],{"start_char":0,"end_char":1}])", {{0, 1, "", "", "", {}, ""}}},
-        {"wrong types of texts", "abc", R"([{"start_char":0,"end_char":1,"category":1,"message":null,"rule_id":[]}])", {{0, 1, "", "", "", {}, ""}}},
+        {"wrong types of texts", "abc", R"([{"start_char":0,"end_char":1,"category":1,"message":null,"rule_id":[]}])",
+            {{0, 1, "", "", "", {}, ""}}},
         {"suggestions filtered and limited", "abc",
-         R"([{"start_char":0,"end_char":1,"suggestions":["a","",3,"b","c","d","e","f","g",null]}])",
-         {{0, 1, "", "", "", {"a", "b", "c", "d", "e", "f"}, ""}}},
-        {"suggestions not a list", "abc", R"([{"start_char":0,"end_char":1,"suggestions":"a"}])", {{0, 1, "", "", "", {}, ""}}},
+            R"([{"start_char":0,"end_char":1,"suggestions":["a","",3,"b","c","d","e","f","g",null]}])",
+            {{0, 1, "", "", "", {"a", "b", "c", "d", "e", "f"}, ""}}},
+        {"suggestions not a list", "abc", R"([{"start_char":0,"end_char":1,"suggestions":"a"}])",
+            {{0, 1, "", "", "", {}, ""}}},
         {"order kept", "abcdef", R"([{"start_char":4,"end_char":5},{"start_char":0,"end_char":1}])",
-         {{4, 5, "", "", "", {}, ""}, {0, 1, "", "", "", {}, ""}}},
+            {{4, 5, "", "", "", {}, ""}, {0, 1, "", "", "", {}, ""}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(remarks_from(nlohmann::json::parse(c.output), position_table(c.text)), c.expected) << c.name;
@@ -52,7 +55,7 @@ TEST(Remarks, SerialiseInTheirFieldOrder)
 {
     Remark remark{1, 2, "c", "s", "m", {"x"}, "r"};
     EXPECT_EQ(remark_json(remark).dump(),
-              R"({"from":1,"to":2,"category":"c","severity":"s","message":"m","suggestions":["x"],"rule":"r"})");
+        R"({"from":1,"to":2,"category":"c","severity":"s","message":"m","suggestions":["x"],"rule":"r"})");
 }
 
 } // namespace

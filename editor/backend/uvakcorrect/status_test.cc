@@ -29,7 +29,7 @@ protected:
 TEST_F(Settings, ReadsWhatTheFileSays)
 {
     Status full = status_of(R"({"uvakcorrect_version":"2.1","cli":")" + cli + R"(","app":")" + app +
-                            R"(","products":{"uvaktext":{"enabled":true},"other":{}},"extra":[1]})");
+        R"(","products":{"uvaktext":{"enabled":true},"other":{}},"extra":[1]})");
     EXPECT_EQ(full, (Status{"2.1", cli, app, true, true, true}));
     EXPECT_EQ(status_json(full).dump(), R"({"installed":true,"enabled":true,"version":"2.1","hasApp":true})");
     EXPECT_EQ(status_json(Status{}).dump(), R"({"installed":false,"enabled":false,"version":null,"hasApp":false})");
@@ -47,13 +47,20 @@ TEST_F(Settings, MissingOrWrongValuesGiveLess)
         {"[1,2]", {std::nullopt, std::nullopt, std::nullopt, true, false, false}},
         {"null", {std::nullopt, std::nullopt, std::nullopt, true, false, false}},
         {R"({"cli":")" + dir + R"(")" + on, {std::nullopt, std::nullopt, std::nullopt, true, false, false}},
-        {R"({"cli":")" + scratch.path("link") + R"(")" + on, {std::nullopt, scratch.path("link"), std::nullopt, true, true, false}},
-        {R"({"cli":")" + scratch.path("none") + R"(")" + on, {std::nullopt, std::nullopt, std::nullopt, true, false, false}},
-        {R"({"cli":")" + cli + R"(","products":{"uvaktext":{"enabled":"true"}}})", {std::nullopt, cli, std::nullopt, true, false, false}},
-        {R"({"cli":")" + cli + R"(","products":{"uvaktext":true}})", {std::nullopt, cli, std::nullopt, true, false, false}},
-        {R"({"cli":")" + cli + R"(","products":[{"uvaktext":{"enabled":true}}]})", {std::nullopt, cli, std::nullopt, true, false, false}},
-        {R"({"cli":7,"app":")" + cli + R"(","uvakcorrect_version":2})", {std::nullopt, std::nullopt, cli, true, false, true}},
-        {R"({"app":")" + scratch.path("gone.app") + R"("})", {std::nullopt, std::nullopt, std::nullopt, true, false, false}},
+        {R"({"cli":")" + scratch.path("link") + R"(")" + on,
+            {std::nullopt, scratch.path("link"), std::nullopt, true, true, false}},
+        {R"({"cli":")" + scratch.path("none") + R"(")" + on,
+            {std::nullopt, std::nullopt, std::nullopt, true, false, false}},
+        {R"({"cli":")" + cli + R"(","products":{"uvaktext":{"enabled":"true"}}})",
+            {std::nullopt, cli, std::nullopt, true, false, false}},
+        {R"({"cli":")" + cli + R"(","products":{"uvaktext":true}})",
+            {std::nullopt, cli, std::nullopt, true, false, false}},
+        {R"({"cli":")" + cli + R"(","products":[{"uvaktext":{"enabled":true}}]})",
+            {std::nullopt, cli, std::nullopt, true, false, false}},
+        {R"({"cli":7,"app":")" + cli + R"(","uvakcorrect_version":2})",
+            {std::nullopt, std::nullopt, cli, true, false, true}},
+        {R"({"app":")" + scratch.path("gone.app") + R"("})",
+            {std::nullopt, std::nullopt, std::nullopt, true, false, false}},
         {R"({"cli":")" + cli + R"("} trailing)", {}},
         {"{\"cli\":", {}},
         {"", {}},
@@ -82,9 +89,14 @@ TEST(Application, BundlesAreNamedByTheirExtension)
         bool bundle;
     };
     const Case cases[] = {
-        {"/Applications/UvakCorrect.app", true}, {"/Applications/UvakCorrect.app/", true}, {"x.app", true},
-        {"/Applications/.app", false}, {"/x/UvakCorrect.App", false}, {"/x/uvakcorrect", false},
-        {"/x/app", false}, {"/x/a.app.old", false},
+        {"/Applications/UvakCorrect.app", true},
+        {"/Applications/UvakCorrect.app/", true},
+        {"x.app", true},
+        {"/Applications/.app", false},
+        {"/x/UvakCorrect.App", false},
+        {"/x/uvakcorrect", false},
+        {"/x/app", false},
+        {"/x/a.app.old", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(is_bundle(c.path), c.bundle) << c.path;

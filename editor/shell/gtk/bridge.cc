@@ -22,15 +22,19 @@ struct PendingReply {
 
 std::shared_ptr<PendingReply> pending_reply(WebKitScriptMessageReply* reply, JSCValue* value)
 {
-    auto* pending = new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+    auto* pending = new PendingReply{
+        webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
     return std::shared_ptr<PendingReply>(pending, [](PendingReply* p) {
-        g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
-            auto* p = static_cast<PendingReply*>(data);
-            webkit_script_message_reply_unref(p->reply);
-            g_object_unref(p->context);
-            delete p;
-            return G_SOURCE_REMOVE;
-        }, p, nullptr);
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto* p = static_cast<PendingReply*>(data);
+                webkit_script_message_reply_unref(p->reply);
+                g_object_unref(p->context);
+                delete p;
+                return G_SOURCE_REMOVE;
+            },
+            p, nullptr);
     });
 }
 
@@ -83,7 +87,9 @@ Operation push_operation()
 } // namespace
 
 Bridge::Bridge(GtkShell& shell)
-    : shell_(shell), operations_(shell_operations(shell)), report_first_paint_(g_getenv("UVAK_REPORT_FIRST_PAINT") != nullptr)
+    : shell_(shell),
+      operations_(shell_operations(shell)),
+      report_first_paint_(g_getenv("UVAK_REPORT_FIRST_PAINT") != nullptr)
 {
     operations_.push_back(push_operation());
 }
@@ -93,7 +99,8 @@ std::optional<std::string> Bridge::install(WebKitUserContentManager* content, Wi
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, "uvak", nullptr))
         return std::string("le pont de la page n'a pas pu être installé");
     g_object_set_data(G_OBJECT(content), "uvak-bridge", this);
-    g_signal_connect(content, "script-message-with-reply-received::uvak", G_CALLBACK(&Bridge::on_script_message), &window);
+    g_signal_connect(
+        content, "script-message-with-reply-received::uvak", G_CALLBACK(&Bridge::on_script_message), &window);
     if (report_first_paint_) {
         // For the start-up benchmark: the page's first frame, two animation frames after it loaded.
         WebKitUserScript* script = webkit_user_script_new(
@@ -118,19 +125,22 @@ void Bridge::send_event(Window& window, const std::string& name, const std::stri
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&builder, "{sv}", "name", g_variant_new_string(name.c_str()));
     g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(payload.c_str()));
-    webkit_web_view_call_async_javascript_function(window.view, "window.__uvak_event(name, payload)", -1,
-        g_variant_builder_end(&builder), nullptr, nullptr, nullptr,
+    webkit_web_view_call_async_javascript_function(
+        window.view, "window.__uvak_event(name, payload)", -1, g_variant_builder_end(&builder), nullptr, nullptr,
+        nullptr,
         [](GObject* view, GAsyncResult* result, gpointer) {
             // A page that is not ready for events misses them; it asks for its state when it starts.
             GError* error = nullptr;
-            if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+            if (JSCValue* value =
+                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
                 g_object_unref(value);
             g_clear_error(&error);
         },
         nullptr);
 }
 
-gboolean Bridge::on_script_message(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
+gboolean Bridge::on_script_message(
+    WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
 {
     auto* window = static_cast<Window*>(data);
     auto* bridge = static_cast<Bridge*>(g_object_get_data(G_OBJECT(content), "uvak-bridge"));

@@ -28,7 +28,8 @@ public:
     static void send_event(Window& window, const std::string& name, const std::string& payload);
 
 private:
-    static gboolean on_script_message(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data);
+    static gboolean on_script_message(
+        WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data);
     void on_message(Window& window, JSCValue* value, WebKitScriptMessageReply* reply);
     void route(Window& window, const std::string& cmd, Json args, ReplyFn reply);
 

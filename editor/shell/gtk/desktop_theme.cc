@@ -14,9 +14,8 @@ void DesktopTheme::watch(Changed changed)
     desktop_prefers_dark_ = prefer_dark;
     read(theme_name);
     g_free(theme_name);
-    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-        static_cast<DesktopTheme*>(data)->reread();
-    }), this);
+    g_signal_connect(settings, "notify::gtk-theme-name",
+        G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) { static_cast<DesktopTheme*>(data)->reread(); }), this);
     watch_portal();
 }
 
@@ -42,23 +41,28 @@ void DesktopTheme::watch_portal()
 {
     if (!g_getenv("DBUS_SESSION_BUS_ADDRESS"))
         return;
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, [](GObject*, GAsyncResult* result, gpointer data) {
-        GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-        if (!bus)
-            return;
-        g_dbus_connection_signal_subscribe(bus, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings",
-            "SettingChanged", "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer data) {
-                const gchar* key = nullptr;
-                GVariant* value = nullptr;
-                g_variant_get(parameters, "(&s&sv)", nullptr, &key, &value);
-                if (g_strcmp0(key, "color-scheme") == 0)
-                    static_cast<DesktopTheme*>(data)->reread();
-                g_variant_unref(value);
-            },
-            data, nullptr);
-        // The connection stays open for the life of the process, with its subscription.
-    }, this);
+    g_bus_get(
+        G_BUS_TYPE_SESSION, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+            if (!bus)
+                return;
+            g_dbus_connection_signal_subscribe(
+                bus, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings", "SettingChanged",
+                "/org/freedesktop/portal/desktop", "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE,
+                [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                    gpointer data) {
+                    const gchar* key = nullptr;
+                    GVariant* value = nullptr;
+                    g_variant_get(parameters, "(&s&sv)", nullptr, &key, &value);
+                    if (g_strcmp0(key, "color-scheme") == 0)
+                        static_cast<DesktopTheme*>(data)->reread();
+                    g_variant_unref(value);
+                },
+                data, nullptr);
+            // The connection stays open for the life of the process, with its subscription.
+        },
+        this);
 }
 
 void DesktopTheme::apply(bool dark)

@@ -50,7 +50,8 @@ void on_response(GtkNativeDialog* dialog, gint response, Pending* pending)
 void show(Window& window, const FileDialog& options, bool save, ReplyFn reply)
 {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(options.title.c_str(), GTK_WINDOW(window.window),
-        save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, save ? "_Enregistrer" : "_Ouvrir", "_Annuler");
+        save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, save ? "_Enregistrer" : "_Ouvrir",
+        "_Annuler");
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     if (options.directory)
@@ -80,8 +81,8 @@ ArgSpec filters_arg(std::string_view key)
         for (const auto& filter : filters) {
             auto name = filter.is_object() ? filter.find("name") : filter.end();
             auto extensions = filter.is_object() ? filter.find("extensions") : filter.end();
-            if (!filter.is_object() || name == filter.end() || !name->is_string() || extensions == filter.end()
-                || !extensions->is_array())
+            if (!filter.is_object() || name == filter.end() || !name->is_string() || extensions == filter.end() ||
+                !extensions->is_array())
                 return "each filter needs a name and a list of extensions";
             for (const auto& extension : *extensions)
                 if (!extension.is_string())

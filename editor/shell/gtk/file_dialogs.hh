@@ -13,8 +13,8 @@ struct FileDialog {
     std::string title;
     std::optional<std::string> directory;
     std::optional<std::string> name; // save: the proposed file name
-    bool multiple = false; // open: several files may be chosen
-    Json filters; // null, or [{"name": NAME, "extensions": ["txt", "*"...]}...]
+    bool multiple = false;           // open: several files may be chosen
+    Json filters;                    // null, or [{"name": NAME, "extensions": ["txt", "*"...]}...]
 };
 
 // The decoder of a dialog's optional filters: a sequence of {"name": string, "extensions": [string...]}.

@@ -35,7 +35,8 @@ std::optional<std::string> GtkShell::init()
     auto icon = icon_assets();
     if (!icon.empty()) {
         GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-        if (gdk_pixbuf_loader_write(loader, icon[0].data, icon[0].size, nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+        if (gdk_pixbuf_loader_write(loader, icon[0].data, icon[0].size, nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr)) {
             if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
                 icon_ = GDK_PIXBUF(g_object_ref(pixbuf));
         } else {
@@ -94,10 +95,13 @@ std::optional<std::string> GtkShell::print(const std::string& label)
 void GtkShell::post(std::function<void()> job)
 {
     auto* boxed = new std::function<void()>(std::move(job));
-    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-    }, boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 Window* GtkShell::find(const std::string& label)
@@ -147,8 +151,10 @@ std::optional<std::string> GtkShell::print_now(const std::string& label)
     WebKitPrintOperation* operation = webkit_print_operation_new(window->view);
     std::optional<std::string> failure;
     g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
-        *static_cast<std::optional<std::string>*>(data) = error && error->message ? error->message : "échec de l'impression";
-    }), &failure);
+        *static_cast<std::optional<std::string>*>(data) =
+            error && error->message ? error->message : "échec de l'impression";
+    }),
+        &failure);
     // Modal: the print dialog runs its own loop until the user prints or cancels.
     webkit_print_operation_run_dialog(operation, GTK_WINDOW(window->window));
     g_signal_handlers_disconnect_by_data(operation, &failure);

@@ -47,8 +47,7 @@ public:
 
 private:
     // Runs `job` on the event-loop thread and waits for its result.
-    template <typename T, typename F>
-    T on_main(F job, const char* ending)
+    template <typename T, typename F> T on_main(F job, const char* ending)
     {
         if (std::this_thread::get_id() == main_thread_)
             return job();
@@ -78,7 +77,7 @@ private:
     bool automation_took_main_ = false;
 
     std::mutex registry_mutex_;
-    std::vector<std::string> labels_; // open windows in creation order, readable from any thread
+    std::vector<std::string> labels_;                        // open windows in creation order, readable from any thread
     std::map<std::string, std::unique_ptr<Window>> windows_; // event-loop thread only
 };
 

@@ -5,7 +5,8 @@
 
 namespace uvak::shell {
 
-void run_operation(const std::vector<Operation>& table, const std::string& name, Json args, Window& window, ReplyFn reply)
+void run_operation(
+    const std::vector<Operation>& table, const std::string& name, Json args, Window& window, ReplyFn reply)
 {
     auto row = std::find_if(table.begin(), table.end(), [&](const Operation& o) { return o.name == name; });
     if (row == table.end()) {

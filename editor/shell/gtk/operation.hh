@@ -21,6 +21,7 @@ struct Operation {
 
 // Decodes the arguments of the operation named `name` and runs it; a refusal or "Command NAME not
 // found" otherwise.
-void run_operation(const std::vector<Operation>& table, const std::string& name, Json args, Window& window, ReplyFn reply);
+void run_operation(
+    const std::vector<Operation>& table, const std::string& name, Json args, Window& window, ReplyFn reply);
 
 } // namespace uvak::shell

@@ -15,7 +15,8 @@ void serve(WebKitURISchemeRequest* request, gpointer)
 {
     const Asset* asset = find_asset(page_assets(), webkit_uri_scheme_request_get_path(request));
     if (!asset || !is_page_uri(webkit_uri_scheme_request_get_uri(request))) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", webkit_uri_scheme_request_get_uri(request));
+        GError* error =
+            g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", webkit_uri_scheme_request_get_uri(request));
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
         return;
@@ -45,7 +46,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (!is_page_uri(uri) && g_strcmp0(uri, "about:blank") != 0) {
             webkit_policy_decision_ignore(decision);

@@ -72,7 +72,8 @@ gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, gu
     return TRUE;
 }
 
-void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint, guint time, gpointer user)
+void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* selection, guint,
+    guint time, gpointer user)
 {
     auto* w = static_cast<Window*>(user);
     if (!w->drop_pending)
@@ -100,7 +101,9 @@ std::variant<std::unique_ptr<Window>, std::string> build_window(GtkShell& shell,
     auto window = std::make_unique<Window>();
     Window* w = window.get();
     w->label = label;
-    w->emit = [w](std::string_view name, const Json& payload) { Bridge::send_event(*w, std::string(name), payload.dump()); };
+    w->emit = [w](std::string_view name, const Json& payload) {
+        Bridge::send_event(*w, std::string(name), payload.dump());
+    };
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (auto failure = shell.bridge().install(content, *w)) {
@@ -136,13 +139,15 @@ std::variant<std::unique_ptr<Window>, std::string> build_window(GtkShell& shell,
     g_signal_connect(w->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
         auto* w = static_cast<Window*>(data);
         shell_of(*w).closed(*w);
-    }), w);
-    g_signal_connect(w->view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
-        gtk_widget_destroy(static_cast<Window*>(data)->window);
-    }), w);
-    g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-        static_cast<Window*>(data)->page_gone = true;
-    }), w);
+    }),
+        w);
+    g_signal_connect(w->view, "close",
+        G_CALLBACK(+[](WebKitWebView*, gpointer data) { gtk_widget_destroy(static_cast<Window*>(data)->window); }), w);
+    g_signal_connect(w->view, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+            static_cast<Window*>(data)->page_gone = true;
+        }),
+        w);
     keep_to_page(w->view);
     g_signal_connect(w->view, "drag-drop", G_CALLBACK(&on_drag_drop), w);
     g_signal_connect(w->view, "drag-data-received", G_CALLBACK(&on_drag_data), w);

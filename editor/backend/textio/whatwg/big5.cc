@@ -10,7 +10,8 @@ namespace {
 
 // §5 index Big5 pointer: the index without the pointers below (0xA1 − 0x81) × 157 (the
 // Hong Kong extensions are decoded, never encoded), and the last pointer for six code points.
-const ReverseIndex& reverse() {
+const ReverseIndex& reverse()
+{
     static const ReverseIndex r = [] {
         constexpr std::uint32_t hkscs_end = (0xA1 - 0x81) * 157;
         ReverseIndex table(index::big5, [](std::uint32_t pointer) { return pointer >= hkscs_end; });
@@ -29,22 +30,37 @@ const ReverseIndex& reverse() {
 
 } // namespace
 
-bool decode_big5(std::string_view bytes, ByteSink& out) {
+bool decode_big5(std::string_view bytes, ByteSink& out)
+{
     // §11.1.1 Big5 decoder: `lead` is the byte at i, `byte` the one after it.
     return decode_multi_byte(bytes, out, [&](const unsigned char* p, std::size_t i, std::size_t n) {
         unsigned char lead = p[i];
-        if (!in(lead, 0x81, 0xFE) || i + 1 == n) return fail(out, 1);
+        if (!in(lead, 0x81, 0xFE) || i + 1 == n)
+            return fail(out, 1);
         unsigned char byte = p[i + 1];
-        if (!in(byte, 0x40, 0x7E) && !in(byte, 0xA1, 0xFE)) return finish_pair(out, 0, byte);
+        if (!in(byte, 0x40, 0x7E) && !in(byte, 0xA1, 0xFE))
+            return finish_pair(out, 0, byte);
         unsigned offset = byte < 0x7F ? 0x40 : 0x62;
         std::uint32_t pointer = (lead - 0x81) * 157 + (byte - offset);
         // Four pointers decode to two code points.
         char32_t base = 0, mark = 0;
         switch (pointer) {
-        case 1133: base = 0x00CA; mark = 0x0304; break;
-        case 1135: base = 0x00CA; mark = 0x030C; break;
-        case 1164: base = 0x00EA; mark = 0x0304; break;
-        case 1166: base = 0x00EA; mark = 0x030C; break;
+        case 1133:
+            base = 0x00CA;
+            mark = 0x0304;
+            break;
+        case 1135:
+            base = 0x00CA;
+            mark = 0x030C;
+            break;
+        case 1164:
+            base = 0x00EA;
+            mark = 0x0304;
+            break;
+        case 1166:
+            base = 0x00EA;
+            mark = 0x030C;
+            break;
         default: return finish_pair(out, index::big5.code_point(pointer), byte);
         }
         out.code_point(base);
@@ -53,12 +69,14 @@ bool decode_big5(std::string_view bytes, ByteSink& out) {
     });
 }
 
-std::optional<std::size_t> encode_big5(std::string_view text, ByteSink& out) {
+std::optional<std::size_t> encode_big5(std::string_view text, ByteSink& out)
+{
     // §11.1.2 Big5 encoder.
     const ReverseIndex& table = reverse();
     return encode_multi_byte(text, out, [&](char32_t cp) {
         std::uint32_t pointer = table.pointer(cp);
-        if (pointer == ReverseIndex::none) return false;
+        if (pointer == ReverseIndex::none)
+            return false;
         unsigned lead = pointer / 157 + 0x81;
         unsigned trail = pointer % 157;
         unsigned offset = trail < 0x3F ? 0x40 : 0x62;

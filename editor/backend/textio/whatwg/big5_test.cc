@@ -10,7 +10,8 @@ namespace {
 using testing::DecodeCase;
 using testing::EncodeCase;
 
-TEST(Big5, Decodes) {
+TEST(Big5, Decodes)
+{
     const DecodeCase cases[] = {
         {"big5", "A4 40 41", "\u4E00A", false},
         {"big5", "87 40 88 40 FE FE", "\u43F0\u31C0\u79D4", false},
@@ -18,15 +19,17 @@ TEST(Big5, Decodes) {
         // Four pointers decode to two code points each.
         {"big5", "88 62 88 64 88 A3 88 A5", "\u00CA\u0304\u00CA\u030C\u00EA\u0304\u00EA\u030C", false},
         {"big5", "A4", "\uFFFD", true},
-        {"big5", "A4 30", "\uFFFD0", true},   // the ASCII byte is read again
+        {"big5", "A4 30", "\uFFFD0", true}, // the ASCII byte is read again
         {"big5", "A4 FF 41", "\uFFFDA", true},
         {"big5", "80 41", "\uFFFDA", true},
         {"big5", "FF", "\uFFFD", true},
     };
-    for (const auto& c : cases) testing::expect_decodes(c);
+    for (const auto& c : cases)
+        testing::expect_decodes(c);
 }
 
-TEST(Big5, EncodesWithTheEncoderIndexRules) {
+TEST(Big5, EncodesWithTheEncoderIndexRules)
+{
     const EncodeCase cases[] = {
         {"big5", "a\u4E00", "61 A4 40", std::nullopt},
         {"big5", "\U000200CC", "C8 7A", std::nullopt},
@@ -37,7 +40,8 @@ TEST(Big5, EncodesWithTheEncoderIndexRules) {
         {"big5", "\u00CA", "", 0},
         {"big5", "\u4E00\U00027267", "A4 40", 3},
     };
-    for (const auto& c : cases) testing::expect_encodes(c);
+    for (const auto& c : cases)
+        testing::expect_encodes(c);
 }
 
 } // namespace

@@ -16,13 +16,21 @@ public:
     ~ByteSink() { flush(); }
 
     // Makes room for `n` more bytes (n <= 64) for the unchecked put().
-    void room(std::size_t n) {
-        if (static_cast<std::size_t>(end_ - pos_) < n) flush();
+    void room(std::size_t n)
+    {
+        if (static_cast<std::size_t>(end_ - pos_) < n)
+            flush();
     }
     void put(unsigned char byte) { *pos_++ = static_cast<char>(byte); }
-    void put2(unsigned char a, unsigned char b) { room(2); put(a); put(b); }
+    void put2(unsigned char a, unsigned char b)
+    {
+        room(2);
+        put(a);
+        put(b);
+    }
 
-    void bytes(const char* data, std::size_t n) {
+    void bytes(const char* data, std::size_t n)
+    {
         if (static_cast<std::size_t>(end_ - pos_) < n) {
             flush();
             if (n > sizeof buffer_ / 2) {
@@ -35,7 +43,8 @@ public:
     }
 
     // A Unicode scalar value as UTF-8.
-    void code_point(char32_t cp) {
+    void code_point(char32_t cp)
+    {
         room(4);
         if (cp < 0x80) {
             put(static_cast<unsigned char>(cp));
@@ -56,7 +65,8 @@ public:
 
     void replacement() { code_point(0xFFFD); }
 
-    void flush() {
+    void flush()
+    {
         out_.append(buffer_, static_cast<std::size_t>(pos_ - buffer_));
         pos_ = buffer_;
     }

@@ -13,7 +13,8 @@
 namespace uvak::whatwg::testing {
 
 // "41 C3 A9" -> the three bytes.
-inline std::string hex(std::string_view spaced) {
+inline std::string hex(std::string_view spaced)
+{
     std::string bytes;
     for (std::size_t i = 0; i < spaced.size();) {
         if (spaced[i] == ' ') {
@@ -26,7 +27,8 @@ inline std::string hex(std::string_view spaced) {
     return bytes;
 }
 
-inline std::string to_hex(std::string_view bytes) {
+inline std::string to_hex(std::string_view bytes)
+{
     std::string s;
     for (unsigned char b : bytes) {
         char buf[4];
@@ -50,7 +52,8 @@ struct EncodeCase {
     std::optional<std::size_t> stop;
 };
 
-inline void expect_decodes(const DecodeCase& c) {
+inline void expect_decodes(const DecodeCase& c)
+{
     const Encoding* encoding = encoding_for_label(c.label);
     ASSERT_NE(encoding, nullptr) << c.label;
     std::string out;
@@ -59,7 +62,8 @@ inline void expect_decodes(const DecodeCase& c) {
     EXPECT_EQ(errors, c.errors) << c.label << " [" << c.bytes << "]";
 }
 
-inline void expect_encodes(const EncodeCase& c) {
+inline void expect_encodes(const EncodeCase& c)
+{
     const Encoding* encoding = encoding_for_label(c.label);
     ASSERT_NE(encoding, nullptr) << c.label;
     std::string out;

@@ -29,8 +29,8 @@ private:
     Id id_;
 };
 
-template <std::size_t... I>
-constexpr std::array<Entry, sizeof...(I)> make_entries(std::index_sequence<I...>) {
+template <std::size_t... I> constexpr std::array<Entry, sizeof...(I)> make_entries(std::index_sequence<I...>)
+{
     return {Entry(static_cast<Id>(I))...};
 }
 
@@ -39,64 +39,103 @@ constexpr std::array<Entry, labels::encoding_count> entries =
 
 // The position of a single-byte encoding's table in index::single_byte, which leaves out
 // ISO-8859-8-I (it uses ISO-8859-8's index).
-std::size_t single_byte_table(Id id) {
+std::size_t single_byte_table(Id id)
+{
     auto k = static_cast<std::size_t>(id);
-    if (id <= Id::Iso8859_8) return k - static_cast<std::size_t>(Id::Ibm866);
-    if (id == Id::Iso8859_8I) return static_cast<std::size_t>(Id::Iso8859_8) - static_cast<std::size_t>(Id::Ibm866);
+    if (id <= Id::Iso8859_8)
+        return k - static_cast<std::size_t>(Id::Ibm866);
+    if (id == Id::Iso8859_8I)
+        return static_cast<std::size_t>(Id::Iso8859_8) - static_cast<std::size_t>(Id::Ibm866);
     return k - static_cast<std::size_t>(Id::Ibm866) - 1;
 }
 
-bool is_single_byte(Id id) { return id >= Id::Ibm866 && id <= Id::XMacCyrillic; }
+bool is_single_byte(Id id)
+{
+    return id >= Id::Ibm866 && id <= Id::XMacCyrillic;
+}
 
 } // namespace
 
-Id id_of(const Encoding& encoding) { return static_cast<const Entry&>(encoding).id(); }
+Id id_of(const Encoding& encoding)
+{
+    return static_cast<const Entry&>(encoding).id();
+}
 
-const Encoding& encoding_of(Id id) { return entries[static_cast<std::size_t>(id)]; }
+const Encoding& encoding_of(Id id)
+{
+    return entries[static_cast<std::size_t>(id)];
+}
 
-std::span<const Encoding* const> all_encodings() {
+std::span<const Encoding* const> all_encodings()
+{
     static const auto list = [] {
         std::array<const Encoding*, labels::encoding_count> a{};
-        for (std::size_t i = 0; i < a.size(); ++i) a[i] = &entries[i];
+        for (std::size_t i = 0; i < a.size(); ++i)
+            a[i] = &entries[i];
         return a;
     }();
     return list;
 }
 
-const Encoding* encoding_for_label(std::string_view label) {
+const Encoding* encoding_for_label(std::string_view label)
+{
     // §4.2 get an encoding: strip leading and trailing ASCII whitespace, then match the
     // labels ASCII case-insensitively.
     auto space = [](char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; };
-    while (!label.empty() && space(label.front())) label.remove_prefix(1);
-    while (!label.empty() && space(label.back())) label.remove_suffix(1);
+    while (!label.empty() && space(label.front()))
+        label.remove_prefix(1);
+    while (!label.empty() && space(label.back()))
+        label.remove_suffix(1);
     char lower[32];
-    if (label.empty() || label.size() > sizeof lower) return nullptr;
+    if (label.empty() || label.size() > sizeof lower)
+        return nullptr;
     for (std::size_t i = 0; i < label.size(); ++i) {
         char c = label[i];
         lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
     std::string_view key(lower, label.size());
     const auto* end = labels::table + labels::label_count;
-    const auto* it = std::lower_bound(labels::table, end, key,
-                                      [](const labels::Label& l, std::string_view k) { return l.label < k; });
-    if (it == end || it->label != key) return nullptr;
+    const auto* it = std::lower_bound(
+        labels::table, end, key, [](const labels::Label& l, std::string_view k) { return l.label < k; });
+    if (it == end || it->label != key)
+        return nullptr;
     return &entries[it->encoding];
 }
 
-const Encoding& utf_8() { return encoding_of(Id::Utf8); }
-const Encoding& utf_16le() { return encoding_of(Id::Utf16Le); }
-const Encoding& utf_16be() { return encoding_of(Id::Utf16Be); }
-const Encoding& replacement() { return encoding_of(Id::Replacement); }
-const Encoding& x_user_defined() { return encoding_of(Id::XUserDefined); }
-const Encoding& windows_1252() { return encoding_of(Id::Windows1252); }
+const Encoding& utf_8()
+{
+    return encoding_of(Id::Utf8);
+}
+const Encoding& utf_16le()
+{
+    return encoding_of(Id::Utf16Le);
+}
+const Encoding& utf_16be()
+{
+    return encoding_of(Id::Utf16Be);
+}
+const Encoding& replacement()
+{
+    return encoding_of(Id::Replacement);
+}
+const Encoding& x_user_defined()
+{
+    return encoding_of(Id::XUserDefined);
+}
+const Encoding& windows_1252()
+{
+    return encoding_of(Id::Windows1252);
+}
 
-bool decode(const Encoding& encoding, std::string_view bytes, std::string& out) {
+bool decode(const Encoding& encoding, std::string_view bytes, std::string& out)
+{
     Id id = id_of(encoding);
     if (id == Id::Utf8 && is_valid_utf8(bytes)) {
         out.append(bytes);
         return false;
     }
-    if (is_single_byte(id)) return decode_single_byte(single_byte_table(id), bytes, out);
+    if (is_single_byte(id))
+        return decode_single_byte(single_byte_table(id), bytes, out);
     // Enough for text of two-byte characters, the usual case of the multi-byte encodings.
     out.reserve(out.size() + bytes.size() + bytes.size() / 2);
     ByteSink sink(out);
@@ -107,7 +146,8 @@ bool decode(const Encoding& encoding, std::string_view bytes, std::string& out) 
     case Id::XUserDefined: return decode_x_user_defined(bytes, sink);
     case Id::Replacement:
         // §14.1.1 replacement decoder: any input at all is one error, then the end.
-        if (bytes.empty()) return false;
+        if (bytes.empty())
+            return false;
         sink.replacement();
         return true;
     case Id::Gbk:
@@ -122,9 +162,11 @@ bool decode(const Encoding& encoding, std::string_view bytes, std::string& out) 
     return false;
 }
 
-std::optional<std::size_t> encode(const Encoding& encoding, std::string_view text, std::string& out) {
+std::optional<std::size_t> encode(const Encoding& encoding, std::string_view text, std::string& out)
+{
     Id id = id_of(encoding);
-    if (is_single_byte(id)) return encode_single_byte(single_byte_table(id), text, out);
+    if (is_single_byte(id))
+        return encode_single_byte(single_byte_table(id), text, out);
     out.reserve(out.size() + text.size());
     ByteSink sink(out);
     switch (id) {
@@ -133,7 +175,8 @@ std::optional<std::size_t> encode(const Encoding& encoding, std::string_view tex
     case Id::Utf16Be: return encode_utf16(Utf16::Be, text, sink);
     case Id::XUserDefined: return encode_x_user_defined(text, sink);
     case Id::Replacement:
-        if (text.empty()) return std::nullopt;
+        if (text.empty())
+            return std::nullopt;
         return 0;
     case Id::Gbk: return encode_gb18030(Gb::Gbk, text, sink);
     case Id::Gb18030: return encode_gb18030(Gb::Gb18030, text, sink);

@@ -12,7 +12,8 @@ namespace {
 using testing::DecodeCase;
 using testing::EncodeCase;
 
-TEST(Labels, FindTheirEncoding) {
+TEST(Labels, FindTheirEncoding)
+{
     struct Case {
         std::string_view label;
         std::string_view name; // empty: no encoding
@@ -60,8 +61,8 @@ TEST(Labels, FindTheirEncoding) {
         {"utf-8x", ""},
         {"windows_1252", ""},
         {"utf 8", ""},
-        {"\vutf-8", ""},             // vertical tab is not ASCII whitespace here
-        {"\xC2\xA0utf-8", ""},       // nor is U+00A0
+        {"\vutf-8", ""},       // vertical tab is not ASCII whitespace here
+        {"\xC2\xA0utf-8", ""}, // nor is U+00A0
         {std::string_view("utf-8\0", 6), ""},
         {"iso-8859-1-and-a-label-longer-than-any-real-one", ""},
         {"utf-32", ""},
@@ -77,7 +78,8 @@ TEST(Labels, FindTheirEncoding) {
     }
 }
 
-TEST(Labels, EveryEncodingIsFoundByItsNameAndIsUnique) {
+TEST(Labels, EveryEncodingIsFoundByItsNameAndIsUnique)
+{
     auto all = all_encodings();
     ASSERT_EQ(all.size(), 40u);
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -99,36 +101,43 @@ TEST(Labels, EveryEncodingIsFoundByItsNameAndIsUnique) {
     EXPECT_EQ(x_user_defined().name(), "x-user-defined");
 }
 
-TEST(Labels, TableIsSortedForTheBinarySearch) {
+TEST(Labels, TableIsSortedForTheBinarySearch)
+{
     for (std::size_t i = 1; i < labels::label_count; ++i)
         EXPECT_LT(labels::table[i - 1].label, labels::table[i].label);
 }
 
-TEST(Replacement, AnyInputIsOneError) {
+TEST(Replacement, AnyInputIsOneError)
+{
     const DecodeCase cases[] = {
         {"replacement", "", "", false},
         {"replacement", "41", "\uFFFD", true},
         {"iso-2022-cn", "1B 24 29 41 0E 41 41 0F", "\uFFFD", true},
     };
-    for (const auto& c : cases) testing::expect_decodes(c);
+    for (const auto& c : cases)
+        testing::expect_decodes(c);
     const EncodeCase encodes[] = {
         {"replacement", "", "", std::nullopt},
         {"replacement", "a", "", 0},
     };
-    for (const auto& c : encodes) testing::expect_encodes(c);
+    for (const auto& c : encodes)
+        testing::expect_encodes(c);
 }
 
-TEST(XUserDefined, UpperBytesArePrivateUse) {
+TEST(XUserDefined, UpperBytesArePrivateUse)
+{
     testing::expect_decodes({"x-user-defined", "41 80 FF", "A\uF780\uF7FF", false});
     const EncodeCase encodes[] = {
         {"x-user-defined", "A\uF780\uF7FF", "41 80 FF", std::nullopt},
         {"x-user-defined", "A\u00E9", "41", 1},
         {"x-user-defined", "\uF800", "", 0},
     };
-    for (const auto& c : encodes) testing::expect_encodes(c);
+    for (const auto& c : encodes)
+        testing::expect_encodes(c);
 }
 
-TEST(Decode, AppendsToWhatTheStringHolds) {
+TEST(Decode, AppendsToWhatTheStringHolds)
+{
     std::string out = "avant ";
     EXPECT_FALSE(decode(windows_1252(), "\xE9t\xE9", out));
     EXPECT_EQ(out, "avant \u00E9t\u00E9");
@@ -137,14 +146,17 @@ TEST(Decode, AppendsToWhatTheStringHolds) {
     EXPECT_EQ(bytes, "deja \xE9t\xE9");
 }
 
-TEST(Decode, LargeInputsCrossTheOutputBuffer) {
+TEST(Decode, LargeInputsCrossTheOutputBuffer)
+{
     // Many times the sink's block size, with a character split across every block boundary.
     std::string bytes;
-    for (int i = 0; i < 20000; ++i) bytes += "a\xA4\xA2";
+    for (int i = 0; i < 20000; ++i)
+        bytes += "a\xA4\xA2";
     std::string text;
     EXPECT_FALSE(decode(*encoding_for_label("euc-jp"), bytes, text));
     std::string expected;
-    for (int i = 0; i < 20000; ++i) expected += "a\u3042";
+    for (int i = 0; i < 20000; ++i)
+        expected += "a\u3042";
     EXPECT_EQ(text, expected);
     std::string back;
     EXPECT_FALSE(encode(*encoding_for_label("euc-jp"), text, back));

@@ -11,34 +11,41 @@ namespace uvak::whatwg {
 namespace {
 
 // §5 index gb18030 ranges code point: 0 for pointers outside the ranges.
-char32_t ranges_code_point(std::uint32_t pointer) {
-    if ((pointer > 39419 && pointer < 189000) || pointer > 1237575) return 0;
-    if (pointer == 7457) return 0xE7C7;
+char32_t ranges_code_point(std::uint32_t pointer)
+{
+    if ((pointer > 39419 && pointer < 189000) || pointer > 1237575)
+        return 0;
+    if (pointer == 7457)
+        return 0xE7C7;
     const auto* begin = index::gb18030_ranges;
     const auto* end = begin + index::gb18030_range_count;
     // The last range whose pointer is at most `pointer`.
-    const auto* it = std::upper_bound(begin, end, pointer,
-                                      [](std::uint32_t p, const std::uint32_t (&r)[2]) { return p < r[0]; });
+    const auto* it =
+        std::upper_bound(begin, end, pointer, [](std::uint32_t p, const std::uint32_t(&r)[2]) { return p < r[0]; });
     --it;
     return (*it)[1] + pointer - (*it)[0];
 }
 
 // §5 index gb18030 ranges pointer.
-std::uint32_t ranges_pointer(char32_t cp) {
-    if (cp == 0xE7C7) return 7457;
+std::uint32_t ranges_pointer(char32_t cp)
+{
+    if (cp == 0xE7C7)
+        return 7457;
     const auto* begin = index::gb18030_ranges;
     const auto* end = begin + index::gb18030_range_count;
     const auto* it = std::upper_bound(begin, end, static_cast<std::uint32_t>(cp),
-                                      [](std::uint32_t c, const std::uint32_t (&r)[2]) { return c < r[1]; });
+        [](std::uint32_t c, const std::uint32_t(&r)[2]) { return c < r[1]; });
     --it;
     return (*it)[0] + cp - (*it)[1];
 }
 
-const ReverseIndex& reverse() {
+const ReverseIndex& reverse()
+{
     static const ReverseIndex r = [] {
         ReverseIndex table(index::gb18030, [](std::uint32_t) { return true; });
         // Private-use code points that GB18030-2022 took out of the index keep their two bytes.
-        for (const auto& [cp, pointer] : index::gb18030_private_use) table.set(cp, pointer);
+        for (const auto& [cp, pointer] : index::gb18030_private_use)
+            table.set(cp, pointer);
         return table;
     }();
     return r;
@@ -46,7 +53,8 @@ const ReverseIndex& reverse() {
 
 } // namespace
 
-bool decode_gb18030(std::string_view bytes, ByteSink& out) {
+bool decode_gb18030(std::string_view bytes, ByteSink& out)
+{
     // §10.2.1 gb18030 decoder. `first`, `second`, `third` and `byte` are the bytes from i on;
     // "prepend" becomes a restart at the first byte to read again.
     return decode_multi_byte(bytes, out, [&](const unsigned char* p, std::size_t i, std::size_t n) {
@@ -55,8 +63,10 @@ bool decode_gb18030(std::string_view bytes, ByteSink& out) {
             out.code_point(0x20AC);
             return Step{1, false};
         }
-        if (first == 0xFF) return fail(out, 1);
-        if (i + 1 == n) return fail(out, 1); // the end of the stream after the first byte
+        if (first == 0xFF)
+            return fail(out, 1);
+        if (i + 1 == n)
+            return fail(out, 1); // the end of the stream after the first byte
         unsigned char byte = p[i + 1];
         if (!in(byte, 0x30, 0x39)) {
             char32_t cp = 0;
@@ -68,26 +78,33 @@ bool decode_gb18030(std::string_view bytes, ByteSink& out) {
         }
         // Four bytes: a failure after the second one reads everything after `first` again.
         unsigned char second = byte;
-        if (i + 2 == n) return fail(out, 2);
+        if (i + 2 == n)
+            return fail(out, 2);
         unsigned char third = p[i + 2];
-        if (!in(third, 0x81, 0xFE)) return fail(out, 1);
-        if (i + 3 == n) return fail(out, 3);
+        if (!in(third, 0x81, 0xFE))
+            return fail(out, 1);
+        if (i + 3 == n)
+            return fail(out, 3);
         unsigned char fourth = p[i + 3];
-        if (!in(fourth, 0x30, 0x39)) return fail(out, 1);
+        if (!in(fourth, 0x30, 0x39))
+            return fail(out, 1);
         std::uint32_t pointer = (((first - 0x81) * 10 + second - 0x30) * 126 + third - 0x81) * 10 + fourth - 0x30;
         char32_t cp = ranges_code_point(pointer);
-        if (cp == 0) return fail(out, 4);
+        if (cp == 0)
+            return fail(out, 4);
         out.code_point(cp);
         return Step{4, false};
     });
 }
 
-std::optional<std::size_t> encode_gb18030(Gb variant, std::string_view text, ByteSink& out) {
+std::optional<std::size_t> encode_gb18030(Gb variant, std::string_view text, ByteSink& out)
+{
     // §10.2.2 gb18030 encoder, with "is GBK" for the GBK encoder (§10.1.2).
     const bool is_gbk = variant == Gb::Gbk;
     const ReverseIndex& table = reverse();
     return encode_multi_byte(text, out, [&](char32_t cp) {
-        if (cp == 0xE5E5) return false;
+        if (cp == 0xE5E5)
+            return false;
         if (is_gbk && cp == 0x20AC) {
             out.room(1);
             out.put(0x80);
@@ -101,7 +118,8 @@ std::optional<std::size_t> encode_gb18030(Gb variant, std::string_view text, Byt
             out.put2(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail + offset));
             return true;
         }
-        if (is_gbk) return false;
+        if (is_gbk)
+            return false;
         pointer = ranges_pointer(cp);
         unsigned byte1 = pointer / (10 * 126 * 10);
         pointer %= 10 * 126 * 10;

@@ -10,7 +10,8 @@ namespace {
 using testing::DecodeCase;
 using testing::EncodeCase;
 
-TEST(Gb18030, Decodes) {
+TEST(Gb18030, Decodes)
+{
     const DecodeCase cases[] = {
         {"gbk", "C4 E3 BA C3", "\u4F60\u597D", false},
         {"gb18030", "80 A2 E3", "\u20AC\u20AC", false},
@@ -23,10 +24,10 @@ TEST(Gb18030, Decodes) {
         {"gb18030", "84 31 A4 39", "\uFFFF", false},
         {"gb18030", "90 30 81 30", "\U00010000", false},
         {"gb18030", "E3 32 9A 35", "\U0010FFFF", false},
-        {"gb18030", "E3 32 9A 36", "\uFFFD", true},   // past the last code point
-        {"gb18030", "84 31 A5 30", "\uFFFD", true},   // between the ranges of the BMP and the others
+        {"gb18030", "E3 32 9A 36", "\uFFFD", true}, // past the last code point
+        {"gb18030", "84 31 A5 30", "\uFFFD", true}, // between the ranges of the BMP and the others
         {"gb18030", "8F 39 FE 39", "\uFFFD", true},
-        {"gb18030", "FE 39 FE 39", "\uFFFD", true},   // four bytes of no code point: one error, no bytes read again
+        {"gb18030", "FE 39 FE 39", "\uFFFD", true}, // four bytes of no code point: one error, no bytes read again
         {"gb18030", "81 35 F4 36 81 35 F4 38", "\u1E3E\u1E40", false},
         {"gb18030", "83 36 C8 30", "\uE7C8", false},
         {"gb18030", "A1 AD A1 AB FE FE FE 40", "\u2026\uFF5E\uE4C5\uFA0C", false},
@@ -44,15 +45,23 @@ TEST(Gb18030, Decodes) {
         // Invalid in the middle: the bytes after the first are read again.
         {"gb18030", "81 30 41 30", "\uFFFD0A0", true},
         {"gb18030", "81 30 81 41", "\uFFFD0\u4E04", true},
-        {"gb18030", "81 30 81 7F 42", "\uFFFD0\uFFFD\x7F" "B", true},
-        {"gb18030", "81 7F 42", "\uFFFD\x7F" "B", true},
+        {"gb18030", "81 30 81 7F 42",
+            "\uFFFD0\uFFFD\x7F"
+            "B",
+            true},
+        {"gb18030", "81 7F 42",
+            "\uFFFD\x7F"
+            "B",
+            true},
         {"gb18030", "81 FF 42", "\uFFFDB", true},
         {"gb18030", "FF 42", "\uFFFDB", true},
     };
-    for (const auto& c : cases) testing::expect_decodes(c);
+    for (const auto& c : cases)
+        testing::expect_decodes(c);
 }
 
-TEST(Gb18030, Encodes) {
+TEST(Gb18030, Encodes)
+{
     const EncodeCase cases[] = {
         {"gb18030", "A\u4F60\u597D", "41 C4 E3 BA C3", std::nullopt},
         {"gb18030", "\u20AC", "A2 E3", std::nullopt},
@@ -69,7 +78,8 @@ TEST(Gb18030, Encodes) {
         {"gb18030", "\uFE10\uE78D\u9FB4\uE81E\u9FBB\uE864", "A6 D9 A6 D9 FE 59 FE 59 FE A0 FE A0", std::nullopt},
         {"gbk", "\uFE19\uE796", "A6 F3 A6 F3", std::nullopt},
     };
-    for (const auto& c : cases) testing::expect_encodes(c);
+    for (const auto& c : cases)
+        testing::expect_encodes(c);
 }
 
 } // namespace

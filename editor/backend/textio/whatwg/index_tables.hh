@@ -20,11 +20,14 @@ struct Index {
     const std::uint8_t* plane2;
 
     // §5 index code point: the code point for `pointer`, or 0 when the index has none.
-    char32_t code_point(std::uint32_t pointer) const {
+    char32_t code_point(std::uint32_t pointer) const
+    {
         std::uint32_t i = pointer - first; // wraps for pointers below `first`
-        if (i >= count) return 0;
+        if (i >= count)
+            return 0;
         char32_t cp = code_points[i];
-        if (plane2 && (plane2[i >> 3] >> (i & 7) & 1)) cp += 0x20000;
+        if (plane2 && (plane2[i >> 3] >> (i & 7) & 1))
+            cp += 0x20000;
         return cp;
     }
 };

@@ -11,7 +11,10 @@
 
 namespace uvak::whatwg {
 
-inline bool in(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
+inline bool in(unsigned char byte, unsigned char low, unsigned char high)
+{
+    return byte >= low && byte <= high;
+}
 
 // What a decoder did with the bytes at one position.
 struct Step {
@@ -21,8 +24,8 @@ struct Step {
 
 // `decode_at(p, i, n)` decodes the sequence that starts with the byte p[i] (>= 0x80) and
 // writes its code points or one U+FFFD. Returns whether any error was written.
-template <class DecodeAt>
-bool decode_multi_byte(std::string_view bytes, ByteSink& out, DecodeAt decode_at) {
+template <class DecodeAt> bool decode_multi_byte(std::string_view bytes, ByteSink& out, DecodeAt decode_at)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     bool errors = false;
@@ -31,7 +34,8 @@ bool decode_multi_byte(std::string_view bytes, ByteSink& out, DecodeAt decode_at
         std::size_t ascii = ascii_prefix(bytes.data() + i, n - i);
         out.bytes(bytes.data() + i, ascii);
         i += ascii;
-        if (i == n) break;
+        if (i == n)
+            break;
         Step step = decode_at(p, i, n);
         errors |= step.error;
         i += step.used;
@@ -41,7 +45,8 @@ bool decode_multi_byte(std::string_view bytes, ByteSink& out, DecodeAt decode_at
 
 // The end of a two-byte sequence whose lead was valid: `cp` is the code point found for the
 // pair (0 for none). Without one, the lead is an error and an ASCII trail byte is read again.
-inline Step finish_pair(ByteSink& out, char32_t cp, unsigned char trail) {
+inline Step finish_pair(ByteSink& out, char32_t cp, unsigned char trail)
+{
     if (cp != 0) {
         out.code_point(cp);
         return {2, false};
@@ -51,7 +56,8 @@ inline Step finish_pair(ByteSink& out, char32_t cp, unsigned char trail) {
 }
 
 // A lead byte that is not one, or one at the end of the input: one U+FFFD for `used` bytes.
-inline Step fail(ByteSink& out, std::size_t used) {
+inline Step fail(ByteSink& out, std::size_t used)
+{
     out.replacement();
     return {used, true};
 }
@@ -59,16 +65,19 @@ inline Step fail(ByteSink& out, std::size_t used) {
 // `encode_one(cp)` writes the bytes of a code point outside ASCII, or returns false when the
 // encoding has none. Returns the offset of the first character that could not be encoded.
 template <class EncodeOne>
-std::optional<std::size_t> encode_multi_byte(std::string_view text, ByteSink& out, EncodeOne encode_one) {
+std::optional<std::size_t> encode_multi_byte(std::string_view text, ByteSink& out, EncodeOne encode_one)
+{
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
         std::size_t ascii = ascii_prefix(text.data() + i, n - i);
         out.bytes(text.data() + i, ascii);
         i += ascii;
-        if (i == n) break;
+        if (i == n)
+            break;
         Scalar s = read_scalar(text, i);
-        if (s.length == 0 || !encode_one(s.code_point)) return i;
+        if (s.length == 0 || !encode_one(s.code_point))
+            return i;
         i += s.length;
     }
     return std::nullopt;

@@ -15,14 +15,16 @@ public:
 
     // §5 index pointer: the first pointer of `index` whose code point is cp, among the pointers
     // that `keep` accepts.
-    template <class Keep>
-    ReverseIndex(const index::Index& index, Keep keep) : bmp_(0x10000, none) {
+    template <class Keep> ReverseIndex(const index::Index& index, Keep keep) : bmp_(0x10000, none)
+    {
         for (std::uint32_t i = 0; i < index.count; ++i) {
             std::uint32_t pointer = index.first + i;
             char32_t cp = index.code_point(pointer);
-            if (cp == 0 || !keep(pointer)) continue;
+            if (cp == 0 || !keep(pointer))
+                continue;
             if (cp < 0x10000) {
-                if (bmp_[cp] == none) bmp_[cp] = static_cast<std::uint16_t>(pointer);
+                if (bmp_[cp] == none)
+                    bmp_[cp] = static_cast<std::uint16_t>(pointer);
             } else {
                 astral_.emplace_back(cp, pointer);
             }
@@ -31,8 +33,10 @@ public:
     }
 
     // The pointer for cp, or `none`.
-    std::uint32_t pointer(char32_t cp) const {
-        if (cp < 0x10000) return bmp_[cp];
+    std::uint32_t pointer(char32_t cp) const
+    {
+        if (cp < 0x10000)
+            return bmp_[cp];
         return astral_pointer(cp);
     }
 

@@ -13,7 +13,8 @@ namespace uvak::whatwg {
 
 namespace {
 
-bool high_bits(const unsigned char* p) {
+bool high_bits(const unsigned char* p)
+{
     std::uint64_t word;
     std::memcpy(&word, p, 8);
     return (word & 0x8080808080808080u) != 0;
@@ -33,7 +34,8 @@ struct EncodeTable {
     std::array<unsigned char, 0x10000> byte{};
 };
 
-const DecodeTable& decode_table(std::size_t table) {
+const DecodeTable& decode_table(std::size_t table)
+{
     static const auto tables = [] {
         auto t = std::make_unique<std::array<DecodeTable, index::single_byte_count>>();
         for (std::size_t k = 0; k < index::single_byte_count; ++k) {
@@ -41,7 +43,8 @@ const DecodeTable& decode_table(std::size_t table) {
             for (unsigned b = 0; b < 256; ++b) {
                 char32_t cp = b < 0x80 ? b : index::single_byte[k][b - 0x80];
                 d.error[b] = b >= 0x80 && cp == 0;
-                if (d.error[b]) cp = 0xFFFD;
+                if (d.error[b])
+                    cp = 0xFFFD;
                 auto* u = d.utf8[b];
                 if (cp < 0x80) {
                     *u = static_cast<unsigned char>(cp);
@@ -63,7 +66,8 @@ const DecodeTable& decode_table(std::size_t table) {
     return (*tables)[table];
 }
 
-const EncodeTable& encode_table(std::size_t table) {
+const EncodeTable& encode_table(std::size_t table)
+{
     // Built on first use of each encoding: 64 KiB each.
     static std::unique_ptr<EncodeTable> tables[index::single_byte_count];
     static std::once_flag once[index::single_byte_count];
@@ -71,7 +75,8 @@ const EncodeTable& encode_table(std::size_t table) {
         auto t = std::make_unique<EncodeTable>();
         for (std::size_t b = 0; b < 128; ++b) {
             char32_t cp = index::single_byte[table][b];
-            if (cp != 0 && t->byte[cp] == 0) t->byte[cp] = static_cast<unsigned char>(0x80 + b);
+            if (cp != 0 && t->byte[cp] == 0)
+                t->byte[cp] = static_cast<unsigned char>(0x80 + b);
         }
         tables[table] = std::move(t);
     });
@@ -80,7 +85,8 @@ const EncodeTable& encode_table(std::size_t table) {
 
 } // namespace
 
-bool decode_single_byte(std::size_t table, std::string_view bytes, std::string& out) {
+bool decode_single_byte(std::size_t table, std::string_view bytes, std::string& out)
+{
     // §9.1 single-byte decoder: an ASCII byte is its code point; any other byte is looked up
     // in the encoding's index at pointer byte − 0x80, and a missing entry is an error.
     // A first pass sizes the output exactly; the second writes it, eight ASCII bytes at a time.
@@ -116,7 +122,8 @@ bool decode_single_byte(std::size_t table, std::string_view bytes, std::string& 
     return errors != 0;
 }
 
-std::optional<std::size_t> encode_single_byte(std::size_t table, std::string_view text, std::string& out) {
+std::optional<std::size_t> encode_single_byte(std::size_t table, std::string_view text, std::string& out)
+{
     // §9.2 single-byte encoder: an ASCII code point is its byte; otherwise the index pointer
     // for the code point plus 0x80, or an error when the index has no pointer for it.
     // Never more bytes out than in: the output is written in place and trimmed.
@@ -165,17 +172,21 @@ std::optional<std::size_t> encode_single_byte(std::size_t table, std::string_vie
     return stop;
 }
 
-bool decode_x_user_defined(std::string_view bytes, ByteSink& out) {
+bool decode_x_user_defined(std::string_view bytes, ByteSink& out)
+{
     // §14.5.1 x-user-defined decoder: bytes 0x80 to 0xFF become U+F780 to U+F7FF.
-    for (unsigned char byte : bytes) out.code_point(byte < 0x80 ? byte : 0xF780 + byte - 0x80);
+    for (unsigned char byte : bytes)
+        out.code_point(byte < 0x80 ? byte : 0xF780 + byte - 0x80);
     return false;
 }
 
-std::optional<std::size_t> encode_x_user_defined(std::string_view text, ByteSink& out) {
+std::optional<std::size_t> encode_x_user_defined(std::string_view text, ByteSink& out)
+{
     // §14.5.2 x-user-defined encoder.
     for (std::size_t i = 0; i < text.size();) {
         Scalar s = read_scalar(text, i);
-        if (s.length == 0) return i;
+        if (s.length == 0)
+            return i;
         if (s.code_point < 0x80) {
             out.room(1);
             out.put(static_cast<unsigned char>(s.code_point));

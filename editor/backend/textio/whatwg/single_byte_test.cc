@@ -11,7 +11,8 @@ namespace {
 using testing::DecodeCase;
 using testing::EncodeCase;
 
-TEST(SingleByte, EveryTableRoundTrips) {
+TEST(SingleByte, EveryTableRoundTrips)
+{
     // Each byte decodes to its index entry and that encodes back to the byte; a byte without
     // entry is an error. The number of such holes per encoding is the standard's.
     struct Holes {
@@ -19,8 +20,14 @@ TEST(SingleByte, EveryTableRoundTrips) {
         int count;
     };
     const Holes holes[] = {
-        {Id::Iso8859_3, 7}, {Id::Iso8859_6, 45}, {Id::Iso8859_7, 3}, {Id::Iso8859_8, 36},
-        {Id::Iso8859_8I, 36}, {Id::Windows874, 8}, {Id::Windows1253, 3}, {Id::Windows1255, 10},
+        {Id::Iso8859_3, 7},
+        {Id::Iso8859_6, 45},
+        {Id::Iso8859_7, 3},
+        {Id::Iso8859_8, 36},
+        {Id::Iso8859_8I, 36},
+        {Id::Windows874, 8},
+        {Id::Windows1253, 3},
+        {Id::Windows1255, 10},
         {Id::Windows1257, 2},
     };
     for (auto id = Id::Ibm866; id <= Id::XMacCyrillic; id = static_cast<Id>(static_cast<int>(id) + 1)) {
@@ -41,12 +48,14 @@ TEST(SingleByte, EveryTableRoundTrips) {
         }
         int expected = 0;
         for (const Holes& h : holes)
-            if (h.id == id) expected = h.count;
+            if (h.id == id)
+                expected = h.count;
         EXPECT_EQ(errors, expected) << e.name();
     }
 }
 
-TEST(SingleByte, Decodes) {
+TEST(SingleByte, Decodes)
+{
     const DecodeCase cases[] = {
         {"windows-1252", "63 61 66 E9 20 80", "caf\u00E9 \u20AC", false},
         {"windows-1252", "81 9D", "\u0081\u009D", false},
@@ -64,23 +73,27 @@ TEST(SingleByte, Decodes) {
         {"windows-874", "A1", "\u0E01", false},
         {"windows-1253", "C1 AA", "\u0391\uFFFD", true},
     };
-    for (const auto& c : cases) testing::expect_decodes(c);
+    for (const auto& c : cases)
+        testing::expect_decodes(c);
 }
 
-TEST(SingleByte, EncodesOrStopsAtTheFirstUnmappable) {
+TEST(SingleByte, EncodesOrStopsAtTheFirstUnmappable)
+{
     const EncodeCase cases[] = {
         {"windows-1252", "caf\u00E9 \u20AC", "63 61 66 E9 20 80", std::nullopt},
-        {"windows-1252", "a\u0101b", "61", 1},                 // ā starts at byte 1
+        {"windows-1252", "a\u0101b", "61", 1}, // ā starts at byte 1
         {"windows-1252", "\u00E9\u00E9\u65E5", "E9 E9", 4},
         {"windows-1252", "ab\U0001F600", "61 62", 2},
         {"iso-8859-15", "\u20AC\u00A4", "A4", 3},
         {"windows-1251", "\u041F\u0440\u0438\u0432\u0435\u0442", "CF F0 E8 E2 E5 F2", std::nullopt},
         {"koi8-u", "\u0491", "AD", std::nullopt},
     };
-    for (const auto& c : cases) testing::expect_encodes(c);
+    for (const auto& c : cases)
+        testing::expect_encodes(c);
 }
 
-TEST(SingleByte, UpperBytesAtEveryPositionOfTheWordLoop) {
+TEST(SingleByte, UpperBytesAtEveryPositionOfTheWordLoop)
+{
     // ASCII is copied eight bytes at a time: a letter, a hole or an unmappable character
     // anywhere must still be seen.
     const Encoding& cyrillic = *encoding_for_label("windows-1251");

@@ -4,7 +4,8 @@
 
 namespace uvak::whatwg {
 
-bool decode_utf16(Utf16 variant, std::string_view bytes, ByteSink& out) {
+bool decode_utf16(Utf16 variant, std::string_view bytes, ByteSink& out)
+{
     // §14.2.1 shared UTF-16 decoder. The units are read in pairs; "prepend the bytes of code
     // unit" after a lead surrogate without its trail means: read that unit again as a new one.
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -47,15 +48,20 @@ bool decode_utf16(Utf16 variant, std::string_view bytes, ByteSink& out) {
     return errors;
 }
 
-std::optional<std::size_t> encode_utf16(Utf16 variant, std::string_view text, ByteSink& out) {
+std::optional<std::size_t> encode_utf16(Utf16 variant, std::string_view text, ByteSink& out)
+{
     const bool big_endian = variant == Utf16::Be;
     auto unit = [&](char32_t cu) {
         auto hi = static_cast<unsigned char>(cu >> 8), lo = static_cast<unsigned char>(cu & 0xFF);
-        if (big_endian) out.put2(hi, lo); else out.put2(lo, hi);
+        if (big_endian)
+            out.put2(hi, lo);
+        else
+            out.put2(lo, hi);
     };
     for (std::size_t i = 0; i < text.size();) {
         Scalar s = read_scalar(text, i);
-        if (s.length == 0) return i;
+        if (s.length == 0)
+            return i;
         if (s.code_point < 0x10000) {
             unit(s.code_point);
         } else {

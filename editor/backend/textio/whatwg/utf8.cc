@@ -11,19 +11,24 @@ namespace {
 // valid; otherwise 0, with `consumed` set to the bytes the standard's decoder turns into one
 // U+FFFD (the lead and the continuation bytes accepted before the fault, or all that is left
 // when the input ends inside the sequence).
-unsigned sequence_at(const unsigned char* p, std::size_t i, std::size_t n, unsigned& consumed) {
+unsigned sequence_at(const unsigned char* p, std::size_t i, std::size_t n, unsigned& consumed)
+{
     unsigned char lead = p[i];
     unsigned needed;
     unsigned char lower = 0x80, upper = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         needed = 1;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-        if (lead == 0xE0) lower = 0xA0;
-        if (lead == 0xED) upper = 0x9F;
+        if (lead == 0xE0)
+            lower = 0xA0;
+        if (lead == 0xED)
+            upper = 0x9F;
         needed = 2;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-        if (lead == 0xF0) lower = 0x90;
-        if (lead == 0xF4) upper = 0x8F;
+        if (lead == 0xF0)
+            lower = 0x90;
+        if (lead == 0xF4)
+            upper = 0x8F;
         needed = 3;
     } else {
         consumed = 1;
@@ -47,7 +52,8 @@ unsigned sequence_at(const unsigned char* p, std::size_t i, std::size_t n, unsig
 
 } // namespace
 
-std::size_t valid_utf8_prefix(std::string_view bytes) {
+std::size_t valid_utf8_prefix(std::string_view bytes)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
@@ -59,7 +65,8 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
             std::memcpy(&b, p + i + 8, 8);
             std::memcpy(&c, p + i + 16, 8);
             std::memcpy(&d, p + i + 24, 8);
-            if ((a | b | c | d) & 0x8080808080808080u) break;
+            if ((a | b | c | d) & 0x8080808080808080u)
+                break;
             i += 32;
         }
         i += ascii_prefix(bytes.data() + i, n - i);
@@ -69,12 +76,13 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
             if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
                 i += 2;
             } else if (lead >= 0xE1 && lead <= 0xEC && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
-                       (p[i + 2] & 0xC0) == 0x80) {
+                (p[i + 2] & 0xC0) == 0x80) {
                 i += 3;
             } else {
                 unsigned consumed;
                 unsigned length = sequence_at(p, i, n, consumed);
-                if (length == 0) return i;
+                if (length == 0)
+                    return i;
                 i += length;
             }
         }
@@ -82,23 +90,29 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
     return n;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
+bool is_valid_utf8(std::string_view bytes)
+{
     return valid_utf8_prefix(bytes) == bytes.size();
 }
 
-Scalar read_scalar(std::string_view text, std::size_t i) {
+Scalar read_scalar(std::string_view text, std::size_t i)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     unsigned char lead = p[i];
-    if (lead < 0x80) return {lead, 1};
+    if (lead < 0x80)
+        return {lead, 1};
     unsigned consumed;
     unsigned length = sequence_at(p, i, text.size(), consumed);
-    if (length == 0) return {0, 0};
+    if (length == 0)
+        return {0, 0};
     char32_t cp = lead & (0x7F >> length);
-    for (unsigned k = 1; k < length; ++k) cp = cp << 6 | (p[i + k] & 0x3F);
+    for (unsigned k = 1; k < length; ++k)
+        cp = cp << 6 | (p[i + k] & 0x3F);
     return {cp, length};
 }
 
-bool decode_utf8(std::string_view bytes, ByteSink& out) {
+bool decode_utf8(std::string_view bytes, ByteSink& out)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     bool errors = false;
@@ -107,7 +121,8 @@ bool decode_utf8(std::string_view bytes, ByteSink& out) {
         std::size_t valid = valid_utf8_prefix(bytes.substr(i));
         out.bytes(bytes.data() + i, valid);
         i += valid;
-        if (i == n) break;
+        if (i == n)
+            break;
         unsigned consumed;
         sequence_at(p, i, n, consumed);
         out.replacement();
@@ -117,10 +132,12 @@ bool decode_utf8(std::string_view bytes, ByteSink& out) {
     return errors;
 }
 
-std::optional<std::size_t> encode_utf8(std::string_view text, ByteSink& out) {
+std::optional<std::size_t> encode_utf8(std::string_view text, ByteSink& out)
+{
     std::size_t valid = valid_utf8_prefix(text);
     out.bytes(text.data(), valid);
-    if (valid < text.size()) return valid;
+    if (valid < text.size())
+        return valid;
     return std::nullopt;
 }
 

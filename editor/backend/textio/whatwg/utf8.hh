@@ -13,14 +13,17 @@
 namespace uvak::whatwg {
 
 // The number of leading bytes of [p, p + n) below 0x80, eight at a time.
-inline std::size_t ascii_prefix(const char* p, std::size_t n) {
+inline std::size_t ascii_prefix(const char* p, std::size_t n)
+{
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080u) break;
+        if (word & 0x8080808080808080u)
+            break;
     }
-    while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
     return i;
 }
 

@@ -10,7 +10,8 @@ namespace {
 using testing::DecodeCase;
 using testing::EncodeCase;
 
-TEST(Utf8, DecodesReplacingEachMaximalSubpart) {
+TEST(Utf8, DecodesReplacingEachMaximalSubpart)
+{
     const DecodeCase cases[] = {
         {"utf-8", "", "", false},
         {"utf-8", "41 C3 A9 E2 82 AC F0 9F 98 80", "A\u00E9\u20AC\U0001F600", false},
@@ -22,18 +23,19 @@ TEST(Utf8, DecodesReplacingEachMaximalSubpart) {
         {"utf-8", "41 E2 82 41 E2", "A\uFFFDA\uFFFD", true},
         {"utf-8", "80", "\uFFFD", true},
         {"utf-8", "FF FE", "\uFFFD\uFFFD", true},
-        {"utf-8", "C0 80", "\uFFFD\uFFFD", true},             // overlong
-        {"utf-8", "E0 80 80", "\uFFFD\uFFFD\uFFFD", true},    // overlong
-        {"utf-8", "ED A0 80", "\uFFFD\uFFFD\uFFFD", true},    // surrogate
+        {"utf-8", "C0 80", "\uFFFD\uFFFD", true},                   // overlong
+        {"utf-8", "E0 80 80", "\uFFFD\uFFFD\uFFFD", true},          // overlong
+        {"utf-8", "ED A0 80", "\uFFFD\uFFFD\uFFFD", true},          // surrogate
         {"utf-8", "F4 90 80 80", "\uFFFD\uFFFD\uFFFD\uFFFD", true}, // above U+10FFFF
         {"utf-8", "F4 8F BF BF", "\U0010FFFF", false},
-        {"utf-8", "61 F1 80 80 E1 80 C2 62 80 63 80 BF 64",
-         "a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd", true},
+        {"utf-8", "61 F1 80 80 E1 80 C2 62 80 63 80 BF 64", "a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd", true},
     };
-    for (const auto& c : cases) testing::expect_decodes(c);
+    for (const auto& c : cases)
+        testing::expect_decodes(c);
 }
 
-TEST(Utf8, ValidityAtEveryPositionOfTheWordLoop) {
+TEST(Utf8, ValidityAtEveryPositionOfTheWordLoop)
+{
     // The ASCII fast path reads 32 and 8 bytes at a time: a fault anywhere must still be seen.
     for (std::size_t length : {1u, 7u, 8u, 9u, 31u, 32u, 33u, 64u, 71u}) {
         std::string ascii(length, 'a');
@@ -53,13 +55,15 @@ TEST(Utf8, ValidityAtEveryPositionOfTheWordLoop) {
     EXPECT_TRUE(is_valid_utf8(""));
 }
 
-TEST(Utf8, EncodesValidTextAndStopsWhereItIsNot) {
+TEST(Utf8, EncodesValidTextAndStopsWhereItIsNot)
+{
     const EncodeCase cases[] = {
         {"utf-8", "A\u00E9\U0001F600", "41 C3 A9 F0 9F 98 80", std::nullopt},
         {"utf-8", "ab\xFF", "61 62", 2},
         {"utf-8", "ab\xE2\x82", "61 62", 2},
     };
-    for (const auto& c : cases) testing::expect_encodes(c);
+    for (const auto& c : cases)
+        testing::expect_encodes(c);
 }
 
 } // namespace

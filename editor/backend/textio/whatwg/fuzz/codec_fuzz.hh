@@ -14,12 +14,15 @@
 
 namespace uvak::whatwg::fuzz {
 
-inline void check(bool ok) {
-    if (!ok) std::abort();
+inline void check(bool ok)
+{
+    if (!ok)
+        std::abort();
 }
 
-inline void run(std::initializer_list<std::string_view> labels, const std::uint8_t* data, std::size_t size,
-                bool round_trip) {
+inline void run(
+    std::initializer_list<std::string_view> labels, const std::uint8_t* data, std::size_t size, bool round_trip)
+{
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     for (std::string_view label : labels) {
         const Encoding* encoding = encoding_for_label(label);
