@@ -1,4 +1,5 @@
 // One Chromium for a suite, one test server (with its own uvaktext-headless and per-user folder) per page.
+import assert from 'node:assert/strict';
 import { mkdtemp, mkdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -94,4 +95,33 @@ export async function openPage(browser, { colorScheme = 'light' } = {}) {
       await rm(dir, { recursive: true, force: true });
     },
   };
+}
+
+/** Opens a path through the open dialog, as the user does (never twice within the repeat window). */
+export async function openThroughDialog(t, file) {
+  await new Promise((r) => setTimeout(r, 350));
+  t.shell.openAnswers.push([file]);
+  t.menu('open');
+}
+
+export async function typeInEditor(t, text) {
+  await t.page.locator('.editor-host:not([hidden]) .cm-content').click();
+  await t.page.keyboard.press('Control+End');
+  await t.page.keyboard.type(text);
+}
+
+/** Titles are fire-and-forget calls: wait for the last one to arrive. */
+export async function title(t, expected) {
+  await t.until(() => t.shell.title === expected, `title ${expected}`).catch(() => {});
+  assert.equal(t.shell.title, expected);
+}
+
+/** Runs a test body on a fresh page and closes it whatever happens. */
+export async function withPage(browser, body, options) {
+  const t = await openPage(browser, options);
+  try {
+    await body(t);
+  } finally {
+    await t.close();
+  }
 }

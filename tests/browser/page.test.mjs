@@ -3,50 +3,23 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmod, mkdir, readFile, stat, truncate, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launchBrowser, openPage } from './harness.mjs';
+import { launchBrowser, openThroughDialog, title, typeInEditor, withPage as withPageOf } from './harness.mjs';
 
 let browser;
 before(async () => {
   browser = await launchBrowser();
 });
 
-/** Runs a test body on a fresh page and closes it whatever happens. */
-async function withPage(body, options) {
-  const t = await openPage(browser, options);
-  try {
-    await body(t);
-  } finally {
-    await t.close();
-  }
-}
+const withPage = (body, options) => withPageOf(browser, body, options);
 
 after(async () => {
   await browser?.close();
 });
 
-/** Opens a path through the open dialog, as the user does (never twice within the repeat window). */
-async function openThroughDialog(t, file) {
-  await new Promise((r) => setTimeout(r, 350));
-  t.shell.openAnswers.push([file]);
-  t.menu('open');
-}
-
 /** The recent-files submenu as last set; menu updates are fire-and-forget like titles. */
 async function recentLabel(t, expected) {
   await t.until(() => t.shell.submenus.get('recent')?.[0]?.label === expected, `recent ${expected}`).catch(() => {});
   assert.equal(t.shell.submenus.get('recent')[0].label, expected);
-}
-
-async function typeInEditor(t, text) {
-  await t.page.locator('.editor-host:not([hidden]) .cm-content').click();
-  await t.page.keyboard.press('Control+End');
-  await t.page.keyboard.type(text);
-}
-
-/** Titles are fire-and-forget calls: wait for the last one to arrive. */
-async function title(t, expected) {
-  await t.until(() => t.shell.title === expected, `title ${expected}`).catch(() => {});
-  assert.equal(t.shell.title, expected);
 }
 
 const writes = (t) => t.shell.calls.filter((c) => c === 'write_text').length;

@@ -259,12 +259,12 @@ export class WindowCore implements WindowContext {
     if (doc.id === this.activeId) this.updateTitle();
   }
 
-  markSaved(doc: Doc, text: Text): void {
+  markSaved(doc: Doc, text: Text, how: 'saved' | 'reloaded'): void {
     const d = doc as Mutable<Doc>;
     d.saved = text;
     d.savedMeta = saveKey(d);
     this.trackModified(d);
-    this.each((f) => f.onSaved?.(this, d));
+    if (how === 'saved') this.each((f) => f.onSaved?.(this, d));
   }
 
   private trackModified(doc: Doc): void {

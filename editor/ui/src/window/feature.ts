@@ -48,8 +48,8 @@ export interface WindowContext {
   removeDoc(doc: Doc, replace?: boolean): void;
   /** Changes a document's record; the modified mark, the title and the view follow. */
   update(doc: Doc, change: DocChange): void;
-  /** The document as it now stands becomes the saved state. */
-  markSaved(doc: Doc, text: Doc['saved']): void;
+  /** The text and save settings as they now stand become the saved state, after a save or a reload. */
+  markSaved(doc: Doc, text: Doc['saved'], how: 'saved' | 'reloaded'): void;
   /** A language chosen by hand (auto false) stays; detection may replace only an automatic one. */
   setLanguage(doc: Doc, lang: string, auto: boolean): void;
   setIndent(doc: Doc, indent: Doc['indent']): void;

@@ -1,13 +1,84 @@
 // Changes made to open files by other programs: the poll, the banners, reloading and reopening.
-import type { Feature } from '../../window';
+import { invoke } from '../../bridge';
+import type { Banner, Doc, Stat } from '../../doc';
+import { encodings } from '../../encoding';
+import type { Feature, WindowContext } from '../../window';
+import { compareStat } from './compare';
+import { reload } from './reload';
+
+const POLL_MS = 2000;
+
+const deleted: Banner = {
+  kind: 'deleted',
+  text: 'Le fichier a été supprimé ou déplacé sur le disque. Enregistrez pour le recréer.',
+};
+
+function changed(modified: boolean): Banner {
+  return {
+    kind: 'changed',
+    text: `Le fichier a été modifié par un autre programme. Recharger ?${modified ? ' (vos modifications seraient perdues)' : ''}`,
+    buttons: [
+      { label: 'Recharger', command: 'banner.reload' },
+      { label: 'Ignorer', command: 'banner.hide' },
+    ],
+  };
+}
 
 export function external(): Feature {
+  // One poll at a time: a slow backend never piles requests up.
+  let polling = false;
+
+  async function poll(ctx: WindowContext): Promise<void> {
+    if (polling) return;
+    const watched = ctx.docs.filter((d) => d.path && d.stat);
+    if (watched.length === 0) return;
+    const paths = watched.map((d) => d.path!);
+    polling = true;
+    let stats: Stat[];
+    try {
+      stats = await invoke<Stat[]>('stat_files', { paths });
+    } catch {
+      return;
+    } finally {
+      polling = false;
+    }
+    if (!Array.isArray(stats) || stats.length !== watched.length) return;
+    watched.forEach((doc, i) => {
+      // The answer is compared with what the document knows now: its own saves and reloads stored theirs.
+      if (!ctx.docs.includes(doc) || doc.path !== paths[i] || !doc.stat) return;
+      const now = stats[i];
+      const change = compareStat(doc.stat, now);
+      if (change === 'deleted') ctx.update(doc, { missing: true, stat: now, banner: deleted });
+      else if (change === 'changed') ctx.update(doc, { missing: false, stat: now, banner: changed(doc.modified) });
+    });
+  }
+
+  const onActive =
+    (fn: (ctx: WindowContext, doc: Doc, arg: string) => void | Promise<unknown>) => (ctx: WindowContext, arg: string) => {
+      const doc = ctx.active();
+      if (doc) return fn(ctx, doc, arg);
+    };
+
   return {
     name: 'external',
-    // The poll and the reload arrive with their own work; until then these commands do nothing.
     commands: [
-      { id: 'reload', run: () => {} },
-      { prefix: 'reopen.', run: () => {} },
+      { id: 'reload', run: onActive((ctx, doc) => reload(ctx, doc, null, true)) },
+      // The "Recharger" of a "changed" banner: the banner was the question.
+      { id: 'banner.reload', run: onActive((ctx, doc) => reload(ctx, doc, null, false)) },
+      {
+        prefix: 'reopen.',
+        run: onActive((ctx, doc, n) => {
+          const row = /^\d+$/.test(n) ? encodings[Number(n)] : undefined;
+          if (!row) return;
+          if (!doc.path) {
+            ctx.showStatus("Le document n'est pas encore enregistré : choisissez l'encodage d'enregistrement.");
+            return;
+          }
+          return reload(ctx, doc, row.encoding, true);
+        }),
+      },
     ],
+    onReady: (ctx) => ctx.every(POLL_MS, () => void poll(ctx)),
+    onFocus: (ctx) => void poll(ctx),
   };
 }

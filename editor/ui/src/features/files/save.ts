@@ -83,7 +83,7 @@ export class Saver {
         readonly: false,
         ...(doc.banner?.kind !== 'warn' ? { banner: null } : {}),
       });
-      ctx.markSaved(doc, text);
+      ctx.markSaved(doc, text, 'saved');
       if (moved && doc.langAuto) ctx.setLanguage(doc, detectLanguage(path, doc.view.state.doc.line(1).text), true);
       await this.recent.add(ctx, path);
       ctx.showStatus(`Enregistré : ${path}`);

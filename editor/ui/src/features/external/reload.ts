@@ -1,0 +1,68 @@
+// Reading an open document's file again, with its encoding detected anew, kept or chosen.
+import { isolateHistory } from '@codemirror/commands';
+import { invoke } from '../../bridge';
+import { displayName, type Doc } from '../../doc';
+import { encodingLabel } from '../../encoding';
+import { normalizeError, type WindowContext } from '../../window';
+import type { Opened } from '../files';
+
+/** The whole text replaced in one undoable change, the cursor on the same line and column where they still exist. */
+function replaceText(doc: Doc, text: string): void {
+  const view = doc.view;
+  const before = view.state;
+  const head = before.selection.main.head;
+  const line = before.doc.lineAt(head);
+  const top = view.scrollDOM.scrollTop;
+  const changes = { from: 0, to: before.doc.length, insert: text };
+  const after = before.update({ changes }).state.doc;
+  const target = after.line(Math.min(line.number, after.lines));
+  view.dispatch({
+    changes,
+    selection: { anchor: target.from + Math.min(head - line.from, target.length) },
+    // One step of its own in the history, never merged with the typing before it.
+    annotations: isolateHistory.of('full'),
+  });
+  view.scrollDOM.scrollTop = top;
+  view.requestMeasure({ read: () => null, write: () => void (view.scrollDOM.scrollTop = top) });
+}
+
+/** Reloads a document; `encoding` is the caller's choice, `confirm` asks first when the document is modified. */
+export async function reload(ctx: WindowContext, doc: Doc, encoding: string | null, confirm: boolean): Promise<void> {
+  if (!doc.path) return;
+  if (confirm && doc.modified) {
+    const answer = await ctx.ask({
+      title: 'Recharger',
+      body: `Abandonner vos modifications de « ${displayName(doc)} » et relire le fichier sur le disque ?`,
+      buttons: [
+        { label: 'Recharger', value: 'reload', kind: 'danger' },
+        { label: 'Annuler', value: 'cancel' },
+      ],
+    });
+    if (answer !== 'reload') return;
+  }
+  const chosen = encoding ?? (doc.encodingForced ? doc.encoding : null);
+  const path = doc.path;
+  let opened: Opened;
+  try {
+    opened = await invoke<Opened>('read_text', { path, encoding: chosen, force: true });
+  } catch (failure) {
+    await ctx.inform('Rechargement impossible', normalizeError(failure).message);
+    return;
+  }
+  // Closed or saved elsewhere meanwhile: the answer belongs to a document that no longer stands there.
+  if (!ctx.docs.includes(doc) || doc.path !== path) return;
+  replaceText(doc, opened.text);
+  const label = encodingLabel(opened.encoding, opened.bom);
+  ctx.update(doc, {
+    encoding: opened.encoding,
+    bom: opened.bom,
+    eol: opened.eol,
+    encodingForced: chosen !== null,
+    missing: false,
+    stat: opened.stat,
+    readonly: opened.readonly,
+    banner: opened.lossy ? { kind: 'warn', text: `Certains octets ne sont pas valides en ${label} (affichés « � »).` } : null,
+  });
+  ctx.markSaved(doc, doc.view.state.doc, 'reloaded');
+  ctx.showStatus(encoding !== null ? `Rouvert en ${label}` : 'Fichier rechargé');
+}
