@@ -61,6 +61,30 @@ try {
   assert.ok(fs.statSync(shot).size > 10000);
   console.log(`ok   open, type, save with Ctrl+S (screenshot: ${shot})`);
   passed++;
+
+  // Another program rewrites the file: the poll raises the banner, whose "Recharger" shows the new text.
+  const rewritten = Date.now();
+  execFileSync('sh', ['-c', 'printf "Réécrit ailleurs\\n" > "$1"', 'sh', file]);
+  await waitFor('the changed banner', async () => (await snapshot()).docs[0].banner?.kind === 'changed', 3000, 50);
+  const within = Date.now() - rewritten;
+  const shots = {};
+  for (const scheme of ['light', 'dark']) {
+    // The preferences event another window sends when its user changes the theme.
+    await session.exec(`window.__uvak_event('prefs', JSON.stringify({ theme: '${scheme}' }))`);
+    await waitFor(
+      `the ${scheme} look`,
+      async () => (await session.exec("return document.documentElement.classList.contains('dark')")) === (scheme === 'dark'),
+      5000,
+    );
+    await sleep(300);
+    shots[scheme] = path.join(outDir, `page-window-banner-${scheme}.png`);
+    execFileSync('import', ['-window', 'root', shots[scheme]], { env: { ...process.env, DISPLAY: xvfb.display } });
+  }
+  await session.exec("document.querySelector('.banner button').click()");
+  await waitFor('the reloaded text', async () => (await snapshot()).docs[0].text === 'Réécrit ailleurs\n', 5000);
+  assert.equal((await snapshot()).docs[0].banner, null);
+  console.log(`ok   another program's change: banner after ${within} ms, reloaded (screenshots: ${shots.light}, ${shots.dark})`);
+  passed++;
   await session.invoke('shell.destroy').catch(() => {});
 } catch (error) {
   console.log(`FAIL open, type, save with Ctrl+S: ${error.stack || error}\n${editor.stderrText}`);
