@@ -83,6 +83,36 @@ try {
     // What the backend's read and the test bridge's transfer alone take, for reading the ratio.
     console.log(`page_open_50mib_baseline_raw_view: ${base.toFixed(0)} ms`);
     console.log(`page_open_50mib_read_and_transfer_only: ${median(bridge).toFixed(0)} ms`);
+
+    // The external-change poll with 200 open documents: one stat_files round trip through the page,
+    // against the same call sent straight to the backend.
+    const many = [];
+    for (let i = 0; i < 200; i++) {
+      const p = path.join(t.files, `suivi-${i}.txt`);
+      await writeFile(p, `fichier ${i}\n`);
+      many.push(p);
+    }
+    await t.page.evaluate(async (paths) => {
+      for (const p of paths) await window.__uvak.run(`recent:${p}`);
+    }, many);
+    const polls = [];
+    const bare = [];
+    for (let run = 0; run < 15; run++) {
+      await new Promise((r) => setTimeout(r, 320));
+      polls.push(
+        await t.page.evaluate(async () => {
+          const start = performance.now();
+          await window.__uvak.run('external.poll');
+          return performance.now() - start;
+        }),
+      );
+      const start = performance.now();
+      await t.server.headlessCall('stat_files', { paths: [file, ...many] });
+      bare.push(performance.now() - start);
+    }
+    const poll = median(polls);
+    console.log(`page_poll_200_docs: ${poll.toFixed(1)} ms (ratio ${(poll / median(bare)).toFixed(2)}, goal ≤ 1.5)`);
+    console.log(`page_poll_200_docs_baseline_bare_stat_files: ${median(bare).toFixed(1)} ms`);
   } finally {
     await t.close();
   }

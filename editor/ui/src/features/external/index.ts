@@ -63,6 +63,8 @@ export function external(): Feature {
     name: 'external',
     commands: [
       { id: 'reload', run: onActive((ctx, doc) => reload(ctx, doc, null, true)) },
+      // One poll now, awaited: what the timer and the focus run, for measuring it.
+      { id: 'external.poll', run: poll },
       // The "Recharger" of a "changed" banner: the banner was the question.
       { id: 'banner.reload', run: onActive((ctx, doc) => reload(ctx, doc, null, false)) },
       {
