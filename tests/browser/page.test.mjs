@@ -209,6 +209,33 @@ describe('opening, editing and saving', () => {
   });
 });
 
+describe('save settings', () => {
+  it('marks a document modified by its save encoding and line endings alone, and saves with them', async () => {
+    await withPage(async (t) => {
+      const file = path.join(t.files, 'réglages.txt');
+      await writeFile(file, 'un\ndeux\n');
+      await openThroughDialog(t, file);
+      await t.until((s) => s.docs[0]?.path === file, 'opened');
+      t.menu('enc.1');
+      await t.until((s) => s.docs[0].modified, 'modified by the BOM');
+      assert.equal(await t.page.locator('.statusbar .state').textContent(), 'Modifié');
+      await new Promise((r) => setTimeout(r, 320));
+      t.menu('enc.0');
+      await t.until((s) => !s.docs[0].modified, 'back to what was read');
+      t.menu('eol.crlf');
+      await t.until((s) => s.docs[0].modified && s.docs[0].eol === 'crlf', 'modified by the line endings');
+      t.menu('indent.w.2');
+      await t.page.locator('.statusbar .sb', { hasText: 'Espaces : 2' }).waitFor();
+      await new Promise((r) => setTimeout(r, 320));
+      t.menu('enc.1');
+      await new Promise((r) => setTimeout(r, 320));
+      t.menu('save');
+      await t.until((s) => !s.docs[0].modified, 'saved');
+      assert.deepEqual([...(await readFile(file))], [0xef, 0xbb, 0xbf, ...Buffer.from('un\r\ndeux\r\n')]);
+    });
+  });
+});
+
 describe('tabs', () => {
   it('numbers untitled documents with the smallest free number and never leaves the window empty', async () => {
     await withPage(async (t) => {

@@ -1,14 +1,17 @@
 // The status bar's buttons and their choosers: language, indentation, save encoding, line endings.
 import { encodings, eols, sameEncoding } from '../../encoding';
 import { lookup, languages } from '../../lang';
+import type { Doc } from '../../doc';
 import type { Feature, WindowContext } from '../../window';
 import { Buttons } from './buttons';
+import { chooseEncoding, chooseEol, chooseIndent } from './settings';
 
 /** A command with an argument on the active document; nothing without one. */
 const onActive =
-  (fn: (ctx: WindowContext, arg: string) => void) =>
+  (fn: (ctx: WindowContext, doc: Doc, arg: string) => void) =>
   (ctx: WindowContext, arg: string): void => {
-    if (ctx.active()) fn(ctx, arg);
+    const doc = ctx.active();
+    if (doc) fn(ctx, doc, arg);
   };
 
 export function choosers(): Feature {
@@ -17,14 +20,13 @@ export function choosers(): Feature {
     commands: [
       {
         prefix: 'lang.',
-        run: onActive((ctx, id) => {
-          if (lookup(id).id === id) ctx.setLanguage(ctx.active()!, id, false);
+        run: onActive((ctx, doc, id) => {
+          if (lookup(id).id === id) ctx.setLanguage(doc, id, false);
         }),
       },
-      // Save encoding, line endings and indentation arrive with the choosers; until then they do nothing.
-      { prefix: 'enc.', run: () => {} },
-      { prefix: 'eol.', run: () => {} },
-      { prefix: 'indent.', run: () => {} },
+      { prefix: 'enc.', run: onActive(chooseEncoding) },
+      { prefix: 'eol.', run: onActive(chooseEol) },
+      { prefix: 'indent.', run: onActive(chooseIndent) },
     ],
     statusItems: [Buttons],
     *checkMarks(ctx) {
