@@ -216,6 +216,8 @@ describe('save settings', () => {
       await writeFile(file, 'un\ndeux\n');
       await openThroughDialog(t, file);
       await t.until((s) => s.docs[0]?.path === file, 'opened');
+      t.menu('selectAll');
+      await t.page.locator('.statusbar span', { hasText: '8 caractères (3 lignes)' }).waitFor();
       t.menu('enc.1');
       await t.until((s) => s.docs[0].modified, 'modified by the BOM');
       assert.equal(await t.page.locator('.statusbar .state').textContent(), 'Modifié');

@@ -4,6 +4,7 @@ import { useEffect, useRef } from 'preact/hooks';
 import { displayName, isDirty, type Doc } from '../doc';
 import type { WindowCore as Win } from './core';
 import { cancelValue, type DialogSpec } from './dialogs';
+import { position, selectionSummary } from './status';
 
 function Tab({ win, doc, active }: { win: Win; doc: Doc; active: boolean }) {
   const name = displayName(doc);
@@ -59,24 +60,14 @@ function BannerLine({ win, doc }: { win: Win; doc: Doc }) {
   );
 }
 
-/** The cursor's visual column: tabs advance to the next multiple of the tab size. */
-function position(doc: Doc | null): string {
-  if (!doc) return 'Ligne 1, colonne 1';
-  const state = doc.view.state;
-  const head = state.selection.main.head;
-  const line = state.doc.lineAt(head);
-  const size = doc.indent.width || 4;
-  let column = 0;
-  for (const ch of line.text.slice(0, head - line.from))
-    column = ch === '\t' ? (Math.floor(column / size) + 1) * size : column + 1;
-  return `Ligne ${line.number}, colonne ${column + 1}`;
-}
-
 function StatusBar({ win }: { win: Win }) {
   const doc = win.active();
+  const state = doc?.view.state ?? null;
+  const selection = selectionSummary(state);
   return (
     <div class="statusbar">
-      <span class="pos">{position(doc)}</span>
+      <span class="pos">{position(state, doc?.indent.width ?? 4)}</span>
+      {selection && <span>{selection}</span>}
       <span class="spacer">{win.status ?? ''}</span>
       {doc?.readonly && <span class="ro">Lecture seule</span>}
       {win.features
