@@ -238,6 +238,92 @@ describe('save settings', () => {
   });
 });
 
+describe('choosers', () => {
+  const popup = (t) => t.page.locator('.popup');
+  const items = (t) => popup(t).locator('[role="menuitemradio"] .label').allTextContents();
+
+  it("shows a legacy file's encoding and line endings and changes them from the status bar", async () => {
+    await withPage(async (t) => {
+      const file = path.join(t.files, 'ancien.txt');
+      await writeFile(file, Buffer.from('caf\xe9\r\nd\xe9j\xe0\r\n', 'latin1'));
+      await openThroughDialog(t, file);
+      await t.until((s) => s.docs[0]?.path === file, 'opened');
+      await t.page.locator('.statusbar .sb', { hasText: 'Windows-1252' }).click();
+      assert.equal(await popup(t).getAttribute('role'), 'menu');
+      assert.deepEqual(await popup(t).locator('.caption').allTextContents(), ["Enregistrer avec l'encodage", 'Autre']);
+      assert.equal(await popup(t).locator('[aria-checked="true"] .label').textContent(), 'Occidental (Windows-1252)');
+      await popup(t).locator('.item', { hasText: 'UTF-8 avec BOM' }).click();
+      await t.until((s) => s.docs[0].encoding === 'UTF-8' && s.docs[0].modified, 'UTF-8 with BOM');
+      assert.equal(await popup(t).count(), 0);
+      assert.equal(await t.page.locator('.statusbar .state').textContent(), 'Modifié');
+
+      // The keyboard: Down highlights the first item, Up wraps to the last, Enter chooses.
+      await t.page.locator('.statusbar .sb', { hasText: 'CRLF' }).click();
+      await t.page.keyboard.press('ArrowDown');
+      await t.page.keyboard.press('ArrowUp');
+      await t.page.keyboard.press('ArrowUp');
+      assert.equal(await popup(t).locator('.item.hl .label').textContent(), 'CRLF (Windows)');
+      await t.page.keyboard.press('ArrowDown');
+      await t.page.keyboard.press('Enter');
+      await t.until((s) => s.docs[0].eol === 'cr', 'CR');
+      await new Promise((r) => setTimeout(r, 320));
+      t.menu('save');
+      await t.until((s) => !s.docs[0].modified, 'saved');
+      assert.deepEqual([...(await readFile(file))], [0xef, 0xbb, 0xbf, ...Buffer.from('café\rdéjà\r')]);
+
+      // Reopening from the encoding chooser lists every row but UTF-8 with its mark.
+      await t.page.locator('.statusbar .sb', { hasText: 'UTF-8 avec BOM' }).click();
+      await popup(t).locator('.item', { hasText: 'Rouvrir avec un autre encodage…' }).click();
+      assert.deepEqual(await popup(t).locator('.caption').allTextContents(), ["Rouvrir avec l'encodage"]);
+      assert.equal((await items(t)).length, 23);
+      assert.ok(!(await items(t)).includes('UTF-8 avec BOM'));
+      await t.page.keyboard.press('Escape');
+      assert.equal(await popup(t).count(), 0);
+    });
+  });
+
+  it('has no reopen section for an untitled document and closes on an outside press or on its own button', async () => {
+    await withPage(async (t) => {
+      const button = t.page.locator('.statusbar .sb', { hasText: 'UTF-8' });
+      await button.click();
+      assert.deepEqual(await popup(t).locator('.caption').allTextContents(), ["Enregistrer avec l'encodage"]);
+      assert.equal((await items(t)).length, 24);
+      await t.page.mouse.click(300, 200);
+      assert.equal(await popup(t).count(), 0);
+      await button.click();
+      await button.click();
+      assert.equal(await popup(t).count(), 0);
+      await t.page.locator('.statusbar .sb', { hasText: 'Espaces' }).click();
+      assert.deepEqual(await items(t), ['Espaces', 'Tabulations', '2', '3', '4', '8']);
+      await popup(t).locator('.item', { hasText: 'Tabulations' }).click();
+      await t.page.locator('.statusbar .sb', { hasText: 'Tabulations : 4' }).waitFor();
+      assert.equal((await t.state()).docs[0].modified, false);
+    });
+  });
+
+  it('filters the languages and chooses the one left with Enter', async () => {
+    await withPage(async (t) => {
+      await t.page.locator('.statusbar .sb', { hasText: 'Texte brut' }).click();
+      const field = popup(t).locator('input.filter');
+      assert.equal(await field.getAttribute('placeholder'), 'Filtrer…');
+      assert.equal(await t.page.evaluate(() => document.activeElement.className), 'filter');
+      await t.page.keyboard.type('sh');
+      const left = await items(t);
+      assert.ok(left.includes('Shell (Bash)'));
+      assert.ok(left.every((l) => l.toLowerCase().includes('sh')));
+      assert.equal(await popup(t).locator('.caption').count(), 0);
+      await field.fill('zzz');
+      assert.equal(await popup(t).locator('.empty').textContent(), 'Aucun résultat');
+      await field.fill('');
+      await field.fill('shell (b');
+      // Filtering highlights the first item left; with only one, Enter chooses it either way.
+      await t.page.keyboard.press('Enter');
+      await t.until((s) => s.docs[0].lang !== 'plain', 'language chosen');
+      assert.equal(await t.page.locator('.statusbar .sb').first().textContent(), 'Shell (Bash)');
+    });
+  });
+});
+
 describe('tabs', () => {
   it('numbers untitled documents with the smallest free number and never leaves the window empty', async () => {
     await withPage(async (t) => {

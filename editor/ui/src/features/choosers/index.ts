@@ -3,7 +3,7 @@ import { encodings, eols, sameEncoding } from '../../encoding';
 import { lookup, languages } from '../../lang';
 import type { Doc } from '../../doc';
 import type { Feature, WindowContext } from '../../window';
-import { Buttons } from './buttons';
+import { statusItems, type ChooserState } from './buttons';
 import { chooseEncoding, chooseEol, chooseIndent } from './settings';
 
 /** A command with an argument on the active document; nothing without one. */
@@ -15,6 +15,13 @@ const onActive =
   };
 
 export function choosers(): Feature {
+  const state: ChooserState = {
+    open: null,
+    set(ctx, open) {
+      this.open = open;
+      ctx.render();
+    },
+  };
   return {
     name: 'choosers',
     commands: [
@@ -28,7 +35,10 @@ export function choosers(): Feature {
       { prefix: 'eol.', run: onActive(chooseEol) },
       { prefix: 'indent.', run: onActive(chooseIndent) },
     ],
-    statusItems: [Buttons],
+    statusItems: statusItems(state),
+    onActivated: (ctx) => {
+      if (state.open) state.set(ctx, null);
+    },
     *checkMarks(ctx) {
       const doc = ctx.active();
       for (const l of languages) yield [`lang.${l.id}`, doc?.lang === l.id];
