@@ -85,6 +85,37 @@ try {
   assert.equal((await snapshot()).docs[0].banner, null);
   console.log(`ok   another program's change: banner after ${within} ms, reloaded (screenshots: ${shots.light}, ${shots.dark})`);
   passed++;
+
+  // The encoding chooser with a real click and real keys: UTF-8 with its mark, saved to disk.
+  const [x, y] =
+    await session.exec(`const b = [...document.querySelectorAll('.statusbar .sb')].find((e) => e.textContent === 'UTF-8');
+    const r = b.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`);
+  // The menu bar sits above the page: the page's coordinates start where the window's height ends.
+  const windowHeight = Number(/Geometry: \d+x(\d+)/.exec(xdotool('getwindowgeometry', wid))[1]);
+  const pageTop = windowHeight - (await session.exec('return window.innerHeight'));
+  xdotool('mousemove', '--window', wid, String(x), String(y + pageTop), 'click', '1');
+  await waitFor('the encoding chooser', async () => await session.exec("return !!document.querySelector('.popup')"), 5000);
+  const chooserShots = {};
+  for (const scheme of ['dark', 'light']) {
+    await session.exec(`window.__uvak_event('prefs', JSON.stringify({ theme: '${scheme}' }))`);
+    await waitFor(
+      `the ${scheme} chooser`,
+      async () => (await session.exec("return document.documentElement.classList.contains('dark')")) === (scheme === 'dark'),
+      5000,
+    );
+    await sleep(300);
+    chooserShots[scheme] = path.join(outDir, `page-window-chooser-${scheme}.png`);
+    execFileSync('import', ['-window', 'root', chooserShots[scheme]], { env: { ...process.env, DISPLAY: xvfb.display } });
+  }
+  xdotool('key', 'Down', 'Down', 'Return');
+  await waitFor('UTF-8 with its mark', async () => (await snapshot()).docs[0].modified, 5000);
+  xdotool('key', 'ctrl+s');
+  await waitFor('the saved mark', async () => fs.readFileSync(file)[0] === 0xef, 10000);
+  assert.deepEqual([...fs.readFileSync(file)], [0xef, 0xbb, 0xbf, ...Buffer.from('Réécrit ailleurs\n')]);
+  console.log(
+    `ok   encoding chosen with a click and keys, saved with its mark (screenshots: ${chooserShots.light}, ${chooserShots.dark})`,
+  );
+  passed++;
   await session.invoke('shell.destroy').catch(() => {});
 } catch (error) {
   console.log(`FAIL open, type, save with Ctrl+S: ${error.stack || error}\n${editor.stderrText}`);
