@@ -4,7 +4,7 @@ import { lookup, languages } from '../../lang';
 import type { Doc } from '../../doc';
 import type { Feature, WindowContext } from '../../window';
 import { statusItems, type ChooserState } from './buttons';
-import { chooseEncoding, chooseEol, chooseIndent } from './settings';
+import { chooseEncoding, chooseEol, chooseIndent, preferredIndentChanged } from './settings';
 
 /** A command with an argument on the active document; nothing without one. */
 const onActive =
@@ -36,6 +36,7 @@ export function choosers(): Feature {
       { prefix: 'indent.', run: onActive(chooseIndent) },
     ],
     statusItems: statusItems(state),
+    onPrefs: preferredIndentChanged,
     onActivated: (ctx) => {
       if (state.open) state.set(ctx, null);
     },

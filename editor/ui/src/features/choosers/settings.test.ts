@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import type { Doc } from '../../doc';
 import { defaultPrefs } from '../../prefs';
 import type { WindowContext } from '../../window';
-import { chooseEncoding, chooseEol, chooseIndent } from './settings';
+import { chooseEncoding, chooseEol, chooseIndent, preferredIndentChanged } from './settings';
+import { Text } from '@codemirror/state';
 
 /** Runs a command on a document and answers what it asked the window to change. */
 function run(command: (ctx: WindowContext, doc: Doc, arg: string) => void, arg: string, doc: Partial<Doc> = {}) {
@@ -36,4 +37,24 @@ describe('save settings and indentation', () => {
     ['indent.w.0', chooseIndent, 'w.0', {}, []],
     ['indent.other', chooseIndent, 'other', {}, []],
   ] as const)('%s', (_name, command, arg, doc, expected) => expect(run(command, arg, doc as Partial<Doc>)).toEqual(expected));
+});
+
+describe('a change of the preferred indentation', () => {
+  const docOf = (text: string) => ({ name: text, view: { state: { doc: Text.of(text.split('\n')) } } }) as unknown as Doc;
+  function apply(prefs: object, previous: object) {
+    const set: [string, object][] = [];
+    const ctx = {
+      prefs: { ...defaultPrefs, ...prefs },
+      docs: [docOf('a\n\tb\n\tc'), docOf('plain\ntext'), docOf('x\n  y\n    z\n  w')],
+      setIndent: (d: Doc & { name: string }, indent: object) => set.push([d.name.split('\n')[0], indent]),
+    } as unknown as WindowContext;
+    preferredIndentChanged(ctx, { ...defaultPrefs, ...previous });
+    return set;
+  }
+
+  it('reaches every document whose text tells nothing, or all of them without detection', () => {
+    expect(apply({ indentWidth: 2 }, {})).toEqual([['plain', { tabs: false, width: 2 }]]);
+    expect(apply({ indentWithTabs: true, detectIndent: false }, {}).map(([name]) => name)).toEqual(['a', 'plain', 'x']);
+    expect(apply({ wrap: false }, {})).toEqual([]);
+  });
 });
