@@ -113,6 +113,33 @@ try {
     const poll = median(polls);
     console.log(`page_poll_200_docs: ${poll.toFixed(1)} ms (ratio ${(poll / median(bare)).toFixed(2)}, goal ≤ 1.5)`);
     console.log(`page_poll_200_docs_baseline_bare_stat_files: ${median(bare).toFixed(1)} ms`);
+
+    // The status bar after a selection change, with the cursor at the end of a 10 MiB selection: the same
+    // in a 1 MiB document (baseline) as in the 50 MiB one, since nothing in it scans the document.
+    const small = path.join(t.files, 'petit.txt');
+    await writeFile(small, text.slice(0, 1024 * 1024));
+    const perRender = async (p) => {
+      await t.page.evaluate((p) => window.__uvak.run(`recent:${p}`), p);
+      return t.page.evaluate(async () => {
+        const view = window.__uvak.editor();
+        const end = view.state.doc.length;
+        const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+        const times = [];
+        for (let i = 0; i < 30; i++) {
+          const start = performance.now();
+          view.dispatch({ selection: { anchor: Math.max(0, end - 10 * 1024 * 1024 - i), head: end - (i % 2) } });
+          await frame();
+          times.push(performance.now() - start);
+        }
+        return times.sort((a, b) => a - b)[15];
+      });
+    };
+    const renderSmall = await perRender(small);
+    const renderLarge = await perRender(file);
+    console.log(
+      `page_status_bar_50mib: ${renderLarge.toFixed(1)} ms per selection change (ratio ${(renderLarge / renderSmall).toFixed(2)}, goal ≤ 1.2)`,
+    );
+    console.log(`page_status_bar_1mib_baseline: ${renderSmall.toFixed(1)} ms per selection change`);
   } finally {
     await t.close();
   }
