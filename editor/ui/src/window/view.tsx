@@ -1,6 +1,6 @@
 // The window's rendering: tab bar, banner line, editors area, status bar and the modal dialog. Views
 // change nothing themselves: they dispatch commands.
-import { useEffect, useRef } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import { displayName, isDirty, type Doc } from '../doc';
 import type { WindowCore as Win } from './core';
 import { cancelValue, type DialogSpec } from './dialogs';
@@ -88,7 +88,8 @@ const focusable = 'input, select, textarea, button, a[href]';
 
 function Modal({ spec, answer }: { spec: DialogSpec; answer: (value: string) => void }) {
   const box = useRef<HTMLDivElement>(null);
-  useEffect(() => {
+  // Before the dialog is painted: no key may reach the element that had the focus before it.
+  useLayoutEffect(() => {
     const el = box.current;
     if (!el) return;
     const first =
