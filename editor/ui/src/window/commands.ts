@@ -1,4 +1,5 @@
 // The command dispatch: every command identifier reaches the one feature row that serves it.
+import type { Doc } from '../doc';
 import { RepeatFilter } from '../menu';
 import type { CommandRow, CommandRun, Feature, WindowContext } from './feature';
 
@@ -59,6 +60,14 @@ export class CommandTable {
     return 'ran';
   }
 }
+
+/** A command on the active document; without one it does nothing. */
+export const onActiveDoc =
+  (fn: (ctx: WindowContext, doc: Doc, arg: string) => void | Promise<unknown>): CommandRun =>
+  (ctx, arg) => {
+    const doc = ctx.active();
+    if (doc) return fn(ctx, doc, arg);
+  };
 
 /** The window's own commands: moving between tabs and hiding a banner. */
 const ownRows: CommandRow[] = [

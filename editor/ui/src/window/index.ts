@@ -1,4 +1,5 @@
 export { WindowCore } from './core';
+export { onActiveDoc } from './commands';
 export type { AppInfo, CommandRow, DocChange, Feature, WindowContext } from './feature';
 export type { DialogButton, DialogSpec } from './dialogs';
 export { HIGHLIGHT_LIMIT, isPristine, type CreateOptions } from './documents';

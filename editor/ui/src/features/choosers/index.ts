@@ -1,18 +1,9 @@
 // The status bar's buttons and their choosers: language, indentation, save encoding, line endings.
 import { encodings, eols, sameEncoding } from '../../encoding';
 import { lookup, languages } from '../../lang';
-import type { Doc } from '../../doc';
-import type { Feature, WindowContext } from '../../window';
+import { onActiveDoc, type Feature } from '../../window';
 import { statusItems, type ChooserState } from './buttons';
 import { chooseEncoding, chooseEol, chooseIndent, preferredIndentChanged } from './settings';
-
-/** A command with an argument on the active document; nothing without one. */
-const onActive =
-  (fn: (ctx: WindowContext, doc: Doc, arg: string) => void) =>
-  (ctx: WindowContext, arg: string): void => {
-    const doc = ctx.active();
-    if (doc) fn(ctx, doc, arg);
-  };
 
 export function choosers(): Feature {
   const state: ChooserState = {
@@ -27,13 +18,13 @@ export function choosers(): Feature {
     commands: [
       {
         prefix: 'lang.',
-        run: onActive((ctx, doc, id) => {
+        run: onActiveDoc((ctx, doc, id) => {
           if (lookup(id).id === id) ctx.setLanguage(doc, id, false);
         }),
       },
-      { prefix: 'enc.', run: onActive(chooseEncoding) },
-      { prefix: 'eol.', run: onActive(chooseEol) },
-      { prefix: 'indent.', run: onActive(chooseIndent) },
+      { prefix: 'enc.', run: onActiveDoc(chooseEncoding) },
+      { prefix: 'eol.', run: onActiveDoc(chooseEol) },
+      { prefix: 'indent.', run: onActiveDoc(chooseIndent) },
     ],
     statusItems: statusItems(state),
     onPrefs: preferredIndentChanged,

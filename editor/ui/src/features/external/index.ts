@@ -1,8 +1,8 @@
 // Changes made to open files by other programs: the poll, the banners, reloading and reopening.
 import { invoke } from '../../bridge';
-import type { Banner, Doc, Stat } from '../../doc';
+import type { Banner, Stat } from '../../doc';
 import { encodings } from '../../encoding';
-import type { Feature, WindowContext } from '../../window';
+import { onActiveDoc, type Feature, type WindowContext } from '../../window';
 import { compareStat } from './compare';
 import { reload } from './reload';
 
@@ -53,23 +53,17 @@ export function external(): Feature {
     });
   }
 
-  const onActive =
-    (fn: (ctx: WindowContext, doc: Doc, arg: string) => void | Promise<unknown>) => (ctx: WindowContext, arg: string) => {
-      const doc = ctx.active();
-      if (doc) return fn(ctx, doc, arg);
-    };
-
   return {
     name: 'external',
     commands: [
-      { id: 'reload', run: onActive((ctx, doc) => reload(ctx, doc, null, true)) },
+      { id: 'reload', run: onActiveDoc((ctx, doc) => reload(ctx, doc, null, true)) },
       // One poll now, awaited: what the timer and the focus run, for measuring it.
       { id: 'external.poll', run: poll },
       // The "Recharger" of a "changed" banner: the banner was the question.
-      { id: 'banner.reload', run: onActive((ctx, doc) => reload(ctx, doc, null, false)) },
+      { id: 'banner.reload', run: onActiveDoc((ctx, doc) => reload(ctx, doc, null, false)) },
       {
         prefix: 'reopen.',
-        run: onActive((ctx, doc, n) => {
+        run: onActiveDoc((ctx, doc, n) => {
           const row = /^\d+$/.test(n) ? encodings[Number(n)] : undefined;
           if (!row) return;
           if (!doc.path) {

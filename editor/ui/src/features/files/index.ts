@@ -1,7 +1,7 @@
 // Documents in and out of the window: new, open, recent files, save, close, quit, the word processor.
 import { invoke } from '../../bridge';
 import { isDirty, type Doc } from '../../doc';
-import { normalizeError, type Feature, type WindowContext } from '../../window';
+import { normalizeError, onActiveDoc, type Feature, type WindowContext } from '../../window';
 import { Closer } from './close';
 import { Opener } from './open';
 import { Recent } from './recent';
@@ -36,12 +36,6 @@ async function newWindow(ctx: WindowContext): Promise<void> {
   }
 }
 
-/** A command on the active document; nothing without one. */
-const onActive = (fn: (ctx: WindowContext, doc: Doc) => void | Promise<unknown>) => (ctx: WindowContext) => {
-  const doc = ctx.active();
-  if (doc) return fn(ctx, doc);
-};
-
 export function files(): Feature {
   const recent = new Recent();
   const opener = new Opener(recent);
@@ -60,11 +54,11 @@ export function files(): Feature {
       { id: 'open', run: (ctx) => opener.openDialog(ctx) },
       { prefix: 'recent:', run: (ctx, path) => opener.openPath(ctx, path, { recent: true }) },
       { id: 'clearRecent', run: (ctx) => recent.clear(ctx) },
-      { id: 'save', run: onActive((ctx, doc) => saver.save(ctx, doc)) },
-      { id: 'saveAs', run: onActive((ctx, doc) => saver.save(ctx, doc, true)) },
+      { id: 'save', run: onActiveDoc((ctx, doc) => saver.save(ctx, doc)) },
+      { id: 'saveAs', run: onActiveDoc((ctx, doc) => saver.save(ctx, doc, true)) },
       { id: 'saveAll', run: (ctx) => saver.saveAll(ctx) },
-      { id: 'openInWriter', run: onActive((ctx, doc) => openInWriter(ctx, saver, doc)) },
-      { id: 'closeTab', run: onActive((ctx, doc) => closer.closeTab(ctx, doc)) },
+      { id: 'openInWriter', run: onActiveDoc((ctx, doc) => openInWriter(ctx, saver, doc)) },
+      { id: 'closeTab', run: onActiveDoc((ctx, doc) => closer.closeTab(ctx, doc)) },
       // The close button of a tab that may not be the active one.
       {
         prefix: 'close.',
