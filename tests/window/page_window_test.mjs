@@ -40,6 +40,22 @@ try {
   const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
   await waitFor('the page', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
   const snapshot = () => session.exec('return window.__uvak ? window.__uvak.snapshot() : null');
+  /** Screenshots of the window in each look, switched by the preferences event another window sends. */
+  const screenshotsInBothLooks = async (name, schemes) => {
+    const shots = {};
+    for (const scheme of schemes) {
+      await session.exec(`window.__uvak_event('prefs', JSON.stringify({ theme: '${scheme}' }))`);
+      await waitFor(
+        `the ${scheme} look`,
+        async () => (await session.exec("return document.documentElement.classList.contains('dark')")) === (scheme === 'dark'),
+        5000,
+      );
+      await sleep(300);
+      shots[scheme] = path.join(outDir, `page-window-${name}-${scheme}.png`);
+      execFileSync('import', ['-window', 'root', shots[scheme]], { env: { ...process.env, DISPLAY: xvfb.display } });
+    }
+    return shots;
+  };
   await waitFor('the file given on the command line', async () => (await snapshot())?.docs.some((d) => d.path === file), 15000);
   const wid = xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0];
   assert.equal(xdotool('getwindowname', wid), `été.txt (${path.dirname(file)}) — UvakText`);
@@ -67,19 +83,7 @@ try {
   execFileSync('sh', ['-c', 'printf "Réécrit ailleurs\\n" > "$1"', 'sh', file]);
   await waitFor('the changed banner', async () => (await snapshot()).docs[0].banner?.kind === 'changed', 3000, 50);
   const within = Date.now() - rewritten;
-  const shots = {};
-  for (const scheme of ['light', 'dark']) {
-    // The preferences event another window sends when its user changes the theme.
-    await session.exec(`window.__uvak_event('prefs', JSON.stringify({ theme: '${scheme}' }))`);
-    await waitFor(
-      `the ${scheme} look`,
-      async () => (await session.exec("return document.documentElement.classList.contains('dark')")) === (scheme === 'dark'),
-      5000,
-    );
-    await sleep(300);
-    shots[scheme] = path.join(outDir, `page-window-banner-${scheme}.png`);
-    execFileSync('import', ['-window', 'root', shots[scheme]], { env: { ...process.env, DISPLAY: xvfb.display } });
-  }
+  const shots = await screenshotsInBothLooks('banner', ['light', 'dark']);
   await session.exec("document.querySelector('.banner button').click()");
   await waitFor('the reloaded text', async () => (await snapshot()).docs[0].text === 'Réécrit ailleurs\n', 5000);
   assert.equal((await snapshot()).docs[0].banner, null);
@@ -95,18 +99,7 @@ try {
   const pageTop = windowHeight - (await session.exec('return window.innerHeight'));
   xdotool('mousemove', '--window', wid, String(x), String(y + pageTop), 'click', '1');
   await waitFor('the encoding chooser', async () => await session.exec("return !!document.querySelector('.popup')"), 5000);
-  const chooserShots = {};
-  for (const scheme of ['dark', 'light']) {
-    await session.exec(`window.__uvak_event('prefs', JSON.stringify({ theme: '${scheme}' }))`);
-    await waitFor(
-      `the ${scheme} chooser`,
-      async () => (await session.exec("return document.documentElement.classList.contains('dark')")) === (scheme === 'dark'),
-      5000,
-    );
-    await sleep(300);
-    chooserShots[scheme] = path.join(outDir, `page-window-chooser-${scheme}.png`);
-    execFileSync('import', ['-window', 'root', chooserShots[scheme]], { env: { ...process.env, DISPLAY: xvfb.display } });
-  }
+  const chooserShots = await screenshotsInBothLooks('chooser', ['dark', 'light']);
   xdotool('key', 'Down', 'Down', 'Return');
   await waitFor('UTF-8 with its mark', async () => (await snapshot()).docs[0].modified, 5000);
   xdotool('key', 'ctrl+s');
