@@ -84,8 +84,8 @@ try {
     console.log(`page_open_50mib_baseline_raw_view: ${base.toFixed(0)} ms`);
     console.log(`page_open_50mib_read_and_transfer_only: ${median(bridge).toFixed(0)} ms`);
 
-    // The external-change poll with 200 open documents: one stat_files round trip through the page,
-    // against the same call sent straight to the backend.
+    // The external-change poll with 200 open documents: one stat_files round trip, against the same call
+    // sent bare through the same bridge.
     const many = [];
     for (let i = 0; i < 200; i++) {
       const p = path.join(t.files, `suivi-${i}.txt`);
@@ -106,9 +106,19 @@ try {
           return performance.now() - start;
         }),
       );
-      const start = performance.now();
-      await t.server.headlessCall('stat_files', { paths: [file, ...many] });
-      bare.push(performance.now() - start);
+      // The same call sent bare from the page through the same bridge: what the poll adds is its own work.
+      bare.push(
+        await t.page.evaluate(
+          async (paths) => {
+            const start = performance.now();
+            await fetch('/bridge', { method: 'POST', body: JSON.stringify({ cmd: 'stat_files', args: { paths } }) }).then((r) =>
+              r.json(),
+            );
+            return performance.now() - start;
+          },
+          [file, ...many],
+        ),
+      );
     }
     const poll = median(polls);
     console.log(`page_poll_200_docs: ${poll.toFixed(1)} ms (ratio ${(poll / median(bare)).toFixed(2)}, goal ≤ 1.5)`);
