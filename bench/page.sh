@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the page benchmark in Chromium against the release build's uvaktext-headless.
+# Runs the page benchmarks (bench/page_*.mjs) in Chromium against the release build's uvaktext-headless.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 headless="${UVAK_HEADLESS:-}"
@@ -8,4 +8,6 @@ for candidate in "$root/build/release/bin/uvaktext-headless" "$root/build/bin/uv
   [ -x "$candidate" ] && headless="$candidate"
 done
 [ -f "$root/editor/ui/dist/index.html" ] || (cd "$root/editor/ui" && npm run --silent build)
-UVAK_HEADLESS="$headless" node "$root/bench/page_open.mjs"
+for bench in "$root"/bench/page_*.mjs; do
+  UVAK_HEADLESS="$headless" node "$bench"
+done
