@@ -1,7 +1,7 @@
 import { render } from 'preact';
 import { allFeatures } from './features';
 import { App, testSurface, WindowCore } from './window';
-import './styles.css';
+import './tokens.css';
 
 const win = new WindowCore(allFeatures());
 const root = document.getElementById('root')!;

@@ -76,6 +76,12 @@ export function editorFontFamily(family: string): string {
   return `${family}, ${monospaceStack}`;
 }
 
+/** The zoom after a number of 0.1 steps; zero steps is the reset to 1. Each result is rounded, so steps never drift. */
+export function zoomBy(zoom: number, steps: number): number {
+  if (steps === 0) return 1;
+  return oneDecimal(clamp(zoom + steps * 0.1, 0.5, 4));
+}
+
 export function editorFontSize(p: Prefs): number {
   return oneDecimal(p.fontSize * p.zoom);
 }

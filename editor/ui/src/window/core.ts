@@ -163,10 +163,10 @@ export class WindowCore implements WindowContext {
     this.menuBar.setChecked(states);
   }
 
-  setPrefs(prefs: Prefs): void {
+  setPrefs(prefs: Prefs, save = false): void {
     const previous = this.prefs;
     this.prefs = prefs;
-    this.each((f) => f.onPrefs?.(this, previous));
+    this.each((f) => f.onPrefs?.(this, previous, save));
     this.render();
   }
 

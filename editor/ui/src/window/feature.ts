@@ -53,8 +53,8 @@ export interface WindowContext {
   /** A language chosen by hand (auto false) stays; detection may replace only an automatic one. */
   setLanguage(doc: Doc, lang: string, auto: boolean): void;
   setIndent(doc: Doc, indent: Doc['indent']): void;
-  /** Makes a normalised preferences record current and lets every feature apply it. */
-  setPrefs(prefs: Prefs): void;
+  /** Makes a normalised preferences record current and lets every feature apply it; `save` stores it too. */
+  setPrefs(prefs: Prefs, save?: boolean): void;
   /** Builds the native menus again, with the flags every feature gives. */
   installMenus(): Promise<void>;
   setRecentMenu(paths: readonly string[]): void;
@@ -84,5 +84,6 @@ export interface Feature {
   onActivated?(ctx: WindowContext, doc: Doc): void;
   onSaved?(ctx: WindowContext, doc: Doc): void;
   onLanguage?(ctx: WindowContext, doc: Doc): void;
-  onPrefs?(ctx: WindowContext, previous: Prefs): void;
+  /** `save` tells whether the change is the user's own, to be stored, or one received from another window. */
+  onPrefs?(ctx: WindowContext, previous: Prefs, save: boolean): void;
 }

@@ -5,12 +5,33 @@ import { displayName, isDirty, type Doc } from '../doc';
 import type { WindowCore as Win } from './core';
 import { cancelValue, type DialogSpec } from './dialogs';
 import { position, selectionSummary } from './status';
+import './page.css';
+import './tabs.css';
+import './banner.css';
+import './statusbar.css';
+import './modal.css';
+
+/** Scrolls the tab bar so that a tab shows whole, clear of the "+" button that sticks to its right edge. */
+function reveal(tab: HTMLElement): void {
+  const bar = tab.parentElement;
+  if (!bar || bar.scrollWidth <= bar.clientWidth) return;
+  const reserve = bar.querySelector<HTMLElement>('.newtab')?.offsetWidth ?? 0;
+  const left = tab.offsetLeft - 4;
+  const right = tab.offsetLeft + tab.offsetWidth + reserve + 4;
+  if (left < bar.scrollLeft) bar.scrollLeft = left;
+  else if (right > bar.scrollLeft + bar.clientWidth) bar.scrollLeft = right - bar.clientWidth;
+}
 
 function Tab({ win, doc, active }: { win: Win; doc: Doc; active: boolean }) {
   const name = displayName(doc);
   const dirty = isDirty(doc);
+  const el = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (active && el.current) reveal(el.current);
+  }, [active]);
   return (
     <div
+      ref={el}
       class={`tab${active ? ' active' : ''}${dirty ? ' dirty' : ''}`}
       role="tab"
       aria-selected={active}

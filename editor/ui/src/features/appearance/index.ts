@@ -3,6 +3,7 @@ import { invoke, shell } from '../../bridge';
 import { isDark } from '../../prefs';
 import type { Feature, WindowContext } from '../../window';
 import { applyLook, lookExtension, lookSlot } from './look';
+import './panels.css';
 
 export function appearance(): Feature {
   let systemDark = false;

@@ -1,6 +1,7 @@
 // The chooser's panel: a filter for long lists, keyboard and mouse choice, closing on an outside press.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { enterChoice, filtered, moveHighlight, type ChooserItem } from './items';
+import './popup.css';
 
 export interface PopupProps {
   items: ChooserItem[];
