@@ -59,7 +59,7 @@ export function createEditor(o: EditorOptions): EditorView {
       slots.indent.of(indentFor(o.indent)),
       o.extensions,
       EditorView.updateListener.of(o.onUpdate),
-      EditorView.contentAttributes.of({ spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off' }),
+      EditorView.contentAttributes.of({ spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off', 'aria-label': 'Texte' }),
     ],
   });
   const view = new EditorView({ state, parent: o.parent });

@@ -13,7 +13,7 @@ import './modal.css';
 
 /** Scrolls the tab bar so that a tab shows whole, clear of the "+" button that sticks to its right edge. */
 function reveal(tab: HTMLElement): void {
-  const bar = tab.parentElement;
+  const bar = tab.closest<HTMLElement>('.tabbar');
   if (!bar || bar.scrollWidth <= bar.clientWidth) return;
   const reserve = bar.querySelector<HTMLElement>('.newtab')?.offsetWidth ?? 0;
   const left = tab.offsetLeft - 4;
@@ -45,10 +45,11 @@ function Tab({ win, doc, active }: { win: Win; doc: Doc; active: boolean }) {
       }}
     >
       <span class="name">{name}</span>
-      <button
+      {/* A pointer's shortcut beside the tab's name; from the keyboard Ctrl+W closes the active tab. */}
+      <span
         class="close"
+        aria-hidden="true"
         title="Fermer (Ctrl+W)"
-        aria-label={`Fermer ${name}`}
         onClick={(e) => {
           e.stopPropagation();
           win.press(`close.${doc.id}`);
@@ -56,7 +57,7 @@ function Tab({ win, doc, active }: { win: Win; doc: Doc; active: boolean }) {
       >
         <span class="dot">●</span>
         <span class="x">×</span>
-      </button>
+      </span>
     </div>
   );
 }
@@ -177,14 +178,15 @@ export function App({ win }: { win: Win }) {
     <>
       <div
         class="tabbar"
-        role="tablist"
         onDblClick={(e) => {
           if (e.target === e.currentTarget) win.press('new');
         }}
       >
-        {win.docs.map((d) => (
-          <Tab key={d.id} win={win} doc={d} active={d === doc} />
-        ))}
+        <div class="tabs" role="tablist">
+          {win.docs.map((d) => (
+            <Tab key={d.id} win={win} doc={d} active={d === doc} />
+          ))}
+        </div>
         <button class="newtab" title="Nouveau (Ctrl+N)" aria-label="Nouveau document" onClick={() => win.press('new')}>
           +
         </button>

@@ -74,7 +74,8 @@ export function Popup({ items, left, filterable, opener, choose, close }: PopupP
           }}
         />
       )}
-      <div class="list">
+      {/* In the tab order, so that a keyboard also reaches the list's scrolling without the pointer. */}
+      <div class="list" role="group" tabIndex={0}>
         {shown.length === 0 && <div class="empty">Aucun résultat</div>}
         {shown.map((item, i) =>
           item.header ? (
