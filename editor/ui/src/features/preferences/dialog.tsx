@@ -109,7 +109,7 @@ function PrefsForm({ initial, apply }: { initial: Prefs; apply: (p: Prefs) => vo
         </label>
         <label>
           <span>Largeur</span>
-          <select value={String(copy.indentWidth)} onChange={(e) => set({ indentWidth: Number(value(e)) })}>
+          <select class="width" value={String(copy.indentWidth)} onChange={(e) => set({ indentWidth: Number(value(e)) })}>
             {widthChoices(copy.indentWidth).map((w) => (
               <option key={w} value={String(w)}>
                 {w}
@@ -132,7 +132,7 @@ function PrefsForm({ initial, apply }: { initial: Prefs; apply: (p: Prefs) => vo
         ))}
         <label>
           <span>Thème</span>
-          <select value={copy.theme} onChange={(e) => set({ theme: value(e) as Prefs['theme'] })}>
+          <select class="theme" value={copy.theme} onChange={(e) => set({ theme: value(e) as Prefs['theme'] })}>
             {themeChoices.map(([id, label]) => (
               <option key={id} value={id}>
                 {label}
