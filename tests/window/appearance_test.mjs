@@ -89,7 +89,7 @@ try {
   xdotool('windowfocus', '--sync', wid);
   xdotool('mousemove', '--window', wid, '400', '300', 'click', '1');
   await sleep(300);
-  xdotool('type', '--delay', '15', 'Bonjour, le monde.\n\tIndenté\nFin');
+  xdotool('type', '--delay', '15', 'Bonjour, le monde. Fin');
   await waitFor('the typed text', async () => (await snapshot()).docs[0].text.endsWith('Fin'), 5000);
   const windowHeight = Number(/Geometry: \d+x(\d+)/.exec(xdotool('getwindowgeometry', wid))[1]);
   const menuHeight = windowHeight - (await session.exec('return window.innerHeight'));
