@@ -36,6 +36,7 @@ export class WindowCore implements WindowContext {
   private readonly bindings: KeyBinding[];
   private nextId = 1;
   private statusToken = 0;
+  private prefsSave: ReturnType<typeof setTimeout> | undefined;
   private torn = false;
   private disposers: (() => void)[] = [];
 
@@ -163,10 +164,16 @@ export class WindowCore implements WindowContext {
     this.menuBar.setChecked(states);
   }
 
-  setPrefs(prefs: Prefs): void {
+  setPrefs(prefs: Prefs, save = false): void {
     const previous = this.prefs;
     this.prefs = prefs;
     this.each((f) => f.onPrefs?.(this, previous));
+    if (save) {
+      clearTimeout(this.prefsSave);
+      this.prefsSave = setTimeout(() => {
+        invoke('prefs_save', { prefs: this.prefs }).catch((error) => console.error('préférences', error));
+      }, 300);
+    }
     this.render();
   }
 

@@ -53,8 +53,11 @@ export interface WindowContext {
   /** A language chosen by hand (auto false) stays; detection may replace only an automatic one. */
   setLanguage(doc: Doc, lang: string, auto: boolean): void;
   setIndent(doc: Doc, indent: Doc['indent']): void;
-  /** Makes a normalised preferences record current and lets every feature apply it. */
-  setPrefs(prefs: Prefs): void;
+  /**
+   * Makes a normalised preferences record current and lets every feature apply it; with `save`, stores it
+   * 300 ms later, once for a burst of changes.
+   */
+  setPrefs(prefs: Prefs, save?: boolean): void;
   /** Builds the native menus again, with the flags every feature gives. */
   installMenus(): Promise<void>;
   setRecentMenu(paths: readonly string[]): void;

@@ -1,0 +1,37 @@
+// The remark source of one document in one mode: what the editor's diagnostics facility runs 900 ms
+// after the last change; the facility itself drops an answer for a text that has changed since.
+import { linter, type Diagnostic } from '@codemirror/lint';
+import type { Extension } from '@codemirror/state';
+import { invoke } from '../../bridge';
+import type { Doc } from '../../doc';
+import { normalizeError, type WindowContext } from '../../window';
+import { CHECK_LIMIT } from './mode';
+import { toDiagnostics, type IgnoreList, type Remark } from './remarks';
+
+const PAUSE_MS = 900;
+
+export function remarkSource(ctx: WindowContext, doc: Doc, international: boolean, ignored: IgnoreList): Extension {
+  // Set by a failure, cleared by a success: a run of failures shows its banner once.
+  let failing = false;
+  return linter(
+    async (view): Promise<Diagnostic[]> => {
+      if (view.state.doc.length > CHECK_LIMIT) return [];
+      const text = view.state.doc.toString();
+      if (!/\S/.test(text)) return [];
+      let remarks: Remark[];
+      try {
+        remarks = await invoke<Remark[]>('uvakcorrect_check', { text, international });
+      } catch (error) {
+        if (!failing && ctx.docs.includes(doc)) {
+          const banner = { kind: 'warn' as const, text: `UvakCorrect n'a pas pu vérifier ce texte : ${normalizeError(error).message}` };
+          ctx.update(doc, { banner });
+        }
+        failing = true;
+        return [];
+      }
+      failing = false;
+      return toDiagnostics(Array.isArray(remarks) ? remarks : [], text, ignored);
+    },
+    { delay: PAUSE_MS },
+  );
+}
