@@ -146,7 +146,10 @@ describe('grammar remarks', () => {
       await typeInEditor(t, ' fote');
       await untilCalls(t, before + 1);
       await sleep(300);
-      assert.deepEqual((await underlines(t)).map(([, w]) => w), ['grosse', 'ortografe']);
+      assert.deepEqual(
+        (await underlines(t)).map(([, w]) => w),
+        ['grosse', 'ortografe'],
+      );
       t.menu('new');
       await t.until((s) => s.docs.length === 2, 'second document');
       await typeInEditor(t, 'fote et ortografe');
@@ -271,7 +274,10 @@ describe('grammar remarks', () => {
       await install(t, { ...table, fail: 'exit' });
       await typeInEditor(t, '!');
       const again = await t.until((s) => active(s).banner, 'banner again');
-      assert.equal(active(again).banner.text, "UvakCorrect n'a pas pu vérifier ce texte : réponse d'UvakCorrect illisible : licence expirée");
+      assert.equal(
+        active(again).banner.text,
+        "UvakCorrect n'a pas pu vérifier ce texte : réponse d'UvakCorrect illisible : licence expirée",
+      );
       assert.equal(await untilUnderlines(t, (u) => u.length === 0, 'no remarks').then((u) => u.length), 0);
     });
   });
@@ -306,7 +312,20 @@ describe('grammar remarks', () => {
         (await calls(t)).map((c) => c.text),
         ['fote', 'fotee', 'fotee une fote'],
       );
-      assert.deepEqual(await underlines(t), [['error', 'fote']]);
+      await untilUnderlines(t, (u) => JSON.stringify(u) === '[["error","fote"]]', 'the last answer shown');
+    });
+  });
+
+  it('keeps the editor usable while a checker never answers, until the bridge gives up on it', async () => {
+    await withPage(async (t) => {
+      await install(t, { ...table, delay_ms: -1 });
+      await typeInEditor(t, 'fote');
+      await untilCalls(t, 1);
+      await typeInEditor(t, ' et la suite');
+      await t.until((s) => active(s).text === 'fote et la suite', 'typing answered at once', 2000);
+      const s = await t.until((s) => active(s).banner, 'the time-out', 30000);
+      assert.equal(active(s).banner.text, "UvakCorrect n'a pas pu vérifier ce texte : UvakCorrect n'a pas répondu à temps");
+      assert.deepEqual(await underlines(t), []);
     });
   });
 
@@ -343,7 +362,7 @@ describe('grammar remarks', () => {
         view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
       }, big);
       await t.until(() => true);
-      for (const end = Date.now() + 10000; (await calls(t)).at(-1).length !== big.length && Date.now() < end; ) await sleep(100);
+      for (const end = Date.now() + 10000; (await calls(t)).at(-1).length !== big.length && Date.now() < end;) await sleep(100);
       assert.equal((await calls(t)).at(-1).length, big.length);
       await t.page.evaluate(() => {
         const view = window.__uvak.editor();

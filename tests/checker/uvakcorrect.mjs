@@ -29,9 +29,13 @@ if (!expected.every((a, i) => args[i] === a) || !(args.length === 4 || internati
 const chunks = [];
 for await (const chunk of process.stdin) chunks.push(chunk);
 const text = Buffer.concat(chunks).toString('utf8');
-appendFileSync(path.join(dir, 'calls.jsonl'), JSON.stringify({ args, length: [...text].length, text: text.slice(0, 200) }) + '\n');
+appendFileSync(
+  path.join(dir, 'calls.jsonl'),
+  JSON.stringify({ args, length: [...text].length, text: text.slice(0, 200) }) + '\n',
+);
 
-if (table.delay_ms) await new Promise((resolve) => (table.delay_ms < 0 ? setInterval(() => {}, 60000) : setTimeout(resolve, table.delay_ms)));
+if (table.delay_ms)
+  await new Promise((resolve) => (table.delay_ms < 0 ? setInterval(() => {}, 60000) : setTimeout(resolve, table.delay_ms)));
 
 if (table.fail === 'garbage') {
   process.stdout.write('pas une liste\n');

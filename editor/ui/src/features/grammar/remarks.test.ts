@@ -28,7 +28,8 @@ describe('remarks as diagnostics', () => {
       [{ from: -1, to: 2 }, false],
       [{ from: 0.5, to: 2 }, false],
     ];
-    for (const [r, kept] of cases) expect(toDiagnostics([remark(r)], text, new IgnoreList()).length, JSON.stringify(r)).toBe(kept ? 1 : 0);
+    for (const [r, kept] of cases)
+      expect(toDiagnostics([remark(r)], text, new IgnoreList()).length, JSON.stringify(r)).toBe(kept ? 1 : 0);
   });
 
   it('take severity and source line from the category', () => {
@@ -49,7 +50,11 @@ describe('remarks as diagnostics', () => {
   });
 
   it('give an empty message the fallback text and offer five suggestions then "Ignorer"', () => {
-    const [d] = toDiagnostics([remark({ message: '', suggestions: ['a', 'b', 'c', 'd', 'e', 'f', 'g'] })], text, new IgnoreList());
+    const [d] = toDiagnostics(
+      [remark({ message: '', suggestions: ['a', 'b', 'c', 'd', 'e', 'f', 'g'] })],
+      text,
+      new IgnoreList(),
+    );
     expect(d.message).toBe("Remarque d'UvakCorrect");
     expect(d.actions!.map((a) => a.name)).toEqual(['a', 'b', 'c', 'd', 'e', 'Ignorer']);
   });

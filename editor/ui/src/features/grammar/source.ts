@@ -23,7 +23,10 @@ export function remarkSource(ctx: WindowContext, doc: Doc, international: boolea
         remarks = await invoke<Remark[]>('uvakcorrect_check', { text, international });
       } catch (error) {
         if (!failing && ctx.docs.includes(doc)) {
-          const banner = { kind: 'warn' as const, text: `UvakCorrect n'a pas pu vérifier ce texte : ${normalizeError(error).message}` };
+          const banner = {
+            kind: 'warn' as const,
+            text: `UvakCorrect n'a pas pu vérifier ce texte : ${normalizeError(error).message}`,
+          };
           ctx.update(doc, { banner });
         }
         failing = true;
