@@ -1,6 +1,7 @@
 // Grammar remarks through the real backend bridge and the stand-in checker installed in the page's home.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { checkerCalls, installChecker, removeChecker } from '../checker/install.mjs';
@@ -239,9 +240,17 @@ describe('grammar remarks', () => {
       const open = await t.dialog('UvakCorrect');
       assert.equal(await open.locator('.body').textContent(), "UvakCorrect n'est pas installé");
       await open.locator('button').first().click();
-      // F7 now turns checking off, and saves the choice.
+      // With its application in the settings, the command starts it.
+      const app = path.join(t.files, 'uvakcorrect-app');
+      const started = path.join(t.files, 'démarré');
+      await writeFile(app, `#!/bin/sh\necho oui > '${started}'\n`, { mode: 0o755 });
+      await installChecker(homeOf(t), { ...table, app });
       await sleep(350);
-      t.menu('spelling');
+      t.menu('uvakcorrectApp');
+      for (const end = Date.now() + 5000; !existsSync(started) && Date.now() < end;) await sleep(50);
+      assert.ok(existsSync(started), 'the application was started');
+      // The status bar's button turns checking off, and the choice is saved.
+      await button(t).click();
       await t.until((s) => active(s).spell === 'off', 'off');
       await t.until(() => t.shell.checked.get('spelling') === false, 'unchecked');
       await sleep(600);
