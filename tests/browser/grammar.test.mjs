@@ -322,6 +322,14 @@ describe('grammar remarks', () => {
         ['fote', 'fotee', 'fotee une fote'],
       );
       await untilUnderlines(t, (u) => JSON.stringify(u) === '[["error","fote"]]', 'the last answer shown');
+
+      // Checking turned off while a check is under way: its answer puts nothing back.
+      await typeInEditor(t, ' fote');
+      await untilCalls(t, 4);
+      t.menu('spelling');
+      await t.until((s) => active(s).spell === 'off', 'off');
+      await sleep(2500);
+      assert.deepEqual(await underlines(t), []);
     });
   });
 

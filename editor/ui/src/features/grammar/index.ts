@@ -22,6 +22,8 @@ export function grammar(): Feature {
   const ignored = new IgnoreList();
   // Each document's remarks slot: empty while its mode is "off".
   const slots = new WeakMap<Doc, Compartment>();
+  // Each document's source in force, by a token of its own.
+  const sources = new WeakMap<Doc, object>();
 
   const readStatus = () => invoke<CheckerStatus>('uvakcorrect_status').catch(() => null);
 
@@ -30,7 +32,10 @@ export function grammar(): Feature {
     const slot = slots.get(doc);
     if (mode === doc.spell || !slot) return;
     ctx.update(doc, { spell: mode });
-    const source = mode === 'off' ? [] : remarkSource(ctx, doc, mode === 'intl', ignored);
+    const token = {};
+    sources.set(doc, token);
+    const current = () => sources.get(doc) === token && ctx.docs.includes(doc);
+    const source = mode === 'off' ? [] : remarkSource(ctx, doc, mode === 'intl', ignored, current);
     doc.view.dispatch({ effects: slot.reconfigure(source) });
   }
 

@@ -1,5 +1,6 @@
 // The remark source of one document in one mode: what the editor's diagnostics facility runs 900 ms
-// after the last change; the facility itself drops an answer for a text that has changed since.
+// after the last change; the facility itself drops an answer for a text that has changed since, and this
+// source drops one that arrives after it was replaced (the facility would put its remarks back).
 import { linter, type Diagnostic } from '@codemirror/lint';
 import type { Extension } from '@codemirror/state';
 import { invoke } from '../../bridge';
@@ -10,7 +11,17 @@ import { toDiagnostics, type IgnoreList, type Remark } from './remarks';
 
 const PAUSE_MS = 900;
 
-export function remarkSource(ctx: WindowContext, doc: Doc, international: boolean, ignored: IgnoreList): Extension {
+/** An answer that never comes: the facility then changes nothing. */
+const never = () => new Promise<Diagnostic[]>(() => {});
+
+/** `current` tells whether this source still serves the document: whether its answers still count. */
+export function remarkSource(
+  ctx: WindowContext,
+  doc: Doc,
+  international: boolean,
+  ignored: IgnoreList,
+  current: () => boolean,
+): Extension {
   // Set by a failure, cleared by a success: a run of failures shows its banner once.
   let failing = false;
   return linter(
@@ -22,7 +33,8 @@ export function remarkSource(ctx: WindowContext, doc: Doc, international: boolea
       try {
         remarks = await invoke<Remark[]>('uvakcorrect_check', { text, international });
       } catch (error) {
-        if (!failing && ctx.docs.includes(doc)) {
+        if (!current()) return never();
+        if (!failing) {
           const banner = {
             kind: 'warn' as const,
             text: `UvakCorrect n'a pas pu vérifier ce texte : ${normalizeError(error).message}`,
@@ -32,6 +44,7 @@ export function remarkSource(ctx: WindowContext, doc: Doc, international: boolea
         failing = true;
         return [];
       }
+      if (!current()) return never();
       failing = false;
       return toDiagnostics(Array.isArray(remarks) ? remarks : [], text, ignored);
     },
