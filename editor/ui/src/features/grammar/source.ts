@@ -27,7 +27,8 @@ export function remarkSource(
   return linter(
     async (view): Promise<Diagnostic[]> => {
       if (view.state.doc.length > CHECK_LIMIT) return [];
-      const text = view.state.doc.toString();
+      const sent = view.state.doc;
+      const text = sent.toString();
       if (!/\S/.test(text)) return [];
       let remarks: Remark[];
       try {
@@ -46,6 +47,8 @@ export function remarkSource(
       }
       if (!current()) return never();
       failing = false;
+      // The facility drops an answer for an older text: no need to convert it while the user types.
+      if (view.state.doc !== sent) return [];
       return toDiagnostics(Array.isArray(remarks) ? remarks : [], text, ignored);
     },
     { delay: PAUSE_MS },
