@@ -17,6 +17,7 @@ export interface Snapshot {
     encoding: string;
     eol: string;
     banner: { kind: string; text: string } | null;
+    spell: string;
     text: string;
   }[];
   active: number | null;
@@ -50,6 +51,7 @@ export function testSurface(win: WindowCore): TestSurface {
           encoding: d.encoding,
           eol: d.eol,
           banner: d.banner && { kind: d.banner.kind, text: d.banner.text },
+          spell: d.spell,
           text: d.view.state.doc.toString(),
         })),
         active: win.active()?.id ?? null,

@@ -1,40 +1,96 @@
-// The French grammar checker: its status, the menus while it is installed, and the documents' remarks.
+// The French grammar checker: its status, the menus while it is installed, each document's mode and
+// remarks, the status bar button and the checker's commands.
+import { Compartment } from '@codemirror/state';
 import { invoke } from '../../bridge';
-import type { Feature, WindowContext } from '../../window';
+import type { Doc } from '../../doc';
+import type { Prefs } from '../../prefs';
+import { normalizeError, type Feature, type WindowContext } from '../../window';
+import { decideMode, type CheckerStatus } from './mode';
+import { IgnoreList } from './remarks';
+import { checkerButton } from './button';
+import { remarkSource } from './source';
+import './grammar.css';
 
-export interface CheckerStatus {
-  installed: boolean;
-  enabled: boolean;
-  version?: string;
-}
+export type { CheckerStatus } from './mode';
+
+const notEnabled =
+  'UvakCorrect est installé, mais pas activé pour UvakText. Ouvrez UvakCorrect → Paramètres → Intégration et cochez UvakText.';
+const notInstalled = "UvakCorrect n'est pas installé.";
 
 export function grammar(): Feature {
   let checker: CheckerStatus | null = null;
+  const ignored = new IgnoreList();
+  // Each document's remarks slot: empty while its mode is "off".
+  const slots = new WeakMap<Doc, Compartment>();
+  // Each document's source in force, by a token of its own.
+  const sources = new WeakMap<Doc, object>();
+
+  const readStatus = () => invoke<CheckerStatus>('uvakcorrect_status').catch(() => null);
+
+  function apply(ctx: WindowContext, doc: Doc): void {
+    const mode = decideMode(ctx.prefs, checker, doc.lang, doc.view.state.doc.length);
+    const slot = slots.get(doc);
+    if (mode === doc.spell || !slot) return;
+    ctx.update(doc, { spell: mode });
+    const token = {};
+    sources.set(doc, token);
+    const current = () => sources.get(doc) === token && ctx.docs.includes(doc);
+    const source = mode === 'off' ? [] : remarkSource(ctx, doc, mode === 'intl', ignored, current);
+    doc.view.dispatch({ effects: slot.reconfigure(source) });
+  }
+
+  const applyAll = (ctx: WindowContext) => ctx.docs.forEach((d) => apply(ctx, d));
 
   async function refresh(ctx: WindowContext): Promise<void> {
-    const status = await invoke<CheckerStatus>('uvakcorrect_status').catch(() => null);
+    const status = await readStatus();
     const wasInstalled = !!checker?.installed;
     checker = status;
+    applyAll(ctx);
     if (!!status?.installed !== wasInstalled) await ctx.installMenus();
     ctx.render();
   }
 
+  function toggle(key: 'spelling' | 'spellInternational') {
+    return (ctx: WindowContext) => {
+      if (checker?.enabled) ctx.setPrefs({ ...ctx.prefs, [key]: !ctx.prefs[key] }, true);
+      else ctx.inform('UvakCorrect', checker?.installed ? notEnabled : notInstalled);
+    };
+  }
+
+  async function openApp(ctx: WindowContext): Promise<void> {
+    try {
+      await invoke('uvakcorrect_open');
+    } catch (error) {
+      await ctx.inform('UvakCorrect', normalizeError(error).message);
+    }
+  }
+
   return {
     name: 'grammar',
-    // The remarks and the checker's commands arrive with their own work; until then these do nothing.
     commands: [
-      { id: 'spelling', run: () => {} },
-      { id: 'spellInternational', run: () => {} },
-      { id: 'uvakcorrectApp', run: () => {} },
+      { id: 'spelling', run: toggle('spelling') },
+      { id: 'spellInternational', run: toggle('spellInternational') },
+      { id: 'uvakcorrectApp', run: openApp },
     ],
     menuFlags: () => ({ uvakcorrect: !!checker?.installed }),
     *checkMarks(ctx) {
       yield ['spelling', ctx.prefs.spelling && !!checker?.enabled];
       yield ['spellInternational', ctx.prefs.spellInternational];
     },
+    statusItems: [checkerButton(() => checker)],
+    editorExtension(_ctx, doc) {
+      const slot = new Compartment();
+      slots.set(doc, slot);
+      return slot.of([]);
+    },
     async onStart() {
-      checker = await invoke<CheckerStatus>('uvakcorrect_status').catch(() => null);
+      checker = await readStatus();
     },
     onFocus: (ctx) => void refresh(ctx),
+    onDocCreated: apply,
+    onLanguage: apply,
+    onPrefs(ctx, previous: Prefs) {
+      if (previous.spelling !== ctx.prefs.spelling || previous.spellInternational !== ctx.prefs.spellInternational) applyAll(ctx);
+    },
   };
 }

@@ -1,0 +1,131 @@
+// Grammar remarks in a real window: the stand-in checker installed in the private home, a misspelt word
+// underlined, its tooltip shown by the real pointer and kept as screenshots, a suggestion chosen with a
+// real click.
+//   node grammar_test.mjs UVAKTEXT OUTPUT_DIR
+import { execFileSync } from 'node:child_process';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { installChecker } from '../checker/install.mjs';
+import { Driver, freePort, makeHome, sleep, startEditor, startXvfb, stop, tempRoot, waitFor } from './harness.mjs';
+
+const [uvaktext, outDir] = process.argv.slice(2).map((a) => a && path.resolve(a));
+if (!uvaktext || !outDir) {
+  console.error('usage: node grammar_test.mjs UVAKTEXT OUTPUT_DIR');
+  process.exit(2);
+}
+fs.mkdirSync(outDir, { recursive: true });
+
+const root = tempRoot();
+const xvfb = await startXvfb();
+const x11 = { env: { ...process.env, DISPLAY: xvfb.display } };
+const xdotool = (...args) => execFileSync('xdotool', args, x11).toString().trim();
+const home = makeHome(root, 'main', xvfb.display);
+const file = path.join(home.home, 'remarque.txt');
+fs.writeFileSync(file, 'Une fote dans une grosse phrase.\n');
+await installChecker(home.home, {
+  version: '3.1',
+  words: {
+    fote: [
+      {
+        category: 'Spelling',
+        message: 'Mot inconnu : « fote ».',
+        rule_id: 'ORTH_INCONNU',
+        suggestions: ['faute', 'fête', 'forte', 'fut', 'foot', 'flotte', 'fiote'],
+      },
+    ],
+    grosse: [{ category: 'Grammar', message: 'Accord à vérifier.', rule_id: 'ACCORD', suggestions: ['gros'] }],
+  },
+});
+
+const inspector = await freePort();
+const editor = startEditor(uvaktext, ['--automation', file], {
+  ...home.env,
+  WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+  WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
+});
+const driver = await Driver.start(inspector, home.env);
+let passed = 0;
+let failed = 0;
+try {
+  const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
+  await waitFor('the page', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
+  const snapshot = () => session.exec('return window.__uvak ? window.__uvak.snapshot() : null');
+  await waitFor('the file checked', async () => (await snapshot())?.docs.find((d) => d.path === file)?.spell === 'qc', 15000);
+  await waitFor(
+    'two underlines',
+    async () => (await session.exec("return document.querySelectorAll('.cm-lintRange').length")) === 2,
+    10000,
+  );
+  assert.equal(await session.exec("return document.querySelector('.statusbar .sb.ac').textContent"), '✓ UvakCorrect');
+
+  const wid = xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0];
+  xdotool('windowfocus', '--sync', wid);
+  const windowHeight = Number(/Geometry: \d+x(\d+)/.exec(xdotool('getwindowgeometry', wid))[1]);
+  const pageTop = windowHeight - (await session.exec('return window.innerHeight'));
+  const centre = (selector, text) =>
+    session.exec(
+      `const e = [...document.querySelectorAll(arguments[0])].find((e) => !arguments[1] || e.textContent === arguments[1]);
+       const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
+      selector,
+      text ?? '',
+    );
+  const pointAt = async (selector, text) => {
+    const [x, y] = await centre(selector, text);
+    xdotool('mousemove', '--window', wid, String(x), String(y + pageTop));
+  };
+
+  const shots = {};
+  for (const scheme of ['light', 'dark']) {
+    await session.exec(`window.__uvak_event('prefs', JSON.stringify({ theme: '${scheme}' }))`);
+    await waitFor(
+      `the ${scheme} look`,
+      async () => (await session.exec("return document.documentElement.classList.contains('dark')")) === (scheme === 'dark'),
+      5000,
+    );
+    xdotool('mousemove', '--window', wid, '5', String(pageTop + 400));
+    await sleep(300);
+    await pointAt('.cm-lintRange-error');
+    await waitFor('the tooltip', async () => await session.exec("return !!document.querySelector('.cm-tooltip-lint')"), 5000);
+    await sleep(300);
+    shots[scheme] = path.join(outDir, `grammar-tooltip-${scheme}.png`);
+    execFileSync('import', ['-window', 'root', shots[scheme]], x11);
+  }
+  const tooltip = await session.exec(`const t = document.querySelector('.cm-tooltip-lint');
+    return [t.querySelector('.cm-diagnosticText').textContent,
+      [...t.querySelectorAll('.cm-diagnosticAction')].map((b) => b.textContent),
+      t.querySelector('.cm-diagnosticSource').textContent];`);
+  assert.deepEqual(tooltip, [
+    'Mot inconnu : « fote ».',
+    ['faute', 'fête', 'forte', 'fut', 'foot', 'Ignorer'],
+    'UvakCorrect · Orthographe',
+  ]);
+  console.log(`ok   a remark's underline and tooltip (screenshots: ${shots.light}, ${shots.dark})`);
+  passed++;
+
+  const [x, y] = await centre('.cm-diagnosticAction', 'faute');
+  xdotool('mousemove', '--window', wid, String(x), String(y + pageTop), 'click', '1');
+  await waitFor(
+    'the suggestion in the text',
+    async () => (await snapshot()).docs[0].text === 'Une faute dans une grosse phrase.\n',
+    5000,
+  );
+  await waitFor(
+    'one underline left',
+    async () => (await session.exec("return document.querySelectorAll('.cm-lintRange').length")) === 1,
+    10000,
+  );
+  console.log('ok   a suggestion chosen with a real click replaces the word');
+  passed++;
+  await session.invoke('shell.destroy').catch(() => {});
+} catch (error) {
+  console.log(`FAIL grammar remarks in a real window: ${error.stack || error}\n${editor.stderrText}`);
+  failed++;
+} finally {
+  await driver.stop().catch(() => {});
+  await stop(editor);
+  xvfb.process.kill('SIGTERM');
+  fs.rmSync(root, { recursive: true, force: true });
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
