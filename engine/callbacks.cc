@@ -77,9 +77,12 @@ Callback document_callback(
 {
     return [out, waiters, pending_saves](int type, const std::string& payload) {
         if (type == LOK_CALLBACK_UNO_COMMAND_RESULT) {
+            std::lock_guard order(pending_saves->answering);
             auto parsed = parse_json(payload);
             if (auto* report = std::get_if<Json>(&parsed); report && report->is_object())
                 command_completed(*report, *out, *waiters, *pending_saves);
+            send(*out, callback_event(type, payload));
+            return;
         }
         send(*out, callback_event(type, payload));
     };

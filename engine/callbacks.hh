@@ -48,6 +48,9 @@ struct PendingSave {
 struct PendingSaves {
     std::mutex lock;
     std::deque<PendingSave> list;
+    // Held by a command report from taking its save to writing its event: reports arriving at once on
+    // several LibreOffice threads answer the saves in the order they were asked, each reply before its event.
+    std::mutex answering;
 };
 
 // Answers the pending save and wakes the waiters of each completed UNO command, then forwards

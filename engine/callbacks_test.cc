@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <barrier>
+#include <string>
 
 #include <thread>
 
@@ -121,43 +123,45 @@ TEST(DocumentCallback, EverythingElseIsForwardedUnchanged)
     EXPECT_EQ(h.waiters->list.size(), 1u);
 }
 
-TEST(DocumentCallback, FramesFromManyThreadsNeverInterleave)
+TEST(DocumentCallback, ReportsRacingOnManyThreadsAnswerTheOldestSaveEachBeforeItsEvent)
 {
     Harness h;
-    constexpr int threads = 4, each = 300;
-    for (int i = 0; i < threads * each / 2; ++i)
+    constexpr int threads = 4, rounds = 1000;
+    for (int i = 0; i < threads * rounds; ++i)
         h.saves->list.push_back({i, ".uno:Save"});
+    // Every round starts the threads' reports at the same instant; other callbacks run in between.
+    std::barrier start(threads);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&h, t] {
-            for (int i = 0; i < each; ++i) {
-                if (i % 2)
-                    h.handler(16, R"({"commandName":".uno:Save","success":true})");
-                else
-                    h.handler(8, std::string(1000 + t, 'x'));
+        workers.emplace_back([&h, &start, t] {
+            for (int round = 0; round < rounds; ++round) {
+                start.arrive_and_wait();
+                h.handler(16, R"({"commandName":".uno:Save","success":true,"thread":)" + std::to_string(t) + "}");
+                h.handler(8, std::string(1000 + t, 'x'));
             }
         });
     }
-    int replies = 0, events = 0;
-    std::vector<int> ids;
-    for (int n = 0; n < threads * each * 3 / 2; ++n) {
+    int answered = 0, events = 0;
+    bool awaiting_event = false;
+    for (int n = 0; n < threads * rounds * 3; ++n) {
         Json frame = h.next();
         ASSERT_TRUE(frame.is_object()) << frame;
-        if (frame.contains("event")) {
-            ++events;
+        if (!frame.contains("event")) {
+            ASSERT_FALSE(awaiting_event) << "two replies without the first one's event between them";
+            ASSERT_EQ(frame["id"], answered) << "a report answered a save that was not the oldest";
+            ++answered;
+            awaiting_event = true;
+        } else if (frame["type"] == 16) {
+            ASSERT_TRUE(awaiting_event) << "a report's event came before its reply";
+            awaiting_event = false;
         } else {
-            ++replies;
-            ids.push_back(frame["id"].get<int>());
+            ++events;
         }
     }
     for (auto& w : workers)
         w.join();
-    EXPECT_EQ(events, threads * each);
-    EXPECT_EQ(replies, threads * each / 2);
-    // Reports racing on several threads may be written in either order, but each save is answered once.
-    std::sort(ids.begin(), ids.end());
-    for (int i = 0; i < threads * each / 2; ++i)
-        ASSERT_EQ(ids[static_cast<std::size_t>(i)], i);
+    EXPECT_EQ(answered, threads * rounds);
+    EXPECT_EQ(events, threads * rounds);
     EXPECT_TRUE(h.saves->list.empty());
 }
 
