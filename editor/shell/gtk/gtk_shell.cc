@@ -195,7 +195,7 @@ std::optional<std::string> GtkShell::print_now(const std::string& label)
     } else {
         // Modal: the print dialog runs its own loop until the user prints or cancels.
         printing = webkit_print_operation_run_dialog(operation, GTK_WINDOW(window->window)) ==
-                   WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
+            WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
     }
     // The pages are rendered after the dialog has closed: a failure then must still reach the page.
     if (printing && !job.finished)
