@@ -95,6 +95,8 @@ describe('editing commands', () => {
       await writeFile(file, 'x = 1\n');
       await openThroughDialog(t, file);
       await t.until((s) => s.docs.some((d) => d.path === file && d.id === s.active && d.lang === 'python'), 'python');
+      // the language's highlighting, which brings its comment syntax, loads after the document shows
+      await t.page.waitForFunction(() => window.__uvak.editor().state.languageDataAt('commentTokens', 0).length > 0);
       await setText(t, '|x = 1\n');
       await t.page.keyboard.press('Control+/');
       await t.until((s) => s.docs.find((d) => d.path === file).text === '# x = 1\n', 'commented');
@@ -110,7 +112,7 @@ describe('search panel and go-to-line', () => {
   it('speaks French, finds, wraps, and selects every match', async () => {
     await withPage(async (t) => {
       await setText(t, 'chat chien\n<chat>\nchaton');
-      await t.page.keyboard.press('Control+F');
+      await menu(t, 'find');
       const panel = t.page.locator('.cm-search');
       await panel.waitFor();
       const texts = await panel.evaluate((p) => [
