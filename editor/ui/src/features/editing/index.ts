@@ -3,19 +3,14 @@
 import { EditorState } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { copyLineDown, deleteLine, moveLineDown, moveLineUp, redo, selectAll, toggleComment, undo } from '@codemirror/commands';
-import {
-  closeSearchPanel,
-  findNext,
-  findPrevious,
-  gotoLine,
-  openSearchPanel,
-  search,
-  searchPanelOpen,
-  selectMatches,
-  selectSelectionMatches,
-} from '@codemirror/search';
-import type { CommandRow, Feature, WindowContext } from '../../window';
+import { findNext, findPrevious, gotoLine, search } from '@codemirror/search';
+import type { Doc } from '../../doc';
+import { onActiveDoc, type CommandRow, type Feature, type WindowContext } from '../../window';
+import { showAbout, showLicenses, showStatistics } from './information';
 import { phrases } from './phrases';
+import { find, replace, selectAllMatches } from './search';
+import * as text from './transform';
+import './editing.css';
 
 /** Undo, redo and select-all act on a page field that has the focus (search panel, dialog), else on the editor. */
 function fieldOrEditor(fieldCommand: string, editorCommand: (view: EditorView) => boolean) {
@@ -30,36 +25,24 @@ function fieldOrEditor(fieldCommand: string, editorCommand: (view: EditorView) =
   };
 }
 
-/** A standard operation of the editor component, applied to the active document. */
-const onView = (command: (view: EditorView) => boolean) => (ctx: WindowContext) => {
-  const doc = ctx.active();
-  if (doc) command(doc.view);
-};
+/** A command of the editor component, applied to the active document. */
+const onView = (command: (view: EditorView) => unknown) => onActiveDoc((_ctx, doc) => void command(doc.view));
 
-function selectAllMatches(view: EditorView): boolean {
-  if (searchPanelOpen(view.state)) {
-    selectMatches(view);
-    closeSearchPanel(view);
-    view.focus();
-    return true;
-  }
-  return selectSelectionMatches(view);
-}
+/** The document's indentation width, or the preferred one when the document has none. */
+const widthOf = (ctx: WindowContext, doc: Doc) => doc.indent.width || ctx.prefs.indentWidth;
 
-// The text transformations, statistics, About and Licences arrive with their own work; until then
-// their menu items do nothing, as before.
-const later = [
-  'upper',
-  'lower',
-  'sortAsc',
-  'sortDesc',
-  'trimTrailing',
-  'tabsToSpaces',
-  'spacesToTabs',
-  'stats',
-  'about',
-  'licenses',
-];
+/** A leading-whitespace conversion, after which the document indents the new way. */
+const reindent = (tabs: boolean, convert: (width: number) => (text: string) => string) =>
+  onActiveDoc((ctx, doc) => {
+    const width = widthOf(ctx, doc);
+    text.transformCommand('lines', convert(width))(doc.view);
+    ctx.setIndent(doc, { tabs, width });
+  });
+
+const transformRow = (id: string, scope: text.Scope, transform: (s: string) => string): CommandRow => ({
+  id,
+  run: onView(text.transformCommand(scope, transform)),
+});
 
 export function editing(): Feature {
   const commands: CommandRow[] = [
@@ -71,13 +54,22 @@ export function editing(): Feature {
     { id: 'moveLineUp', run: onView(moveLineUp) },
     { id: 'moveLineDown', run: onView(moveLineDown) },
     { id: 'toggleComment', run: onView(toggleComment) },
-    { id: 'find', run: onView(openSearchPanel) },
-    { id: 'replace', run: onView(openSearchPanel) },
+    transformRow('upper', 'word', text.upper),
+    transformRow('lower', 'word', text.lower),
+    transformRow('sortAsc', 'lines', text.sortAsc),
+    transformRow('sortDesc', 'lines', text.sortDesc),
+    transformRow('trimTrailing', 'lines', text.trimTrailing),
+    { id: 'tabsToSpaces', run: reindent(false, text.tabsToSpaces) },
+    { id: 'spacesToTabs', run: reindent(true, text.spacesToTabs) },
+    { id: 'find', run: onView(find) },
+    { id: 'replace', run: onView(replace) },
     { id: 'findNext', run: onView(findNext) },
     { id: 'findPrev', run: onView(findPrevious) },
     { id: 'selectAllMatches', run: onView(selectAllMatches) },
     { id: 'gotoLine', run: onView(gotoLine) },
-    ...later.map((id): CommandRow => ({ id, run: () => {} })),
+    { id: 'stats', run: onActiveDoc(showStatistics) },
+    { id: 'about', run: showAbout },
+    { id: 'licenses', run: showLicenses },
   ];
   return {
     name: 'editing',

@@ -1,10 +1,32 @@
-// Printing the active document through the shell's print dialog.
-import type { Feature } from '../../window';
+// Printing the active document: a plain listing of its text in the print area, then the shell's print.
+import { invoke } from '../../bridge';
+import { displayName, type Doc } from '../../doc';
+import { normalizeError, onActiveDoc, type Feature, type WindowContext } from '../../window';
+import './print.css';
+
+/** Fills the print area with the header and the whole text; false when the page has no print area. */
+export function fillPrintArea(doc: Doc): boolean {
+  const area = document.getElementById('print-area');
+  if (!area) return false;
+  const title = document.createElement('div');
+  title.className = 'print-title';
+  title.textContent = doc.path ?? displayName(doc);
+  const text = document.createElement('pre');
+  text.textContent = doc.view.state.doc.toString();
+  text.style.tabSize = String(doc.indent.width || 4);
+  area.replaceChildren(title, text);
+  return true;
+}
+
+async function print(ctx: WindowContext, doc: Doc): Promise<void> {
+  if (!fillPrintArea(doc)) return;
+  try {
+    await invoke('print_page');
+  } catch (failure) {
+    await ctx.inform('Impression impossible', normalizeError(failure).message);
+  }
+}
 
 export function printing(): Feature {
-  return {
-    name: 'printing',
-    // The print area and the shell's dialog arrive with their own work; until then "print" does nothing.
-    commands: [{ id: 'print', run: () => {} }],
-  };
+  return { name: 'printing', commands: [{ id: 'print', run: onActiveDoc(print) }] };
 }
