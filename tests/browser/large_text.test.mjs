@@ -102,7 +102,8 @@ describe('handles and pushes', () => {
           },
           [url, body],
         );
-      const read = async () => JSON.parse((await post('/bridge', JSON.stringify({ cmd: 'read_text', args: { path: file } }))).text).pull;
+      const read = async () =>
+        JSON.parse((await post('/bridge', JSON.stringify({ cmd: 'read_text', args: { path: file } }))).text).pull;
       const { handle, count } = await read();
       assert.equal(count, 2);
       assert.equal((await post(`/bridge/pull?handle=${handle}&index=0`)).text.length, 4 * MiB);

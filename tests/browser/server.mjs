@@ -5,7 +5,6 @@
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
-import { createInterface } from 'node:readline';
 import path from 'node:path';
 
 const SLICE = 4 * 1024 * 1024;
@@ -68,7 +67,22 @@ export async function startServer({ dist, headless, env, dirs }) {
     for (const res of clients) res.write(data);
   }
 
-  createInterface({ input: child.stdout, crlfDelay: Infinity }).on('line', (line) => {
+  // Lines are cut from the raw bytes: a reply line can hold a whole document, which readline builds up
+  // far more slowly than one concatenation of its blocks.
+  let blocks = [];
+  child.stdout.on('data', (data) => {
+    let start = 0;
+    for (let end = data.indexOf(10); end !== -1; end = data.indexOf(10, start)) {
+      blocks.push(data.subarray(start, end));
+      const line = blocks.length === 1 ? blocks[0].toString('utf8') : Buffer.concat(blocks).toString('utf8');
+      blocks = [];
+      start = end + 1;
+      received(line);
+    }
+    if (start < data.length) blocks.push(data.subarray(start));
+  });
+
+  function received(line) {
     if (!line) return;
     const message = JSON.parse(line);
     if ('event' in message) {
@@ -78,7 +92,7 @@ export async function startServer({ dist, headless, env, dirs }) {
     const resolve = pending.get(message.id);
     pending.delete(message.id);
     resolve?.(message);
-  });
+  }
 
   function headlessCall(cmd, args = {}) {
     const id = nextId++;
