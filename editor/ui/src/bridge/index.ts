@@ -75,7 +75,7 @@ function httpTransport(): Transport {
   const send = async (url: string, body: string, type: string) => {
     const response = await fetch(url, { method: 'POST', body, headers: { 'Content-Type': type } });
     const text = await response.text();
-    if (!response.ok) throw text;
+    if (response.status >= 400) throw text;
     return text;
   };
   return {
