@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
+import { largeText } from '../../tools/large_text.mjs';
 import { launchBrowser, openThroughDialog, withPage as withPageOf } from './harness.mjs';
 
 let browser;
@@ -18,23 +19,6 @@ const withPage = (body, options) => withPageOf(browser, body, options);
 
 const MiB = 1024 * 1024;
 const sha = (text) => createHash('sha256').update(text, 'utf8').digest('hex');
-
-/**
- * About `size` bytes of LF text with an astral character across every 4 Mi boundary, cut after each of
- * its halves in turn; U+2028 and what JSON escapes on the way (a NUL would make the file binary).
- */
-function largeText(size) {
-  const line = 'Élise a écrit « ceci » \\ "cela"\t\u0001 \u2028 fin\n';
-  const lines = line.repeat(Math.ceil(size / Buffer.byteLength(line)));
-  const parts = [];
-  let at = 0;
-  for (let boundary = 4 * MiB, k = 1; boundary < lines.length; boundary += 4 * MiB, k = 3 - k) {
-    parts.push(lines.slice(at, boundary - k), '😀');
-    at = boundary - k;
-  }
-  parts.push(lines.slice(at));
-  return parts.join('');
-}
 
 /** The active editor's length and digest, computed in the page: its text never crosses to Node. */
 function activeText(t) {

@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { largeText } from '../../tools/large_text.mjs';
 import { Driver, freePort, makeHome, sleep, startEditor, startXvfb, stop, tempRoot, waitFor } from './harness.mjs';
 
 const [uvaktext, outDir] = process.argv.slice(2).map((a) => a && path.resolve(a));
@@ -16,16 +17,7 @@ if (!uvaktext || !outDir) {
 fs.mkdirSync(outDir, { recursive: true });
 
 const MiB = 1024 * 1024;
-const line = 'Élise a écrit « ceci » \\ "cela"\t \u2028 fin\n';
-const lines = line.repeat(Math.floor((48 * MiB) / Buffer.byteLength(line)));
-const parts = [];
-let at = 0;
-for (let boundary = 4 * MiB, k = 1; boundary < lines.length; boundary += 4 * MiB, k = 3 - k) {
-  parts.push(lines.slice(at, boundary - k), '😀');
-  at = boundary - k;
-}
-parts.push(lines.slice(at));
-const text = parts.join('');
+const text = largeText(48 * MiB);
 // A digest of the UTF-16 units, computed the same way in the page: the text never crosses WebDriver.
 const digest = `let h = 2166136261; for (let i = 0; i < t.length; i++) h = Math.imul(h ^ t.charCodeAt(i), 16777619); return [t.length, h >>> 0];`;
 const expected = new Function('t', digest)(text);
