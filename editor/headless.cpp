@@ -13,6 +13,7 @@
 
 #include "editor/backend/app.hh"
 #include "editor/backend/instance_listener.hh"
+#include "editor/backend/json_text.hh"
 #include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
 
@@ -28,6 +29,18 @@ public:
         text += '\n';
         std::lock_guard lock(mutex_);
         std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+
+    // A reply whose text may be a whole document: written from its buffer, not through a JSON string.
+    void reply(const Json& id, const uvak::Reply& reply)
+    {
+        std::lock_guard lock(mutex_);
+        auto write = [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); };
+        write("{\"id\":" + id.dump(-1, ' ', false, Json::error_handler_t::replace) +
+            (reply.ok ? ",\"ok\":" : ",\"err\":"));
+        uvak::write_record(reply.value, reply.text, write);
+        write("}\n");
         std::fflush(stdout);
     }
 
@@ -187,20 +200,18 @@ int main(int argc, char** argv)
     uvak::Router router(std::move(table));
     uvak::create_window(app, {});
 
-    auto answer = [&out](const Json& id, const uvak::Reply& reply) {
-        Json line;
-        line["id"] = id;
-        line[reply.ok ? "ok" : "err"] = reply.value;
-        out.line(line);
-    };
+    auto answer = [&out](const Json& id, const uvak::Reply& reply) { out.reply(id, reply); };
 
-    // Requests may carry whole documents: read standard input in large blocks.
+    // Requests may carry whole documents: read standard input in large blocks, and take a document's
+    // text out of its line in place.
     std::ios::sync_with_stdio(false);
     std::string text;
     while (std::getline(std::cin, text)) {
         if (text.empty())
             continue;
-        auto request = Json::parse(text, nullptr, false);
+        auto split = uvak::split_line(std::move(text));
+        text = std::string();
+        auto request = Json::parse(split.json, nullptr, false);
         if (!request.is_object()) {
             answer(nullptr, uvak::Reply::error("requête illisible"));
             continue;
@@ -211,6 +222,10 @@ int main(int argc, char** argv)
             answer(id, uvak::Reply::error("requête sans champ cmd"));
             continue;
         }
+        if (split.broken) {
+            answer(id, uvak::Reply::error("requête illisible"));
+            continue;
+        }
         Json args = request.value("args", Json::object());
         auto window = request.find("window");
         std::string label = window != request.end() && window->is_string() ? window->get<std::string>() : "main";
@@ -218,7 +233,8 @@ int main(int argc, char** argv)
 
         std::lock_guard loop(host.loop_);
         router.call(
-            name, std::move(args), uvak::Context{label, &app}, [id, &answer](uvak::Reply reply) { answer(id, reply); });
+            name, std::move(args), uvak::Context{label, &app}, [id, &answer](uvak::Reply reply) { answer(id, reply); },
+            std::move(split.text));
     }
     router.wait_idle();
     uvak::exit_cleanup(app);

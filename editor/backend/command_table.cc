@@ -39,11 +39,9 @@ Reply read_text(const Args& a)
     auto opened = textio::read_file(a.string(0), a.opt_string(1), a.opt_boolean(2).value_or(false));
     if (!opened)
         return text_error(opened.error());
-    // The text is moved into the reply, not copied: it may be hundreds of megabytes.
+    // The text stays the string it was decoded into, beside the record: it may be hundreds of megabytes.
     std::string text = std::move(opened.value().text);
-    Json reply = opened.value();
-    reply["text"] = std::move(text);
-    return Reply::success(std::move(reply));
+    return Reply::with_text(opened.value(), std::move(text));
 }
 
 Reply write_text(const Args& a)

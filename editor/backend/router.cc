@@ -1,5 +1,7 @@
 #include "editor/backend/router.hh"
 
+#include "editor/backend/textio/whatwg/utf8.hh"
+
 #include <algorithm>
 #include <exception>
 
@@ -122,7 +124,14 @@ Router::~Router()
     pools_->workers.join();
 }
 
-void Router::call(std::string_view name, Json args, Context context, ReplyFn reply)
+Json Reply::whole() &&
+{
+    if (text)
+        value[text_key] = std::move(*text);
+    return std::move(value);
+}
+
+void Router::call(std::string_view name, Json args, Context context, ReplyFn reply, std::optional<std::string> text)
 {
     auto entry = std::find_if(table_.begin(), table_.end(), [&](const Entry& e) { return e.name == name; });
     if (entry == table_.end()) {
@@ -132,7 +141,7 @@ void Router::call(std::string_view name, Json args, Context context, ReplyFn rep
     if (entry->mode == RunMode::Inline) {
         // Nothing may be thrown back across the bridge.
         try {
-            run(*entry, args, context, reply);
+            run(*entry, args, text, context, reply);
         } catch (const std::exception& failure) {
             reply(Reply::error(failure.what()));
         }
@@ -140,9 +149,10 @@ void Router::call(std::string_view name, Json args, Context context, ReplyFn rep
     }
     const Entry* e = &*entry;
     start(
-        [this, e, args = std::move(args), context = std::move(context), reply = std::move(reply)]() mutable {
+        [this, e, args = std::move(args), text = std::move(text), context = std::move(context),
+            reply = std::move(reply)]() mutable {
             try {
-                run(*e, args, context, reply);
+                run(*e, args, text, context, reply);
             } catch (const std::exception& failure) {
                 reply(e->on_failure ? e->on_failure(failure.what()) : Reply::error(failure.what()));
             } catch (...) {
@@ -152,13 +162,24 @@ void Router::call(std::string_view name, Json args, Context context, ReplyFn rep
         entry->mode == RunMode::Worker);
 }
 
-std::variant<Args, std::string> decode_args(std::string_view command, const std::vector<ArgSpec>& specs, Json& args)
+std::variant<Args, std::string> decode_args(
+    std::string_view command, const std::vector<ArgSpec>& specs, Json& args, std::optional<std::string> text)
 {
     if (!args.is_object())
         args = Json::object();
     std::vector<Json> values;
     values.reserve(specs.size());
+    std::optional<std::size_t> text_index;
     for (const auto& spec : specs) {
+        if (text && spec.key == text_key) {
+            // A text that came as bytes was never checked by a JSON parser.
+            if (whatwg::valid_utf8_prefix(*text) != text->size())
+                return "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) +
+                    "`: the text is not valid UTF-8";
+            text_index = values.size();
+            values.emplace_back(nullptr);
+            continue;
+        }
         auto found = args.find(spec.key);
         const bool absent = found == args.end();
         if (spec.optional && (absent || found->is_null())) {
@@ -173,12 +194,16 @@ std::variant<Args, std::string> decode_args(std::string_view command, const std:
             return prefix + *mismatch;
         values.push_back(std::move(*found));
     }
-    return Args(std::move(values));
+    if (text && !text_index)
+        return "invalid args `" + std::string(text_key) + "` for command `" + std::string(command) +
+            "`: the command takes no text";
+    return Args(std::move(values), text_index, text ? std::move(*text) : std::string());
 }
 
-void Router::run(const Entry& entry, Json& args, const Context& context, const ReplyFn& reply) const
+void Router::run(const Entry& entry, Json& args, std::optional<std::string>& text, const Context& context,
+    const ReplyFn& reply) const
 {
-    auto decoded = decode_args(entry.name, entry.args, args);
+    auto decoded = decode_args(entry.name, entry.args, args, std::move(text));
     if (auto* refusal = std::get_if<std::string>(&decoded)) {
         reply(Reply::error(*refusal));
         return;

@@ -43,11 +43,23 @@ ArgSpec opt_strings_arg(std::string_view key);
 ArgSpec sequence_arg(std::string_view key);
 ArgSpec any_arg(std::string_view key);
 
-// Decoded arguments, by position in the entry's list. Optional ones that were absent hold null.
+// The member of a call's arguments or of a reply's record that may hold a whole document. It can travel
+// beside the JSON as plain bytes: making or parsing a JSON string of tens of megabytes costs more than
+// reading the file.
+inline constexpr std::string_view text_key = "text";
+
+// Decoded arguments, by position in the entry's list. Optional ones that were absent hold null; a text
+// that came beside the JSON is held as it came.
 class Args {
 public:
-    explicit Args(std::vector<Json> values) : values_(std::move(values)) {}
-    const std::string& string(std::size_t i) const { return values_.at(i).get_ref<const std::string&>(); }
+    explicit Args(std::vector<Json> values, std::optional<std::size_t> text_index = {}, std::string text = {})
+        : values_(std::move(values)), text_index_(text_index), text_(std::move(text))
+    {
+    }
+    const std::string& string(std::size_t i) const
+    {
+        return i == text_index_ ? text_ : values_.at(i).get_ref<const std::string&>();
+    }
     std::optional<std::string> opt_string(std::size_t i) const;
     bool boolean(std::size_t i) const { return values_.at(i).get<bool>(); }
     std::optional<bool> opt_boolean(std::size_t i) const;
@@ -56,19 +68,34 @@ public:
 
 private:
     std::vector<Json> values_;
+    std::optional<std::size_t> text_index_;
+    std::string text_;
 };
 
 // Decodes `args` by `specs` as the router decodes every entry's: the values in order, or the refusal's
 // text for `command`. Arguments that are not an object decode as an empty one; values are taken over.
-std::variant<Args, std::string> decode_args(std::string_view command, const std::vector<ArgSpec>& specs, Json& args);
+// `text`, when given, is the value of the `text_key` member, which `args` then lacks; it must be UTF-8.
+std::variant<Args, std::string> decode_args(
+    std::string_view command, const std::vector<ArgSpec>& specs, Json& args, std::optional<std::string> text = {});
 
 // Exactly one of: a success value, or an error value (a French message string, or a TextError object).
 struct Reply {
     bool ok;
     Json value;
+    // The `text_key` member of `value`, kept out of it: `value` then holds null in its place, so that
+    // the member keeps its position when the reply is written out.
+    std::optional<std::string> text = {};
 
     static Reply success(Json v = nullptr) { return {true, std::move(v)}; }
     static Reply error(Json v) { return {false, std::move(v)}; }
+    // A success record whose `text_key` member is `text`.
+    static Reply with_text(Json record, std::string text)
+    {
+        record[text_key] = nullptr;
+        return {true, std::move(record), std::move(text)};
+    }
+    // The whole value, the text put back into it.
+    Json whole() &&;
 };
 
 using ReplyFn = std::function<void(Reply)>;
@@ -97,15 +124,16 @@ public:
     Router& operator=(const Router&) = delete;
 
     // Routes one call. Inline entries reply before this returns; task and worker entries reply later,
-    // from a pool thread, in completion order. The arguments are taken over, not copied: a text to
-    // save may be very large.
-    void call(std::string_view name, Json args, Context context, ReplyFn reply);
+    // from a pool thread, in completion order. The arguments are taken over, not copied; `text`, when
+    // given, is the arguments' `text_key` member, carried beside them.
+    void call(std::string_view name, Json args, Context context, ReplyFn reply, std::optional<std::string> text = {});
 
     // Blocks until no task or worker job is running.
     void wait_idle();
 
 private:
-    void run(const Entry& entry, Json& args, const Context& context, const ReplyFn& reply) const;
+    void run(const Entry& entry, Json& args, std::optional<std::string>& text, const Context& context,
+        const ReplyFn& reply) const;
     void start(std::function<void()> job, bool blocking);
 
     std::vector<Entry> table_;

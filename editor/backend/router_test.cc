@@ -10,11 +10,13 @@ namespace uvak {
 namespace {
 
 // Calls one command and waits for its reply.
-Reply call(Router& router, std::string_view name, const Json& args)
+Reply call(Router& router, std::string_view name, const Json& args, std::optional<std::string> text = {})
 {
     std::promise<Reply> promise;
     auto future = promise.get_future();
-    router.call(name, args, Context{"main", nullptr}, [&promise](Reply r) { promise.set_value(std::move(r)); });
+    router.call(
+        name, args, Context{"main", nullptr}, [&promise](Reply r) { promise.set_value(std::move(r)); },
+        std::move(text));
     return future.get();
 }
 
@@ -29,6 +31,11 @@ std::vector<Entry> sample_table()
     };
     return {
         {"echo", {string_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")}, echo},
+        {"save", {string_arg("path"), string_arg("text")},
+            [](const Args& a, const Context&) {
+                return Reply::with_text(Json{{"text", 0}, {"path", a.string(0)}}, a.string(1) + "!");
+            },
+            RunMode::Worker},
         {"echo_worker", {string_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")}, echo, RunMode::Worker},
         {"lists", {strings_arg("paths"), bool_arg("flag"), any_arg("value")},
             [](const Args& a, const Context&) {
@@ -99,6 +106,30 @@ TEST(Router, OptionalArgumentsMayBeAbsentOrNullAndUnknownKeysAreIgnored)
     auto r = call(router, "lists", {{"paths", {"a", "b"}}, {"flag", true}, {"value", nullptr}});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.value.dump(), R"([["a","b"],true,null])");
+}
+
+TEST(Router, ATextBesideTheArgumentsIsDecodedInItsPlace)
+{
+    Router router(sample_table());
+    const std::string text = std::string("a\0é😀\r\n", 10);
+    for (bool beside : {true, false}) {
+        Json args = {{"path", "p"}};
+        if (!beside)
+            args["text"] = text;
+        auto r = call(router, "save", args, beside ? std::optional(text) : std::nullopt);
+        ASSERT_TRUE(r.ok) << r.value.dump();
+        EXPECT_EQ(r.value.dump(), R"({"text":null,"path":"p"})");
+        EXPECT_EQ(r.text, text + "!");
+        EXPECT_EQ(std::move(r).whole(), (Json{{"text", text + "!"}, {"path", "p"}}));
+    }
+    // Bytes that a JSON parser would have refused never reach the handler.
+    for (std::string bad : {"\xff", "a\xc3", "\xed\xa0\x80", "\xc0\xaf"}) {
+        auto r = call(router, "save", {{"path", "p"}}, bad);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.value, "invalid args `text` for command `save`: the text is not valid UTF-8");
+    }
+    auto r = call(router, "echo", {{"path", "p"}}, std::string("x"));
+    EXPECT_EQ(r.value, "invalid args `text` for command `echo`: the command takes no text");
 }
 
 TEST(Router, AFailingJobRepliesThroughItsEntrysFailureRule)

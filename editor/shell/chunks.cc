@@ -1,5 +1,7 @@
 #include "editor/shell/chunks.hh"
 
+#include <atomic>
+
 namespace uvak::shell {
 
 std::vector<std::string_view> utf8_slices(std::string_view text, std::size_t max)
@@ -18,63 +20,101 @@ std::vector<std::string_view> utf8_slices(std::string_view text, std::size_t max
     return slices;
 }
 
-Outgoing encode_reply(const Reply& reply, std::size_t max)
+std::string reply_message(Reply reply)
 {
     Json message;
-    message[reply.ok ? "ok" : "err"] = reply.value;
-    Outgoing out;
-    out.whole = message.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (out.whole.size() <= max)
-        return out;
-    for (auto slice : utf8_slices(out.whole, max)) {
-        Json part;
-        part["ok"] = std::string(slice);
-        out.slices.push_back(part.dump());
+    const bool ok = reply.ok;
+    message[ok ? "ok" : "err"] = std::move(reply).whole();
+    return message.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string handle_message(const std::optional<Reply>& reply, std::uint64_t handle, std::size_t count)
+{
+    Json message;
+    if (reply) {
+        Json record = reply->value;
+        record[text_key] = handle;
+        message[reply->ok ? "ok" : "err"] = std::move(record);
     }
-    out.whole.clear();
-    out.whole.shrink_to_fit();
-    return out;
+    message["pull"]["handle"] = handle;
+    message["pull"]["count"] = count;
+    return message.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string chunks_notice(std::uint64_t id, std::size_t count)
+namespace {
+
+std::atomic<std::uint64_t> next_handle{1};
+
+} // namespace
+
+Chunks::Kept Chunks::keep(std::string text, std::size_t max)
 {
-    Json notice;
-    notice["chunks"]["id"] = id;
-    notice["chunks"]["count"] = count;
-    return notice.dump();
+    auto handle = next_handle++;
+    Text kept;
+    kept.text = std::make_shared<const std::string>(std::move(text));
+    kept.slices = utf8_slices(*kept.text, max);
+    if (kept.slices.empty())
+        kept.slices.emplace_back();
+    kept.taken.assign(kept.slices.size(), false);
+    kept.left = kept.slices.size();
+    auto count = kept.slices.size();
+    kept_.emplace(handle, std::move(kept));
+    return {handle, count};
 }
 
-std::uint64_t Chunks::keep(std::vector<std::string> slices)
+std::variant<Slice, std::string> Chunks::pull(std::uint64_t handle, std::size_t index)
 {
-    auto id = next_id_++;
-    replies_[id] = std::move(slices);
-    return id;
-}
-
-std::optional<std::string> Chunks::pull(std::uint64_t id, std::size_t index)
-{
-    auto found = replies_.find(id);
-    if (found == replies_.end() || index >= found->second.size() || found->second[index].empty())
-        return std::nullopt;
-    std::string slice = std::move(found->second[index]);
-    if (index + 1 == found->second.size())
-        replies_.erase(found);
+    auto found = kept_.find(handle);
+    if (found == kept_.end()) {
+        if (finished_.contains(handle))
+            return "the text under the handle " + std::to_string(handle) + " was already taken";
+        return "no text under the handle " + std::to_string(handle) + " for this window";
+    }
+    Text& kept = found->second;
+    if (index >= kept.slices.size())
+        return "no slice " + std::to_string(index) + " under the handle " + std::to_string(handle);
+    if (kept.taken[index])
+        return "the slice " + std::to_string(index) + " under the handle " + std::to_string(handle) +
+            " was already taken";
+    kept.taken[index] = true;
+    Slice slice{kept.text, kept.slices[index]};
+    if (--kept.left == 0) {
+        kept_.erase(found);
+        finished_.insert(handle);
+    }
     return slice;
 }
 
-void Chunks::push(const std::string& id, std::string_view data)
+std::optional<std::string> Chunks::push(const std::string& id, std::size_t index, std::string_view data)
 {
-    pushed_[id].append(data);
+    auto& [count, text] = pushed_[id];
+    if (index != count) {
+        pushed_.erase(id);
+        return "slice " + std::to_string(index) + " pushed out of order under " + id;
+    }
+    ++count;
+    text.append(data);
+    return std::nullopt;
 }
 
-std::optional<std::string> Chunks::take_pushed(const std::string& id)
+Pushed Chunks::take_pushed(const std::string& id, std::size_t count)
 {
     auto found = pushed_.find(id);
     if (found == pushed_.end())
-        return std::nullopt;
-    auto text = std::move(found->second);
+        return {std::nullopt, "no text pushed under " + id};
+    auto [received, text] = std::move(found->second);
     pushed_.erase(found);
-    return text;
+    if (received != count)
+        return {std::nullopt,
+            "the text pushed under " + id + " is incomplete: " + std::to_string(received) + " slices of " +
+                std::to_string(count)};
+    return {std::move(text), {}};
+}
+
+void Chunks::clear()
+{
+    kept_.clear();
+    pushed_.clear();
 }
 
 } // namespace uvak::shell

@@ -1,51 +1,82 @@
-// Large texts over the bridge: replies above a few MiB are kept and pulled in slices by the page;
-// large arguments are pushed by the page in slices before the call that uses them.
+// Large texts over the bridge, as raw string slices, never inside a JSON string: a reply's text is kept
+// under a handle and pulled by its page slice by slice; a call's text is pushed by the page slice by
+// slice before the call that names it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "editor/backend/router.hh"
 
 namespace uvak::shell {
 
-// One message of ours is at most this long before it is sent in slices: one 50 MiB string in one
-// message blocks the main thread for about a second, 4 MiB slices for a few milliseconds each.
+// A text longer than this travels in slices of at most this size: one 50 MiB string in one message
+// blocks the page's main thread for about a second, 4 MiB slices for a few milliseconds each, and
+// wrapping them in JSON adds a parse of the whole text on that thread.
 inline constexpr std::size_t chunk_bytes = std::size_t(4) << 20;
 
 // Consecutive slices of at most `max` bytes, never cutting a UTF-8 character.
 std::vector<std::string_view> utf8_slices(std::string_view text, std::size_t max = chunk_bytes);
 
-// A reply ready to send: `whole` ({"ok": V} or {"err": V}), or, when that is too long, the messages
-// that answer each pull ({"ok": "<slice i of whole>"}), `whole` then being empty.
-struct Outgoing {
-    std::string whole;
-    std::vector<std::string> slices;
+// The message of a reply whose text, if any, goes inside: {"ok": V} or {"err": V}.
+std::string reply_message(Reply reply);
+
+// The message of a reply whose text was kept under `handle` in `count` slices: the record with the
+// handle in place of its text, and {"handle": H, "count": N} under "pull". Without a record, the
+// pulled text is the whole message.
+std::string handle_message(const std::optional<Reply>& reply, std::uint64_t handle, std::size_t count);
+
+// One pulled slice: `bytes` lies in `text`, which stays alive as long as the slice does.
+struct Slice {
+    std::shared_ptr<const std::string> text;
+    std::string_view bytes;
 };
-Outgoing encode_reply(const Reply& reply, std::size_t max = chunk_bytes);
 
-// The message that tells the page to pull `count` slices under `id`.
-std::string chunks_notice(std::uint64_t id, std::size_t count);
+// A pushed text once complete, or the reason it is refused.
+struct Pushed {
+    std::optional<std::string> text;
+    std::string refusal;
+};
 
-// The slices of one window's large replies and pushed arguments.
+// The slices of one window's texts. Handles are unique in the process, so that a handle made for
+// another window is unknown here rather than naming one of this window's texts.
 class Chunks {
 public:
-    std::uint64_t keep(std::vector<std::string> slices);
-    // The slice's message; pulling the last slice forgets the reply. Nothing for an unknown slice.
-    std::optional<std::string> pull(std::uint64_t id, std::size_t index);
+    struct Kept {
+        std::uint64_t handle;
+        std::size_t count;
+    };
+    Kept keep(std::string text, std::size_t max = chunk_bytes);
+    // Slice `index` of the text under `handle`, each slice once; the text is forgotten when its last
+    // slice is taken. Else the refusal's text.
+    std::variant<Slice, std::string> pull(std::uint64_t handle, std::size_t index);
 
-    void push(const std::string& id, std::string_view data);
-    std::optional<std::string> take_pushed(const std::string& id);
+    // Appends slice `index` of the text pushed under `id`; the refusal's text when it is not the next one.
+    std::optional<std::string> push(const std::string& id, std::size_t index, std::string_view data);
+    // The text pushed under `id`, taken once, when exactly `count` slices came.
+    Pushed take_pushed(const std::string& id, std::size_t count);
+
+    // Forgets everything: the page that asked for these texts is gone.
+    void clear();
 
 private:
-    std::uint64_t next_id_ = 1;
-    std::map<std::uint64_t, std::vector<std::string>> replies_;
-    std::map<std::string, std::string> pushed_;
+    struct Text {
+        std::shared_ptr<const std::string> text;
+        std::vector<std::string_view> slices;
+        std::vector<bool> taken;
+        std::size_t left;
+    };
+    std::map<std::uint64_t, Text> kept_;
+    std::set<std::uint64_t> finished_;
+    std::map<std::string, std::pair<std::size_t, std::string>> pushed_;
 };
 
 } // namespace uvak::shell

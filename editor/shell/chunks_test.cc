@@ -23,44 +23,75 @@ TEST(Chunks, SlicesNeverCutACharacter)
     EXPECT_TRUE(utf8_slices("", 4).empty());
 }
 
-TEST(Chunks, LargeReplyIsPulledInSlicesAndThenForgotten)
+TEST(Chunks, AKeptTextIsPulledRawEachSliceOnce)
 {
-    std::string big(100, 'x');
-    big += "é\"\\\n";
-    auto out = encode_reply(Reply::success(Json{{"text", big}}), 16);
-    ASSERT_TRUE(out.whole.empty());
-    ASSERT_GT(out.slices.size(), 1u);
-
+    const std::string text = std::string(100, 'x') + "é\"\\\n" + std::string("\0😀", 5);
     Chunks chunks;
-    auto count = out.slices.size();
-    auto id = chunks.keep(std::move(out.slices));
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        auto message = chunks.pull(id, i);
-        ASSERT_TRUE(message) << i;
-        text += Json::parse(*message).at("ok").get<std::string>();
+    auto kept = chunks.keep(text, 16);
+    ASSERT_GT(kept.count, 1u);
+    std::string joined;
+    for (std::size_t i = 0; i < kept.count; ++i) {
+        auto slice = chunks.pull(kept.handle, i);
+        ASSERT_TRUE(std::holds_alternative<Slice>(slice)) << std::get<std::string>(slice);
+        joined += std::get<Slice>(slice).bytes;
+        if (i == 0) {
+            auto again = chunks.pull(kept.handle, 0);
+            ASSERT_TRUE(std::holds_alternative<std::string>(again));
+            EXPECT_EQ(std::get<std::string>(again),
+                "the slice 0 under the handle " + std::to_string(kept.handle) + " was already taken");
+        }
     }
-    EXPECT_EQ(Json::parse(text), (Json{{"ok", {{"text", big}}}}));
-    EXPECT_FALSE(chunks.pull(id, 0)) << "pulling the last slice forgets the reply";
-    EXPECT_FALSE(chunks.pull(id + 1, 0));
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(std::get<std::string>(chunks.pull(kept.handle, 0)),
+        "the text under the handle " + std::to_string(kept.handle) + " was already taken");
+    EXPECT_EQ(std::get<std::string>(chunks.pull(kept.handle + 100, 0)),
+        "no text under the handle " + std::to_string(kept.handle + 100) + " for this window");
 }
 
-TEST(Chunks, SmallRepliesAndErrorsGoWhole)
+TEST(Chunks, HandlesOfOtherWindowsAndOfAPreviousPageAreRefused)
 {
-    EXPECT_EQ(encode_reply(Reply::success()).whole, R"({"ok":null})");
-    EXPECT_EQ(encode_reply(Reply::error("Command x not found")).whole, R"({"err":"Command x not found"})");
-    EXPECT_EQ(chunks_notice(3, 2), R"({"chunks":{"id":3,"count":2}})");
+    Chunks mine;
+    Chunks other;
+    auto theirs = other.keep("le texte de l'autre fenêtre");
+    auto own = mine.keep("mon texte");
+    EXPECT_NE(theirs.handle, own.handle);
+    EXPECT_TRUE(std::holds_alternative<std::string>(mine.pull(theirs.handle, 0)));
+    mine.clear();
+    EXPECT_TRUE(std::holds_alternative<std::string>(mine.pull(own.handle, 0)));
+    EXPECT_EQ(std::get<Slice>(other.pull(theirs.handle, 0)).bytes, "le texte de l'autre fenêtre");
 }
 
-TEST(Chunks, PushedArgumentsAreJoinedInOrderAndTakenOnce)
+TEST(Chunks, ASliceOutlivesItsTakenText)
 {
     Chunks chunks;
-    chunks.push("\"a\"", "{\"text\":");
-    chunks.push("7", "{}");
-    chunks.push("\"a\"", "\"é\"}");
-    EXPECT_EQ(chunks.take_pushed("\"a\""), std::optional<std::string>("{\"text\":\"é\"}"));
-    EXPECT_FALSE(chunks.take_pushed("\"a\""));
-    EXPECT_EQ(chunks.take_pushed("7"), std::optional<std::string>("{}"));
+    auto kept = chunks.keep(std::string(10, 'a'));
+    auto slice = std::get<Slice>(chunks.pull(kept.handle, 0));
+    chunks.clear();
+    EXPECT_EQ(slice.bytes, std::string(10, 'a'));
+}
+
+TEST(Chunks, RepliesNameTheirHandleInPlaceOfTheText)
+{
+    EXPECT_EQ(reply_message(Reply::success()), R"({"ok":null})");
+    EXPECT_EQ(reply_message(Reply::error("Command x not found")), R"({"err":"Command x not found"})");
+    auto reply = Reply::with_text(Json{{"text", nullptr}, {"encoding", "utf-8"}}, "abc");
+    EXPECT_EQ(reply_message(reply), R"({"ok":{"text":"abc","encoding":"utf-8"}})");
+    EXPECT_EQ(handle_message(reply, 9, 2), R"({"ok":{"text":9,"encoding":"utf-8"},"pull":{"handle":9,"count":2}})");
+    EXPECT_EQ(handle_message(std::nullopt, 9, 2), R"({"pull":{"handle":9,"count":2}})");
+}
+
+TEST(Chunks, PushedTextsAreJoinedInOrderAndTakenOnceWhenComplete)
+{
+    Chunks chunks;
+    EXPECT_FALSE(chunks.push("a", 0, "é"));
+    EXPECT_FALSE(chunks.push("b", 0, "x"));
+    EXPECT_FALSE(chunks.push("a", 1, "😀"));
+    EXPECT_EQ(chunks.take_pushed("a", 2).text, std::optional<std::string>("é😀"));
+    EXPECT_EQ(chunks.take_pushed("a", 2).refusal, "no text pushed under a");
+    EXPECT_EQ(chunks.take_pushed("b", 2).refusal, "the text pushed under b is incomplete: 1 slices of 2");
+    EXPECT_FALSE(chunks.take_pushed("b", 1).text) << "a refused text is gone";
+    EXPECT_EQ(chunks.push("c", 1, "x"), std::optional<std::string>("slice 1 pushed out of order under c"));
+    EXPECT_FALSE(chunks.take_pushed("c", 0).text);
 }
 
 } // namespace

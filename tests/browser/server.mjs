@@ -5,7 +5,6 @@
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
-import { createInterface } from 'node:readline';
 import path from 'node:path';
 
 const SLICE = 4 * 1024 * 1024;
@@ -68,7 +67,22 @@ export async function startServer({ dist, headless, env, dirs }) {
     for (const res of clients) res.write(data);
   }
 
-  createInterface({ input: child.stdout, crlfDelay: Infinity }).on('line', (line) => {
+  // Lines are cut from the raw bytes: a reply line can hold a whole document, which readline builds up
+  // far more slowly than one concatenation of its blocks.
+  let blocks = [];
+  child.stdout.on('data', (data) => {
+    let start = 0;
+    for (let end = data.indexOf(10); end !== -1; end = data.indexOf(10, start)) {
+      blocks.push(data.subarray(start, end));
+      const line = blocks.length === 1 ? blocks[0].toString('utf8') : Buffer.concat(blocks).toString('utf8');
+      blocks = [];
+      start = end + 1;
+      received(line);
+    }
+    if (start < data.length) blocks.push(data.subarray(start));
+  });
+
+  function received(line) {
     if (!line) return;
     const message = JSON.parse(line);
     if ('event' in message) {
@@ -78,7 +92,7 @@ export async function startServer({ dist, headless, env, dirs }) {
     const resolve = pending.get(message.id);
     pending.delete(message.id);
     resolve?.(message);
-  });
+  }
 
   function headlessCall(cmd, args = {}) {
     const id = nextId++;
@@ -133,28 +147,64 @@ export async function startServer({ dist, headless, env, dirs }) {
     }
   }
 
+  // Texts above SLICE travel as the shell carries them: raw slices under a handle, pulled once each,
+  // and pushed slices joined before the call that names them. A page that loads again starts empty.
   const kept = new Map();
+  const finished = new Set();
   const pushed = new Map();
-  let nextKept = 1;
+  let nextHandle = 1;
+
+  function keep(text) {
+    const handle = nextHandle++;
+    const parts = slices(text);
+    kept.set(handle, { parts, taken: parts.map(() => false), left: parts.length });
+    return { handle, count: parts.length };
+  }
+
+  function pull(handle, index) {
+    const entry = kept.get(handle);
+    if (!entry)
+      throw finished.has(handle)
+        ? `the text under the handle ${handle} was already taken`
+        : `no text under the handle ${handle} for this window`;
+    if (!(index >= 0 && index < entry.parts.length)) throw `no slice ${index} under the handle ${handle}`;
+    if (entry.taken[index]) throw `the slice ${index} under the handle ${handle} was already taken`;
+    entry.taken[index] = true;
+    if (--entry.left === 0) {
+      kept.delete(handle);
+      finished.add(handle);
+    }
+    return entry.parts[index];
+  }
+
+  function push(id, index, data) {
+    const entry = pushed.get(id) ?? { parts: [] };
+    if (index !== entry.parts.length) {
+      pushed.delete(id);
+      throw `slice ${index} pushed out of order under ${id}`;
+    }
+    entry.parts.push(data);
+    pushed.set(id, entry);
+  }
+
+  function takePushed({ push: id, count } = {}) {
+    const entry = pushed.get(id);
+    if (!entry) throw `no text pushed under ${id}`;
+    pushed.delete(id);
+    if (entry.parts.length !== count) throw `the text pushed under ${id} is incomplete: ${entry.parts.length} slices of ${count}`;
+    return entry.parts.join('');
+  }
 
   async function bridge(body) {
     const message = JSON.parse(body);
     const { cmd } = message;
-    if (cmd === 'bridge.pull') {
-      const parts = kept.get(message.args.id);
-      if (!parts) return JSON.stringify({ err: 'unknown reply' });
-      const part = parts[message.args.index];
-      if (message.args.index === parts.length - 1) kept.delete(message.args.id);
-      return JSON.stringify({ ok: part });
-    }
-    if (cmd === 'bridge.push') {
-      pushed.set(message.args.id, [...(pushed.get(message.args.id) ?? []), message.args.data]);
-      return JSON.stringify({ ok: null });
-    }
     let args = message.args ?? {};
-    if (message.args_id !== undefined) {
-      args = JSON.parse((pushed.get(message.args_id) ?? []).join(''));
-      pushed.delete(message.args_id);
+    if (message.text !== undefined) {
+      try {
+        args = { ...args, text: takePushed(message.text) };
+      } catch (refusal) {
+        return JSON.stringify({ err: refusal });
+      }
     }
     shell.calls.push(cmd);
     let reply;
@@ -163,27 +213,47 @@ export async function startServer({ dist, headless, env, dirs }) {
       const answer = await headlessCall(cmd, args);
       reply = 'ok' in answer ? { ok: answer.ok } : { err: answer.err };
     }
+    const record = reply.ok;
+    if (record && typeof record === 'object' && typeof record.text === 'string' && record.text.length > SLICE) {
+      const { handle, count } = keep(record.text);
+      record.text = handle;
+      return JSON.stringify({ ...reply, pull: { handle, count } });
+    }
     const text = JSON.stringify(reply);
     if (text.length <= SLICE) return text;
-    const parts = slices(text);
-    const id = `r${nextKept++}`;
-    kept.set(id, parts);
-    return JSON.stringify({ chunks: { id, count: parts.length } });
+    return JSON.stringify({ pull: keep(text) });
   }
 
   const server = createServer(async (req, res) => {
     try {
-      if (req.method === 'POST' && req.url === '/bridge') {
+      if (req.method === 'POST' && req.url.startsWith('/bridge')) {
         const chunks = [];
         for await (const c of req) chunks.push(c);
-        const reply = await bridge(Buffer.concat(chunks).toString('utf8'));
-        res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8' });
+        const body = Buffer.concat(chunks).toString('utf8');
+        const url = new URL(req.url, 'http://localhost');
+        const query = url.searchParams;
+        let reply;
+        try {
+          if (url.pathname === '/bridge/pull') reply = pull(Number(query.get('handle')), Number(query.get('index')));
+          else if (url.pathname === '/bridge/push') reply = (push(query.get('id'), Number(query.get('index')), body), '');
+          else reply = await bridge(body);
+        } catch (refusal) {
+          res.writeHead(409, { 'Content-Type': 'text/plain; charset=utf-8' });
+          res.end(String(refusal));
+          return;
+        }
+        res.writeHead(200, {
+          'Content-Type': url.pathname === '/bridge' ? 'application/json; charset=utf-8' : 'text/plain; charset=utf-8',
+        });
         res.end(reply);
         return;
       }
       if (req.url === '/events') {
         res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store', Connection: 'keep-alive' });
         res.write(': ready\n\n');
+        // A page that connects is a page that (re)loaded: what its previous self left is dropped.
+        kept.clear();
+        pushed.clear();
         clients.add(res);
         for (const data of backlog.splice(0)) res.write(data);
         req.on('close', () => clients.delete(res));

@@ -111,7 +111,8 @@ void Harness::read_output()
     changed_.notify_all();
 }
 
-Reply Harness::call(const std::string& cmd, Json args, const std::string& window, std::chrono::milliseconds limit)
+Reply Harness::call(const std::string& cmd, Json args, const std::string& window, std::chrono::milliseconds limit,
+    const std::function<void(std::string&)>& edit)
 {
     long id;
     {
@@ -124,6 +125,8 @@ Reply Harness::call(const std::string& cmd, Json args, const std::string& window
     request["args"] = std::move(args);
     request["window"] = window;
     std::string line = request.dump() + "\n";
+    if (edit)
+        edit(line);
     for (std::size_t done = 0; done < line.size();) {
         ssize_t n = ::write(to_harness_, line.data() + done, line.size() - done);
         if (n <= 0) {

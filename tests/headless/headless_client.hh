@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -42,9 +43,10 @@ public:
     Harness& operator=(const Harness&) = delete;
 
     // Sends a request and waits for its reply. An unanswered request fails the calling test and
-    // answers an error reply "no reply".
+    // answers an error reply "no reply". `edit`, when given, changes the request's line before it is
+    // sent, for lines no JSON library writes.
     Reply call(const std::string& cmd, Json args = Json::object(), const std::string& window = "main",
-        std::chrono::milliseconds limit = std::chrono::seconds(10));
+        std::chrono::milliseconds limit = std::chrono::seconds(10), const std::function<void(std::string&)>& edit = {});
 
     // Events printed so far, taken out of the client.
     std::vector<Event> take_events();

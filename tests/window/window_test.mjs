@@ -141,8 +141,8 @@ await test("malformed calls get the router's and the shell's refusals", async ()
       },
       /^invalid menu: accel/,
     ],
-    [{ cmd: 'bridge.pull', args: { id: 99, index: 0 } }, /^no slice/],
-    [{ cmd: 'read_text', args_id: 'never-pushed' }, /^no pushed arguments/],
+    [{ cmd: 'write_text', args: {}, text: { push: 'never-pushed', count: 1 } }, 'no text pushed under never-pushed'],
+    [{ cmd: 'write_text', args: {}, text: 'inline' }, /^malformed message: expected "text": /],
     [{ args: {} }, /^malformed message/],
     ['not json', /^malformed message/],
   ];
@@ -322,7 +322,7 @@ await test('closing windows and opening another gives the next label', async () 
   await session.switchTo(main);
 });
 
-await test('large replies travel in slices pulled by the page', async () => {
+await test('large texts travel as raw slices pulled by the page', async () => {
   const file = path.join(home.home, 'gros.txt');
   const line = 'Une ligne de texte accentué : é, €, 😀.\n';
   fs.writeFileSync(file, line.repeat(Math.ceil((9 << 20) / line.length)));
@@ -331,13 +331,14 @@ await test('large replies travel in slices pulled by the page', async () => {
     const done = arguments[1];
     const post = async (m) => JSON.parse(await window.webkit.messageHandlers.uvak.postMessage(JSON.stringify(m)));
     (async () => {
+      const pull = (handle, index) =>
+        window.webkit.messageHandlers.uvak.postMessage(JSON.stringify({ cmd: 'bridge.pull', args: { handle, index } }));
       const first = await post({ cmd: 'read_text', args: { path: arguments[0] } });
-      if (!first.chunks) return done({ first });
+      if (!first.pull) return done({ first });
       let text = '';
-      for (let i = 0; i < first.chunks.count; i++) text += (await post({ cmd: 'bridge.pull', args: { id: first.chunks.id, index: i } })).ok;
-      const again = await post({ cmd: 'bridge.pull', args: { id: first.chunks.id, index: 0 } });
-      const reply = JSON.parse(text);
-      done({ count: first.chunks.count, length: reply.ok.text.length, start: reply.ok.text.slice(0, 40), again: 'err' in again });
+      for (let i = 0; i < first.pull.count; i++) text += await pull(first.pull.handle, i);
+      const again = await pull(first.pull.handle, 0).then(() => false, () => true);
+      done({ count: first.pull.count, inPlace: first.ok.text === first.pull.handle, length: text.length, start: text.slice(0, 40), again });
     })().catch((e) => done({ error: String(e) }));`,
     file,
   );
@@ -345,7 +346,8 @@ await test('large replies travel in slices pulled by the page', async () => {
   assert.ok(result.count >= 3, JSON.stringify(result));
   assert.equal(result.length, fs.readFileSync(file, 'utf8').length);
   assert.equal(result.start, line.slice(0, 40));
-  assert.equal(result.again, true, 'the last pull forgets the reply');
+  assert.equal(result.inPlace, true, 'the record names the handle in place of its text');
+  assert.equal(result.again, true, 'the last pull forgets the text');
 });
 
 await test('open and save dialogs: title, starting folder, proposed name, cancel', async () => {

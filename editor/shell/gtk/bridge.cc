@@ -11,14 +11,14 @@
 
 namespace uvak::shell {
 
-namespace {
-
 // A call waiting for its reply. Replies are made on any thread but sent, and released, on the
 // event-loop thread only.
 struct PendingReply {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
 };
+
+namespace {
 
 std::shared_ptr<PendingReply> pending_reply(WebKitScriptMessageReply* reply, JSCValue* value)
 {
@@ -45,43 +45,67 @@ void send_text(const PendingReply& pending, const std::string& text)
     g_object_unref(value);
 }
 
+// A pulled slice goes out as the reply itself, a plain string; NUL characters included.
+void send_bytes(const PendingReply& pending, std::string_view bytes)
+{
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(pending.context, data);
+    g_bytes_unref(data);
+    webkit_script_message_reply_return_value(pending.reply, value);
+    g_object_unref(value);
+}
+
 ReplyFn replier(GtkShell& shell, Window& window, std::shared_ptr<PendingReply> pending)
 {
     return [&shell, label = window.label, pending](Reply answer) {
-        // Serialised where the reply is made, so that a large one costs the event loop nothing.
-        auto out = std::make_shared<Outgoing>(encode_reply(answer));
-        shell.post([&shell, label, pending, out] {
-            if (out->slices.empty()) {
-                send_text(*pending, out->whole);
+        // Made where the reply is made, so that a large one costs the event loop nothing.
+        std::optional<Reply> record;
+        std::shared_ptr<std::string> large;
+        if (answer.text && answer.text->size() > chunk_bytes) {
+            large = std::make_shared<std::string>(std::move(*answer.text));
+            answer.text.reset();
+            record = std::move(answer);
+        } else {
+            auto message = reply_message(std::move(answer));
+            if (message.size() <= chunk_bytes) {
+                shell.post([pending, message = std::move(message)] { send_text(*pending, message); });
                 return;
             }
+            large = std::make_shared<std::string>(std::move(message));
+        }
+        auto head = std::make_shared<std::optional<Reply>>(std::move(record));
+        shell.post([&shell, label, pending, large, head] {
             Window* window = shell.find(label);
             if (!window)
                 return;
-            auto count = out->slices.size();
-            auto id = window->chunks.keep(std::move(out->slices));
-            send_text(*pending, chunks_notice(id, count));
+            auto kept = window->chunks.keep(std::move(*large));
+            send_text(*pending, handle_message(*head, kept.handle, kept.count));
         });
     };
 }
 
-// The key of a pushed argument: a string or a number, as the page numbers its pushes.
-ArgSpec push_id_arg(std::string_view key)
+// The number a message's property holds, when it holds a whole number.
+std::optional<double> number_property(JSCValue* object, const char* name)
 {
-    return {key, false, [](const Json& v) -> std::optional<std::string> {
-                if (v.is_string() || v.is_number())
-                    return std::nullopt;
-                return "expected a string or a number";
-            }};
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    std::optional<double> number;
+    if (jsc_value_is_number(value))
+        number = jsc_value_to_double(value);
+    g_object_unref(value);
+    return number;
 }
 
-// One slice of a large argument, kept until the call that names its id.
-Operation push_operation()
+std::optional<std::string> string_property(JSCValue* object, const char* name)
 {
-    return {"bridge.push", {string_arg("data"), push_id_arg("id")}, [](const Args& a, Window& window, ReplyFn reply) {
-                window.chunks.push(a.any(1).dump(), a.string(0));
-                reply(Reply::success());
-            }};
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    std::optional<std::string> text;
+    if (jsc_value_is_string(value)) {
+        gchar* chars = jsc_value_to_string(value);
+        text = chars;
+        g_free(chars);
+    }
+    g_object_unref(value);
+    return text;
 }
 
 } // namespace
@@ -91,7 +115,6 @@ Bridge::Bridge(GtkShell& shell)
       operations_(shell_operations(shell)),
       report_first_paint_(g_getenv("UVAK_REPORT_FIRST_PAINT") != nullptr)
 {
-    operations_.push_back(push_operation());
 }
 
 std::optional<std::string> Bridge::install(WebKitUserContentManager* content, Window& window)
@@ -162,6 +185,10 @@ void Bridge::on_message(Window& window, JSCValue* value, WebKitScriptMessageRepl
         answer(Reply::error("the bridge answers only the editor's page"));
         return;
     }
+    if (jsc_value_is_object(value) && !jsc_value_is_string(value)) {
+        push(window, value, *pending);
+        return;
+    }
     if (!jsc_value_is_string(value)) {
         answer(Reply::error("malformed message: expected a JSON string"));
         return;
@@ -182,52 +209,76 @@ void Bridge::on_message(Window& window, JSCValue* value, WebKitScriptMessageRepl
         return;
     }
     if (name == "bridge.pull") {
-        // The slice was made a whole reply message when it was kept: it goes out as it is, raw.
-        const Json& args = message.value("args", Json::object());
-        const Json* id = args.is_object() && args.contains("id") ? &args["id"] : nullptr;
-        const Json* index = args.is_object() && args.contains("index") ? &args["index"] : nullptr;
-        if (!id || !index || !id->is_number_unsigned() || !index->is_number_unsigned()) {
-            answer(Reply::error("invalid args for command `bridge.pull`: expected {\"id\": N, \"index\": I}"));
-            return;
-        }
-        auto slice = window.chunks.pull(id->get<std::uint64_t>(), index->get<std::size_t>());
-        if (!slice) {
-            answer(Reply::error("no slice " + index->dump() + " of the reply " + id->dump()));
-            return;
-        }
-        send_text(*pending, *slice);
+        pull(window, message.value("args", Json::object()), *pending);
         return;
     }
-    if (auto args_id = message.find("args_id"); args_id != message.end()) {
-        auto pushed = window.chunks.take_pushed(args_id->dump());
-        if (!pushed) {
-            answer(Reply::error("no pushed arguments under the id " + args_id->dump()));
+    std::optional<std::string> pushed;
+    if (auto named = message.find("text"); named != message.end()) {
+        const Json& id = named->is_object() ? named->value("push", Json()) : Json();
+        const Json& count = named->is_object() ? named->value("count", Json()) : Json();
+        if (!id.is_string() || !count.is_number_unsigned()) {
+            answer(Reply::error("malformed message: expected \"text\": {\"push\": ID, \"count\": N}"));
             return;
         }
-        // A large argument is parsed off the event loop, then routed from it.
-        std::thread([this, label = window.label, name, text = std::move(*pushed), answer]() mutable {
-            Json args = Json::parse(text, nullptr, false);
-            text.clear();
-            text.shrink_to_fit();
-            shell_.post([this, label, name, args = std::move(args), answer]() mutable {
-                Window* window = shell_.find(label);
-                if (!window)
-                    return;
-                if (args.is_discarded())
-                    answer(Reply::error("malformed message: the pushed arguments are not JSON"));
-                else
-                    route(*window, name, std::move(args), answer);
-            });
-        }).detach();
-        return;
+        auto taken = window.chunks.take_pushed(id.get<std::string>(), count.get<std::size_t>());
+        if (!taken.text) {
+            answer(Reply::error(taken.refusal));
+            return;
+        }
+        pushed = std::move(taken.text);
     }
     auto args = message.find("args");
-    route(window, name, args == message.end() ? Json::object() : std::move(*args), std::move(answer));
+    route(
+        window, name, args == message.end() ? Json::object() : std::move(*args), std::move(answer), std::move(pushed));
 }
 
-void Bridge::route(Window& window, const std::string& cmd, Json args, ReplyFn reply)
+void Bridge::pull(Window& window, const Json& args, const PendingReply& pending)
+{
+    // Refusals reject the page's promise: a pulled slice's reply is the slice itself, never JSON.
+    const Json& handle = args.is_object() ? args.value("handle", Json()) : Json();
+    const Json& index = args.is_object() ? args.value("index", Json()) : Json();
+    if (!handle.is_number_unsigned() || !index.is_number_unsigned()) {
+        webkit_script_message_reply_return_error_message(
+            pending.reply, "invalid args for command `bridge.pull`: expected {\"handle\": N, \"index\": I}");
+        return;
+    }
+    auto slice = window.chunks.pull(handle.get<std::uint64_t>(), index.get<std::size_t>());
+    if (auto* refusal = std::get_if<std::string>(&slice)) {
+        webkit_script_message_reply_return_error_message(pending.reply, refusal->c_str());
+        return;
+    }
+    send_bytes(pending, std::get<Slice>(slice).bytes);
+}
+
+void Bridge::push(Window& window, JSCValue* message, const PendingReply& pending)
+{
+    auto id = string_property(message, "push");
+    auto index = number_property(message, "index");
+    JSCValue* data = jsc_value_object_get_property(message, "data");
+    std::optional<std::string> refusal;
+    if (!id || !index || *index < 0 || !jsc_value_is_string(data)) {
+        refusal = "malformed push: expected {push: ID, index: I, data: STRING}";
+    } else {
+        GBytes* bytes = jsc_value_to_string_as_bytes(data);
+        gsize size = 0;
+        const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        refusal = window.chunks.push(*id, static_cast<std::size_t>(*index), std::string_view(chars, size));
+        g_bytes_unref(bytes);
+    }
+    g_object_unref(data);
+    if (refusal)
+        webkit_script_message_reply_return_error_message(pending.reply, refusal->c_str());
+    else
+        send_text(pending, "{\"ok\":null}");
+}
+
+void Bridge::route(Window& window, const std::string& cmd, Json args, ReplyFn reply, std::optional<std::string> text)
 {
     if (cmd.starts_with("shell.") || cmd.starts_with("bridge.")) {
+        if (text) {
+            reply(Reply::error("the command `" + cmd + "` takes no text"));
+            return;
+        }
         if (!args.is_object()) {
             reply(Reply::error("invalid args for command `" + cmd + "`: expected a map"));
             return;
@@ -235,7 +286,7 @@ void Bridge::route(Window& window, const std::string& cmd, Json args, ReplyFn re
         run_operation(operations_, cmd, std::move(args), window, std::move(reply));
         return;
     }
-    shell_.router()->call(cmd, std::move(args), Context{window.label, shell_.app()}, std::move(reply));
+    shell_.router()->call(cmd, std::move(args), Context{window.label, shell_.app()}, std::move(reply), std::move(text));
 }
 
 } // namespace uvak::shell

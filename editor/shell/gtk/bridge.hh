@@ -1,7 +1,7 @@
 // The bridge between the windows' pages and the backend: calls arrive through a script message handler
-// with reply and go to the shell's operations or the router; replies above a few MiB are pulled by the
-// page in slices, large arguments pushed in slices before their call; events go to a page as a call of
-// its event function.
+// with reply and go to the shell's operations or the router; a document's text above a few MiB travels
+// as raw string slices, pulled by the page after a reply that names its handle, pushed by the page
+// before the call that names it; events go to a page as a call of its event function.
 #pragma once
 
 #include <optional>
@@ -14,6 +14,7 @@
 namespace uvak::shell {
 
 class GtkShell;
+struct PendingReply;
 
 class Bridge {
 public:
@@ -31,10 +32,12 @@ private:
     static gboolean on_script_message(
         WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data);
     void on_message(Window& window, JSCValue* value, WebKitScriptMessageReply* reply);
-    void route(Window& window, const std::string& cmd, Json args, ReplyFn reply);
+    void pull(Window& window, const Json& args, const PendingReply& pending);
+    void push(Window& window, JSCValue* message, const PendingReply& pending);
+    void route(Window& window, const std::string& cmd, Json args, ReplyFn reply, std::optional<std::string> text = {});
 
     GtkShell& shell_;
-    // The shell's operations and the bridge's own (bridge.push); everything else goes to the router.
+    // The shell's operations; everything else goes to the router.
     std::vector<Operation> operations_;
     // UVAK_REPORT_FIRST_PAINT set: one "first-paint" line on standard error when the first page shows.
     bool report_first_paint_;

@@ -15,32 +15,40 @@ describe('bridge slices', () => {
 describe('invoke over the test transport', () => {
   afterEach(() => vi.unstubAllGlobals());
 
-  /** A fake /bridge that answers like the shell, with pulled replies and pushed arguments. */
+  /** A fake /bridge that answers like the shell: texts above SLICE pulled and pushed as raw slices. */
   function fakeBridge(handle: (cmd: string, args: any) => { ok: unknown } | { err: unknown }) {
-    const kept = new Map<string, string[]>();
+    const kept = new Map<number, string[]>();
     const pushed = new Map<string, string[]>();
     const calls: string[] = [];
-    vi.stubGlobal('fetch', async (_url: string, init: { body: string }) => {
+    const messages: string[] = [];
+    vi.stubGlobal('fetch', async (url: string, init: { body: string }) => {
+      const query = new URL(url, 'http://x').searchParams;
+      const answer = (text: string, ok = true) => ({ status: ok ? 200 : 409, text: async () => text });
+      if (url.startsWith('/bridge/pull')) {
+        calls.push('pull');
+        const part = kept.get(Number(query.get('handle')))?.[Number(query.get('index'))];
+        return part === undefined ? answer('no text', false) : answer(part);
+      }
+      if (url.startsWith('/bridge/push')) {
+        calls.push('push');
+        const id = query.get('id')!;
+        pushed.set(id, [...(pushed.get(id) ?? []), init.body]);
+        return answer('');
+      }
+      messages.push(init.body);
       const msg = JSON.parse(init.body);
       calls.push(msg.cmd);
-      let reply: string;
-      if (msg.cmd === 'bridge.pull') {
-        reply = JSON.stringify({ ok: kept.get(msg.args.id)![msg.args.index] });
-      } else if (msg.cmd === 'bridge.push') {
-        pushed.set(msg.args.id, [...(pushed.get(msg.args.id) ?? []), msg.args.data]);
-        reply = JSON.stringify({ ok: null });
-      } else {
-        const args = msg.args_id ? JSON.parse(pushed.get(msg.args_id)!.join('')) : msg.args;
-        reply = JSON.stringify(handle(msg.cmd, args));
-        if (reply.length > SLICE) {
-          const parts = slices(reply);
-          kept.set('r1', parts);
-          reply = JSON.stringify({ chunks: { id: 'r1', count: parts.length } });
-        }
+      const args = msg.text ? { ...msg.args, text: pushed.get(msg.text.push)!.join('') } : msg.args;
+      const reply: any = handle(msg.cmd, args);
+      if (typeof reply.ok?.text === 'string' && reply.ok.text.length > SLICE) {
+        const parts = slices(reply.ok.text);
+        kept.set(1, parts);
+        reply.ok.text = 1;
+        reply.pull = { handle: 1, count: parts.length };
       }
-      return { text: async () => reply };
+      return answer(JSON.stringify(reply));
     });
-    return calls;
+    return { calls, messages };
   }
 
   it('answers the ok value and rejects with the error value as sent', async () => {
@@ -49,12 +57,23 @@ describe('invoke over the test transport', () => {
     await expect(invoke('read_text', { path: '/x' })).rejects.toEqual({ code: 'notfound', message: 'absent' });
   });
 
-  it('pulls a large reply in slices and pushes large arguments', async () => {
-    const big = 'é😀x'.repeat(1_100_000);
-    const calls = fakeBridge((cmd, args) => (cmd === 'read_text' ? { ok: { text: big } } : { ok: args.text.length }));
-    await expect(invoke('read_text', { path: '/x' })).resolves.toEqual({ text: big });
-    expect(calls.filter((c) => c === 'bridge.pull').length).toBeGreaterThan(1);
-    await expect(invoke('write_text', { text: big })).resolves.toBe(big.length);
-    expect(calls.filter((c) => c === 'bridge.push').length).toBeGreaterThan(1);
+  it('pulls a large text in raw slices into its record and pushes a large text the same way', async () => {
+    const big = 'é😀x\r\n'.repeat(1_100_000);
+    const { calls, messages } = fakeBridge((cmd, args) =>
+      cmd === 'read_text' ? { ok: { text: big, encoding: 'UTF-8' } } : { ok: args.text === big },
+    );
+    const record = await invoke<Record<string, unknown>>('read_text', { path: '/x' });
+    expect(record).toEqual({ text: big, encoding: 'UTF-8' });
+    expect(Object.keys(record)).toEqual(['text', 'encoding']);
+    expect(calls.filter((c) => c === 'pull').length).toBeGreaterThan(1);
+    await expect(invoke('write_text', { path: '/x', text: big, bom: false })).resolves.toBe(true);
+    expect(calls.filter((c) => c === 'push').length).toBeGreaterThan(1);
+    expect(messages.every((m) => m.length < 1000)).toBe(true);
+  });
+
+  it('refuses a large text with a lone surrogate before sending anything', async () => {
+    const { calls } = fakeBridge(() => ({ ok: null }));
+    await expect(invoke('write_text', { text: 'a'.repeat(SLICE) + '\uD800' })).rejects.toMatch(/lone surrogate/);
+    expect(calls).toEqual([]);
   });
 });

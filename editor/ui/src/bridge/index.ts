@@ -1,6 +1,8 @@
 // The page's one road to the backend and to the window shell: calls (one JSON string each way) and events.
-// In the program the shell's script message handler carries the calls and calls window.__uvak_event;
-// elsewhere (the browser tests) the same strings travel over HTTP to /bridge and events over /events.
+// A document's text above a few MiB travels beside the JSON as raw slices: pulled after a reply that names
+// its handle, pushed before the call that names them. In the program the shell's script message handler
+// carries all of these and calls window.__uvak_event; elsewhere (the browser tests) they travel over HTTP
+// to /bridge, /bridge/pull and /bridge/push, and events over /events.
 
 export type TextError = { code: string; message: string; size?: number; ch?: string; line?: number };
 
@@ -13,14 +15,23 @@ export type MenuItem =
 export type Menu = { label: string; items: MenuItem[] }[];
 export type FileFilter = { name: string; extensions: string[] };
 
-type Post = (message: string) => Promise<string>;
+/**
+ * How the page reaches the other side. `call` sends a JSON message and resolves with the JSON reply;
+ * `pull` resolves with one slice of a kept text, the reply being the slice itself; `push` sends one slice
+ * of a text before the call that names it. Pulls and pushes reject when the other side refuses.
+ */
+type Transport = {
+  call(message: string): Promise<string>;
+  pull(handle: number, index: number): Promise<string>;
+  push(id: string, index: number, data: string): Promise<void>;
+};
 
-// Above this many characters a reply or an argument object travels in slices.
+// Above this many characters a document's text travels in raw slices of this size, never in JSON.
 export const SLICE = 4 * 1024 * 1024;
 
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: Record<string, { postMessage(message: string): Promise<unknown> }> };
+    webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): Promise<unknown> }> };
     __uvak_event?: (name: string, payload: string) => void;
   }
 }
@@ -43,29 +54,46 @@ function deliver(name: string, payload: string): void {
   }
 }
 
-function webkitPost(): Post | null {
+function webkitTransport(): Transport | null {
   const handler = typeof window !== 'undefined' ? window.webkit?.messageHandlers?.uvak : undefined;
   if (!handler) return null;
-  return async (message) => {
-    const reply = await handler.postMessage(message);
-    return typeof reply === 'string' ? reply : JSON.stringify(reply);
+  const refused = (error: unknown) => {
+    throw error instanceof Error ? error.message : error;
+  };
+  return {
+    async call(message) {
+      const reply = await handler.postMessage(message);
+      return typeof reply === 'string' ? reply : JSON.stringify(reply);
+    },
+    pull: (handle, index) =>
+      handler.postMessage(JSON.stringify({ cmd: 'bridge.pull', args: { handle, index } })).then((r) => String(r), refused),
+    push: (id, index, data) => handler.postMessage({ push: id, index, data }).then(() => undefined, refused),
   };
 }
 
-function httpPost(): Post {
-  return async (message) => {
-    const response = await fetch('/bridge', { method: 'POST', body: message, headers: { 'Content-Type': 'application/json' } });
-    return response.text();
+function httpTransport(): Transport {
+  const send = async (url: string, body: string, type: string) => {
+    const response = await fetch(url, { method: 'POST', body, headers: { 'Content-Type': type } });
+    const text = await response.text();
+    if (response.status >= 400) throw text;
+    return text;
+  };
+  return {
+    call: (message) => send('/bridge', message, 'application/json'),
+    pull: (handle, index) => send(`/bridge/pull?handle=${handle}&index=${index}`, '', 'text/plain'),
+    push: async (id, index, data) => {
+      await send(`/bridge/push?id=${encodeURIComponent(id)}&index=${index}`, data, 'text/plain; charset=utf-8');
+    },
   };
 }
 
-let post: Post | null = null;
+let current: Transport | null = null;
 
-function transport(): Post {
-  if (post) return post;
-  post = webkitPost();
-  if (!post) {
-    post = httpPost();
+function transport(): Transport {
+  if (current) return current;
+  current = webkitTransport();
+  if (!current) {
+    current = httpTransport();
     if (typeof EventSource !== 'undefined') {
       const source = new EventSource('/events');
       source.onmessage = (e) => {
@@ -74,7 +102,7 @@ function transport(): Post {
       };
     }
   }
-  return post;
+  return current;
 }
 
 if (typeof window !== 'undefined') {
@@ -99,19 +127,28 @@ export function slices(text: string, size = SLICE): string[] {
 let nextId = 1;
 const newId = () => `p${Date.now().toString(36)}-${nextId++}`;
 
+const lone = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+const wellFormed = (text: string) => (text as string & { isWellFormed?(): boolean }).isWellFormed?.() ?? !lone.test(text);
+
+/** Gives the page's main thread a turn between slices: a large text never holds it for long. */
+const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/** The reply to a message, its kept text pulled slice by slice and put back in place. */
 async function exchange(message: string): Promise<any> {
-  const send = transport();
-  let reply = JSON.parse(await send(message));
-  if (reply && typeof reply === 'object' && reply.chunks) {
-    const { id, count } = reply.chunks as { id: string; count: number };
-    const parts: string[] = [];
-    for (let index = 0; index < count; index++) {
-      const part = JSON.parse(await send(JSON.stringify({ cmd: 'bridge.pull', args: { id, index } })));
-      if (!part || typeof part !== 'object' || !('ok' in part)) throw part?.err ?? 'réponse incomplète';
-      parts.push(part.ok);
-    }
-    reply = JSON.parse(parts.join(''));
+  const link = transport();
+  const reply = JSON.parse(await link.call(message));
+  if (!reply || typeof reply !== 'object' || !reply.pull) return reply;
+  const { handle, count } = reply.pull as { handle: number; count: number };
+  const parts: string[] = [];
+  for (let index = 0; index < count; index++) {
+    parts.push(await link.pull(handle, index));
+    if (index + 1 < count) await yieldToPage();
   }
+  const text = parts.join('');
+  // Without a record, the pulled text was the whole reply.
+  if (!('ok' in reply) && !('err' in reply)) return JSON.parse(text);
+  const record = 'ok' in reply ? reply.ok : reply.err;
+  record.text = text;
   return reply;
 }
 
@@ -121,17 +158,22 @@ export const calls = new Map<string, number>();
 /** Calls a backend command or a shell operation; rejects with the error value the other side sent. */
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   calls.set(cmd, (calls.get(cmd) ?? 0) + 1);
-  const argsText = JSON.stringify(args);
   let message: string;
-  if (argsText.length > SLICE) {
+  const text = args.text;
+  if (typeof text === 'string' && text.length > SLICE) {
+    // A lone surrogate has no UTF-8 form: it is refused here as JSON would refuse it, never replaced.
+    if (!wellFormed(text)) throw 'malformed message: the text holds a lone surrogate';
     const id = newId();
-    for (const data of slices(argsText)) {
-      const pushed = await exchange(JSON.stringify({ cmd: 'bridge.push', args: { id, data } }));
-      if (!pushed || !('ok' in pushed)) throw pushed?.err ?? 'envoi incomplet';
+    const parts = slices(text);
+    const link = transport();
+    for (let index = 0; index < parts.length; index++) {
+      await link.push(id, index, parts[index]);
+      if (index + 1 < parts.length) await yieldToPage();
     }
-    message = JSON.stringify({ cmd, args_id: id });
+    const { text: _, ...rest } = args;
+    message = JSON.stringify({ cmd, args: rest, text: { push: id, count: parts.length } });
   } else {
-    message = `{"cmd":${JSON.stringify(cmd)},"args":${argsText}}`;
+    message = `{"cmd":${JSON.stringify(cmd)},"args":${JSON.stringify(args)}}`;
   }
   const reply = await exchange(message);
   if (reply && typeof reply === 'object' && 'ok' in reply) return reply.ok as T;

@@ -85,10 +85,19 @@ export class Opener {
       return;
     }
     let opened: Opened;
+    // A large file takes a moment to arrive: the window says what it is doing meanwhile.
+    let announced = false;
+    const announce = setTimeout(() => {
+      announced = true;
+      ctx.showStatus(`Ouverture de « ${fileName(path)} »…`);
+    }, 150);
     try {
       opened = await invoke<Opened>('read_text', { path, encoding: null, force: !!o.force });
     } catch (failure) {
       return this.failed(ctx, path, normalizeError(failure), o);
+    } finally {
+      clearTimeout(announce);
+      if (announced) ctx.showStatus('');
     }
     const previous = ctx.active();
     const doc = ctx.createDoc(opened.text, {

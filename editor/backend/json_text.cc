@@ -1,0 +1,328 @@
+#include "editor/backend/json_text.hh"
+
+#include <array>
+#include <cstring>
+
+namespace uvak {
+
+namespace {
+
+// For each byte: 0 when it stands as it is in a JSON string, else the letter of its short escape, or
+// 'u' for \u00XX.
+constexpr std::array<char, 256> escapes = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[c] = 'u';
+    table['\b'] = 'b';
+    table['\f'] = 'f';
+    table['\n'] = 'n';
+    table['\r'] = 'r';
+    table['\t'] = 't';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    return table;
+}();
+
+constexpr std::size_t spill_size = std::size_t(1) << 18;
+
+} // namespace
+
+void write_json_string(std::string_view text, const TextSink& write)
+{
+    std::string buffer;
+    buffer.reserve(spill_size + 8);
+    buffer += '"';
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const char* run = p;
+        const char* stop = std::min(end, p + (spill_size - buffer.size()));
+        while (p < stop && !escapes[static_cast<unsigned char>(*p)])
+            ++p;
+        buffer.append(run, p);
+        if (p < stop) {
+            char letter = escapes[static_cast<unsigned char>(*p)];
+            buffer += '\\';
+            if (letter == 'u') {
+                static constexpr char hex[] = "0123456789abcdef";
+                const auto c = static_cast<unsigned char>(*p);
+                buffer += "u00";
+                buffer += hex[c >> 4];
+                buffer += hex[c & 15];
+            } else {
+                buffer += letter;
+            }
+            ++p;
+        }
+        if (buffer.size() >= spill_size) {
+            write(buffer);
+            buffer.clear();
+        }
+    }
+    buffer += '"';
+    write(buffer);
+}
+
+void write_record(const Json& record, const std::optional<std::string>& text, const TextSink& write)
+{
+    if (!text || !record.is_object()) {
+        write(record.dump(-1, ' ', false, Json::error_handler_t::replace));
+        return;
+    }
+    std::string piece = "{";
+    bool first = true;
+    for (const auto& [key, value] : record.items()) {
+        if (!first)
+            piece += ',';
+        first = false;
+        piece += Json(key).dump();
+        piece += ':';
+        if (key == text_key) {
+            write(piece);
+            piece.clear();
+            write_json_string(*text, write);
+        } else {
+            piece += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        }
+    }
+    piece += '}';
+    write(piece);
+}
+
+namespace {
+
+// A cursor over a request line that knows just enough JSON to find one member.
+class Scanner {
+public:
+    explicit Scanner(std::string& text) : s_(text) {}
+
+    std::size_t at() const { return i_; }
+    void skip_to(std::size_t i) { i_ = i; }
+
+    bool eat(char c)
+    {
+        skip_space();
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+
+    char peek()
+    {
+        skip_space();
+        return i_ < s_.size() ? s_[i_] : '\0';
+    }
+
+    // A key without escapes, read from its opening quote; nothing for anything else.
+    std::optional<std::string_view> plain_key()
+    {
+        if (!eat('"'))
+            return std::nullopt;
+        std::size_t start = i_;
+        while (i_ < s_.size() && s_[i_] != '"' && s_[i_] != '\\')
+            ++i_;
+        if (i_ >= s_.size() || s_[i_] != '"')
+            return std::nullopt;
+        return std::string_view(s_).substr(start, i_++ - start);
+    }
+
+    // Skips one value of any kind.
+    bool skip_value()
+    {
+        int depth = 0;
+        skip_space();
+        do {
+            if (i_ >= s_.size())
+                return false;
+            char c = s_[i_++];
+            if (c == '"') {
+                while (i_ < s_.size() && s_[i_] != '"')
+                    i_ += s_[i_] == '\\' ? 2 : 1;
+                if (i_++ >= s_.size())
+                    return false;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                --depth;
+            } else if (depth == 0) {
+                // A number or a literal: up to the next delimiter.
+                while (i_ < s_.size() && !std::strchr(",}] \t\r\n", s_[i_]))
+                    ++i_;
+            }
+        } while (depth > 0);
+        return true;
+    }
+
+    // Decodes the string starting at the current opening quote into the same buffer, right after
+    // that quote; its decoded length, the cursor then past the closing quote.
+    std::optional<std::size_t> unescape_in_place()
+    {
+        if (!eat('"'))
+            return std::nullopt;
+        char* const base = s_.data();
+        std::size_t out = i_;
+        const std::size_t start = i_;
+        const std::size_t n = s_.size();
+        for (;;) {
+            std::size_t run = i_;
+            while (i_ < n && !escapes[static_cast<unsigned char>(s_[i_])])
+                ++i_;
+            if (out != run)
+                std::memmove(base + out, base + run, i_ - run);
+            out += i_ - run;
+            if (i_ >= n)
+                return std::nullopt;
+            char c = s_[i_++];
+            if (c == '"')
+                return out - start;
+            if (c != '\\' || i_ >= n)
+                return std::nullopt; // a raw control character
+            char e = s_[i_++];
+            switch (e) {
+            case '"': base[out++] = '"'; break;
+            case '\\': base[out++] = '\\'; break;
+            case '/': base[out++] = '/'; break;
+            case 'b': base[out++] = '\b'; break;
+            case 'f': base[out++] = '\f'; break;
+            case 'n': base[out++] = '\n'; break;
+            case 'r': base[out++] = '\r'; break;
+            case 't': base[out++] = '\t'; break;
+            case 'u': {
+                auto unit = hex4();
+                if (!unit)
+                    return std::nullopt;
+                char32_t cp = *unit;
+                if (cp >= 0xDC00 && cp <= 0xDFFF)
+                    return std::nullopt;
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    if (i_ + 1 >= n || s_[i_] != '\\' || s_[i_ + 1] != 'u')
+                        return std::nullopt;
+                    i_ += 2;
+                    auto low = hex4();
+                    if (!low || *low < 0xDC00 || *low > 0xDFFF)
+                        return std::nullopt;
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
+                }
+                out += put_utf8(base + out, cp);
+                break;
+            }
+            default: return std::nullopt;
+            }
+        }
+    }
+
+private:
+    void skip_space()
+    {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n'))
+            ++i_;
+    }
+
+    std::optional<char32_t> hex4()
+    {
+        if (i_ + 4 > s_.size())
+            return std::nullopt;
+        char32_t v = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = s_[i_++];
+            v <<= 4;
+            if (c >= '0' && c <= '9')
+                v |= c - '0';
+            else if (c >= 'a' && c <= 'f')
+                v |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                v |= c - 'A' + 10;
+            else
+                return std::nullopt;
+        }
+        return v;
+    }
+
+    static std::size_t put_utf8(char* out, char32_t cp)
+    {
+        if (cp < 0x80) {
+            out[0] = static_cast<char>(cp);
+            return 1;
+        }
+        if (cp < 0x800) {
+            out[0] = static_cast<char>(0xC0 | (cp >> 6));
+            out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+            return 2;
+        }
+        if (cp < 0x10000) {
+            out[0] = static_cast<char>(0xE0 | (cp >> 12));
+            out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+            return 3;
+        }
+        out[0] = static_cast<char>(0xF0 | (cp >> 18));
+        out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 4;
+    }
+
+    std::string& s_;
+    std::size_t i_ = 0;
+};
+
+// Finds the opening quote of the string member `text_key` of the "args" object; the scanner then
+// stands on it.
+bool find_text(Scanner& scan)
+{
+    if (!scan.eat('{'))
+        return false;
+    for (bool inner = false;;) {
+        auto key = scan.plain_key();
+        if (!key || !scan.eat(':'))
+            return false;
+        if (inner && *key == text_key)
+            return scan.peek() == '"';
+        if (!inner && *key == "args" && scan.peek() == '{') {
+            scan.eat('{');
+            inner = true;
+            if (scan.peek() == '}')
+                return false;
+            continue;
+        }
+        if (!scan.skip_value())
+            return false;
+        if (!scan.eat(',')) {
+            if (!inner || !scan.eat('}') || !scan.eat(','))
+                return false;
+            inner = false;
+        }
+    }
+}
+
+} // namespace
+
+SplitLine split_line(std::string line, std::size_t min_size)
+{
+    if (line.size() < min_size)
+        return SplitLine{std::move(line), std::nullopt};
+    Scanner scan(line);
+    if (!find_text(scan))
+        return SplitLine{std::move(line), std::nullopt};
+    const std::size_t quote = scan.at();
+    // The JSON around the text is kept before the string is decoded over itself.
+    Scanner ahead(line);
+    ahead.skip_to(quote);
+    if (!ahead.skip_value())
+        return SplitLine{std::move(line), std::nullopt, true};
+    SplitLine split;
+    split.json = line.substr(0, quote) + "null" + line.substr(ahead.at());
+    auto length = scan.unescape_in_place();
+    if (!length) {
+        split.broken = true;
+        return split;
+    }
+    line.erase(0, quote + 1);
+    line.resize(*length);
+    split.text = std::move(line);
+    return split;
+}
+
+} // namespace uvak

@@ -1,0 +1,129 @@
+// Whole documents of several MiB through the page's bridge: opened and saved exactly, with astral
+// characters and CRLF where slices are cut, and the bridge's refusals of handles and pushes.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { largeText } from '../../tools/large_text.mjs';
+import { launchBrowser, openThroughDialog, withPage as withPageOf } from './harness.mjs';
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+const withPage = (body, options) => withPageOf(browser, body, options);
+
+const MiB = 1024 * 1024;
+const sha = (text) => createHash('sha256').update(text, 'utf8').digest('hex');
+
+/** The active editor's length and digest, computed in the page: its text never crosses to Node. */
+function activeText(t) {
+  return t.page.evaluate(async () => {
+    const text = window.__uvak.editor().state.doc.toString();
+    const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text));
+    return { length: text.length, sha: [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('') };
+  });
+}
+
+/** Waits on the test server's record alone: the page's snapshot would carry every text each time. */
+async function waitFor(predicate, what, timeout = 240000) {
+  const end = Date.now() + timeout;
+  while (!predicate()) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+/** The window's title names the active document and marks it while modified. */
+const titled = (t, expected) => waitFor(() => t.shell.title === expected, `title ${expected}`);
+
+describe('large documents', () => {
+  for (const size of [5 * MiB, 60 * MiB]) {
+    it(`opens and saves ${size / MiB} MiB exactly`, { timeout: 300000 }, async () => {
+      await withPage(async (t) => {
+        const file = path.join(t.files, 'grand.txt');
+        const text = largeText(size);
+        await writeFile(file, text.replaceAll('\n', '\r\n'));
+        await openThroughDialog(t, file);
+        if (size > 50 * MiB) {
+          const box = await t.dialog('Fichier volumineux');
+          await box.locator('button', { hasText: 'Ouvrir quand même' }).click();
+        }
+        await titled(t, `grand.txt (${t.files}) — UvakText`);
+        const shown = await activeText(t);
+        assert.equal(shown.length, text.length);
+        assert.equal(shown.sha, sha(text), 'the text in the editor');
+
+        await t.page.evaluate(() => {
+          const view = window.__uvak.editor();
+          view.dispatch({ changes: { from: view.state.doc.length, insert: 'ajouté😀\n' } });
+        });
+        const writes = t.shell.calls.filter((c) => c === 'write_text').length;
+        t.menu('save');
+        await waitFor(() => t.shell.calls.filter((c) => c === 'write_text').length > writes, 'the save');
+        await titled(t, `grand.txt (${t.files}) — UvakText`);
+        const disk = await readFile(file);
+        assert.ok(disk.equals(Buffer.from((text + 'ajouté😀\n').replaceAll('\n', '\r\n'))), 'the bytes on disk');
+      });
+    });
+  }
+});
+
+describe('handles and pushes', () => {
+  it('gives each slice once, only to the page that asked, and refuses short pushes', async () => {
+    await withPage(async (t) => {
+      const file = path.join(t.files, 'moyen.txt');
+      await writeFile(file, 'x'.repeat(5 * MiB));
+      const post = (url, body = '') =>
+        t.page.evaluate(
+          async ([url, body]) => {
+            const r = await fetch(url, { method: 'POST', body });
+            return { ok: r.ok, text: await r.text() };
+          },
+          [url, body],
+        );
+      const read = async () =>
+        JSON.parse((await post('/bridge', JSON.stringify({ cmd: 'read_text', args: { path: file } }))).text).pull;
+      const { handle, count } = await read();
+      assert.equal(count, 2);
+      assert.equal((await post(`/bridge/pull?handle=${handle}&index=0`)).text.length, 4 * MiB);
+      assert.deepEqual(await post(`/bridge/pull?handle=${handle}&index=0`), {
+        ok: false,
+        text: `the slice 0 under the handle ${handle} was already taken`,
+      });
+      await post(`/bridge/pull?handle=${handle}&index=1`);
+      assert.match((await post(`/bridge/pull?handle=${handle}&index=1`)).text, /already taken/);
+      assert.deepEqual(await post('/bridge/pull?handle=9999&index=0'), {
+        ok: false,
+        text: 'no text under the handle 9999 for this window',
+      });
+
+      // A page that loads again finds nothing of what its previous self asked for.
+      const kept = await read();
+      await t.page.reload();
+      await t.page.waitForFunction(() => window.__uvak?.snapshot().ready);
+      assert.match((await post(`/bridge/pull?handle=${kept.handle}&index=0`)).text, /^no text under the handle/);
+
+      // A push that stops short writes nothing.
+      await post('/bridge/push?id=court&index=0', 'début');
+      const reply = JSON.parse(
+        (
+          await post(
+            '/bridge',
+            JSON.stringify({
+              cmd: 'write_text',
+              args: { path: file, encoding: 'UTF-8', bom: false, eol: 'lf' },
+              text: { push: 'court', count: 2 },
+            }),
+          )
+        ).text,
+      );
+      assert.deepEqual(reply, { err: 'the text pushed under court is incomplete: 1 slices of 2' });
+      assert.equal((await readFile(file, 'utf8')).length, 5 * MiB);
+    });
+  });
+});

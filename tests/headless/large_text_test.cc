@@ -1,0 +1,92 @@
+// Whole documents through the harness's line protocol: a text of tens of MiB is written into its reply
+// line from its buffer and taken out of its request line in place; it must come back byte for byte.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/headless/headless_client.hh"
+
+namespace uvak::headless {
+namespace {
+
+std::string slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// About `size` bytes of text with what JSON escapes, NUL, a line separator, and an astral character
+// across every 4 MiB boundary, cut after its first, second or third byte in turn.
+std::string large_text(std::size_t size)
+{
+    const std::string line = "Élise écrit \"ceci\" \\ cela\t\x01 \u2028 fin\n";
+    const std::size_t step = std::size_t(4) << 20;
+    std::string text;
+    text.reserve(size + 64);
+    for (std::size_t boundary = step, k = 1; text.size() < size; boundary += step, k = k % 3 + 1) {
+        while (text.size() + line.size() < boundary - k)
+            text += line;
+        text.append(boundary - k - text.size(), 'x');
+        text += "😀";
+    }
+    text += std::string("\0\n", 2);
+    return text;
+}
+
+std::string crlf(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+TEST(LargeText, FiftyMebibytesRoundTripByteForByte)
+{
+    TempHome home;
+    Harness harness(home.path());
+    const auto file = home.path() / "grand.txt";
+    const std::string text = large_text(std::size_t(50) << 20);
+    const auto limit = std::chrono::seconds(120);
+
+    auto written = harness.call("write_text",
+        {{"path", file.string()}, {"text", text}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "crlf"}}, "main",
+        limit);
+    ASSERT_TRUE(written.ok) << written.value.dump().substr(0, 300);
+    const std::string expected = crlf(text);
+    EXPECT_TRUE(slurp(file) == expected) << "the bytes on disk differ";
+    EXPECT_EQ(written.value["size"], expected.size());
+
+    auto read = harness.call("read_text", {{"path", file.string()}, {"force", true}}, "main", limit);
+    ASSERT_TRUE(read.ok) << read.value.dump().substr(0, 300);
+    EXPECT_TRUE(read.value["text"].get_ref<const std::string&>() == text) << "the text read back differs";
+    EXPECT_EQ(read.value["eol"], "crlf");
+    EXPECT_EQ(read.value.begin().key(), "text") << "the record keeps its order";
+}
+
+TEST(LargeText, ABrokenTextInALargeLineIsRefusedAndNothingIsWritten)
+{
+    TempHome home;
+    Harness harness(home.path());
+    const auto file = home.path() / "garde.txt";
+    std::ofstream(file, std::ios::binary) << "intact";
+    // A lone surrogate has no UTF-8 form: the line is refused as a parser refuses it.
+    std::string text(3 << 20, 'a');
+    text += "\\ud800";
+    auto r = harness.call("write_text",
+        {{"path", file.string()}, {"text", "placeholder"}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}},
+        "main", std::chrono::seconds(60), [&text](std::string& line) {
+            auto at = line.find("placeholder");
+            line.replace(at, 11, text);
+        });
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.value, "requête illisible");
+    EXPECT_EQ(slurp(file), "intact");
+}
+
+} // namespace
+} // namespace uvak::headless

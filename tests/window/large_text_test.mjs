@@ -1,0 +1,104 @@
+// A whole document of about 48 MiB in a real window: given on the command line, shown exactly (astral
+// characters across every 4 MiB boundary, CRLF), typed into with real keys, saved with Ctrl+S and
+// checked byte for byte on disk; then the bridge's refusals of handles seen from the page.
+//   node large_text_test.mjs UVAKTEXT OUTPUT_DIR
+import { execFileSync } from 'node:child_process';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { largeText } from '../../tools/large_text.mjs';
+import { Driver, freePort, makeHome, sleep, startEditor, startXvfb, stop, tempRoot, waitFor } from './harness.mjs';
+
+const [uvaktext, outDir] = process.argv.slice(2).map((a) => a && path.resolve(a));
+if (!uvaktext || !outDir) {
+  console.error('usage: node large_text_test.mjs UVAKTEXT OUTPUT_DIR');
+  process.exit(2);
+}
+fs.mkdirSync(outDir, { recursive: true });
+
+const MiB = 1024 * 1024;
+const text = largeText(48 * MiB);
+// A digest of the UTF-16 units, computed the same way in the page: the text never crosses WebDriver.
+const digest = `let h = 2166136261; for (let i = 0; i < t.length; i++) h = Math.imul(h ^ t.charCodeAt(i), 16777619); return [t.length, h >>> 0];`;
+const expected = new Function('t', digest)(text);
+
+const root = tempRoot();
+const xvfb = await startXvfb();
+const xdotool = (...args) =>
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } })
+    .toString()
+    .trim();
+const home = makeHome(root, 'main', xvfb.display);
+const file = path.join(home.home, 'grand.txt');
+fs.writeFileSync(file, text.replaceAll('\n', '\r\n'));
+
+const inspector = await freePort();
+const editor = startEditor(uvaktext, ['--automation', file], {
+  ...home.env,
+  WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+  WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
+});
+const driver = await Driver.start(inspector, home.env);
+let failed = 0;
+try {
+  const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
+  const wid = await waitFor(
+    'the window',
+    async () => xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0] || null,
+    15000,
+  );
+  const title = `grand.txt (${path.dirname(file)}) — UvakText`;
+  await waitFor('the large file', async () => xdotool('getwindowname', wid) === title, 120000, 250);
+  const shown = await session.exec(`const t = window.__uvak.editor().state.doc.toString(); ${digest}`);
+  assert.deepEqual(shown, expected, 'the text in the editor');
+
+  xdotool('windowfocus', '--sync', wid);
+  xdotool('mousemove', '--window', wid, '400', '200', 'click', '1');
+  await sleep(300);
+  xdotool('key', 'ctrl+End');
+  xdotool('type', '--delay', '30', 'fin');
+  await waitFor('the modified mark', async () => xdotool('getwindowname', wid).startsWith('• '), 20000);
+  xdotool('key', 'ctrl+s');
+  const saved = Buffer.from((text + 'fin').replaceAll('\n', '\r\n'));
+  await waitFor(
+    'the saved file',
+    async () => fs.statSync(file).size === saved.length && fs.readFileSync(file).equals(saved),
+    120000,
+    250,
+  );
+  await waitFor('the title without mark', async () => xdotool('getwindowname', wid) === title, 20000);
+  const shot = path.join(outDir, 'large-text-window.png');
+  execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
+  console.log(`ok   48 MiB opened exactly, typed into, saved byte for byte (screenshot: ${shot})`);
+
+  const ask = (message) =>
+    session.exec(
+      `return window.webkit.messageHandlers.uvak.postMessage(${message}).then((r) => 'answered ' + String(r).slice(0, 40), (e) => 'refused ' + (e && e.message ? e.message : e));`,
+    );
+  const pull = (handle, index) => ask(`JSON.stringify({ cmd: 'bridge.pull', args: { handle: ${handle}, index: ${index} } })`);
+  const reply = JSON.parse(
+    await session.exec(
+      `return window.webkit.messageHandlers.uvak.postMessage(JSON.stringify({ cmd: 'read_text', args: { path: ${JSON.stringify(file)} } }));`,
+    ),
+  );
+  const { handle, count } = reply.pull;
+  assert.equal(reply.ok.text, handle);
+  assert.ok(count >= 12);
+  assert.match(await pull(handle, 0), /^answered Élise/);
+  assert.equal(await pull(handle, 0), `refused the slice 0 under the handle ${handle} was already taken`);
+  assert.equal(await pull(handle + 1000, 0), `refused no text under the handle ${handle + 1000} for this window`);
+  assert.match(await ask(`{ push: 'court', index: 1, data: 'x' }`), /^refused slice 1 pushed out of order under court/);
+  await session.exec('location.reload()');
+  await waitFor('the page again', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
+  assert.equal(await pull(handle, 1), `refused no text under the handle ${handle} for this window`);
+  console.log('ok   handles: each slice once, unknown and dropped ones refused');
+} catch (error) {
+  failed++;
+  console.error('FAIL', error);
+} finally {
+  await driver.stop().catch(() => {});
+  await stop(editor);
+  xvfb.process.kill('SIGTERM');
+  fs.rmSync(root, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
