@@ -438,6 +438,12 @@ await test('a preferences file with "theme": "dark" starts a dark window', async
   const started = await automatedEditor(other);
   try {
     assert.equal(await started.session.exec('return matchMedia("(prefers-color-scheme: dark)").matches'), true);
+    // The page sets the window's theme from the preferences while it starts: wait until it has a document.
+    await waitFor(
+      'the started page',
+      () => started.session.exec('return !!window.__uvak && window.__uvak.snapshot().docs.length > 0'),
+      15000,
+    );
     assert.deepEqual(await started.session.invoke('shell.set_theme', { theme: 'light' }), { ok: null });
     await waitFor(
       'a light window',
