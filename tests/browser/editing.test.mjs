@@ -1,20 +1,12 @@
 // Editing commands, the French search panel, go-to-line, the information dialogs and the print area, in
 // Chromium against the real backend.
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launchBrowser, openThroughDialog, withPage as withPageOf } from './harness.mjs';
+import { browserSuite, openThroughDialog, sleep } from './harness.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
-const withPage = (body, options) => withPageOf(browser, body, options);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const { withPage } = browserSuite();
 
 /** Replaces the active document's text and selection: "|" marks the cursor, "<…>" a selection. */
 function setText(t, marked) {

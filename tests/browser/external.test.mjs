@@ -1,22 +1,14 @@
 // Files changed, created and removed by other programs while they are open in the page; reloading.
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, rm, stat, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launchBrowser, openThroughDialog, title, typeInEditor, withPage as withPageOf } from './harness.mjs';
+import { browserSuite, openThroughDialog, sleep, title, typeInEditor } from './harness.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
-const withPage = (body, options) => withPageOf(browser, body, options);
+const { withPage } = browserSuite();
 
 /** Gaining the focus runs the poll at once instead of at the next tick of its timer. */
 const focus = (t) => t.server.emit('shell.focus', true);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function opened(t, file, text) {
   if (text !== undefined) await writeFile(file, text);

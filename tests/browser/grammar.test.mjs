@@ -1,21 +1,14 @@
 // Grammar remarks through the real backend bridge and the stand-in checker installed in the page's home.
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { checkerCalls, installChecker, removeChecker } from '../checker/install.mjs';
-import { launchBrowser, openPage, openThroughDialog, typeInEditor, withPage as withPageOf } from './harness.mjs';
+import { browserSuite, openThroughDialog, sleep, typeInEditor } from './harness.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
-const withPage = (body, options) => withPageOf(browser, body, options);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const suite = browserSuite();
+const withPage = suite.withPage;
 const homeOf = (t) => path.join(t.dir, 'home');
 
 const spelling = (message, suggestions = [], rule = 'ORTH_INCONNU') => ({
@@ -158,7 +151,7 @@ describe('grammar remarks', () => {
       assert.deepEqual(await underlines(t), [['error', 'ortografe']]);
 
       // Another window keeps its own list.
-      const other = await openPage(browser);
+      const other = await suite.openPage();
       try {
         await install(other);
         await typeInEditor(other, 'fote');

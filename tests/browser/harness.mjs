@@ -1,5 +1,6 @@
 // One Chromium for a suite, one test server (with its own uvaktext-headless and per-user folder) per page.
 import assert from 'node:assert/strict';
+import { after, before } from 'node:test';
 import { mkdtemp, mkdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -125,3 +126,23 @@ export async function withPage(browser, body, options) {
     await t.close();
   }
 }
+
+/**
+ * One Chromium for the suite of the calling file, launched before its tests and closed after them: gives
+ * `withPage` on that browser, and `openPage` for tests that need a second page at once.
+ */
+export function browserSuite() {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+  return {
+    withPage: (body, options) => withPage(browser, body, options),
+    openPage: (options) => openPage(browser, options),
+  };
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -1,21 +1,14 @@
 // Whole documents of several MiB through the page's bridge: opened and saved exactly, with astral
 // characters and CRLF where slices are cut, and the bridge's refusals of handles and pushes.
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { largeText } from '../../tools/large_text.mjs';
-import { launchBrowser, openThroughDialog, withPage as withPageOf } from './harness.mjs';
+import { browserSuite, openThroughDialog } from './harness.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
-const withPage = (body, options) => withPageOf(browser, body, options);
+const { withPage } = browserSuite();
 
 const MiB = 1024 * 1024;
 const sha = (text) => createHash('sha256').update(text, 'utf8').digest('hex');

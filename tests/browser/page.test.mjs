@@ -1,20 +1,11 @@
 // The page in Chromium, its bridge forwarding to a real uvaktext-headless on real files.
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmod, mkdir, readFile, stat, truncate, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { launchBrowser, openThroughDialog, title, typeInEditor, withPage as withPageOf } from './harness.mjs';
+import { browserSuite, openThroughDialog, title, typeInEditor } from './harness.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-
-const withPage = (body, options) => withPageOf(browser, body, options);
-
-after(async () => {
-  await browser?.close();
-});
+const { withPage } = browserSuite();
 
 /** The recent-files submenu as last set; menu updates are fire-and-forget like titles. */
 async function recentLabel(t, expected) {

@@ -1,22 +1,14 @@
 // Preferences, zoom, both looks and the interface's layout, in Chromium against a real uvaktext-headless:
 // the stored file is read back, saves are counted at the bridge, colours and sizes measured on the page.
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { launchBrowser, root, withPage as withPageOf } from './harness.mjs';
+import { browserSuite, root, sleep } from './harness.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
-const withPage = (body, options) => withPageOf(browser, body, options);
+const { withPage } = browserSuite();
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const storedFile = (t) => path.join(t.dir, 'home/.config/ca.evrane.uvaktext/preferences.json');
 const stored = async (t) => JSON.parse(await readFile(storedFile(t), 'utf8'));
 const saves = async (t) => (await t.state()).calls.prefs_save ?? 0;
