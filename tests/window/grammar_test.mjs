@@ -7,14 +7,20 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { installChecker } from '../checker/install.mjs';
-import { Driver, freePort, makeHome, sleep, startEditor, startXvfb, stop, tempRoot, waitFor } from './harness.mjs';
+import {
+  Driver,
+  freePort,
+  makeHome,
+  sleep,
+  startEditor,
+  startXvfb,
+  stop,
+  tempRoot,
+  waitFor,
+  suiteArguments,
+} from './harness.mjs';
 
-const [uvaktext, outDir] = process.argv.slice(2).map((a) => a && path.resolve(a));
-if (!uvaktext || !outDir) {
-  console.error('usage: node grammar_test.mjs UVAKTEXT OUTPUT_DIR');
-  process.exit(2);
-}
-fs.mkdirSync(outDir, { recursive: true });
+const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
 const root = tempRoot();
 const xvfb = await startXvfb();

@@ -223,3 +223,14 @@ export class Session {
 export function tempRoot() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'uvak-window-'));
 }
+
+/** The suite's two arguments, the program and a folder for its screenshots (made if missing); usage otherwise. */
+export function suiteArguments(script) {
+  const [program, outDir] = process.argv.slice(2).map((a) => a && path.resolve(a));
+  if (!program || !outDir) {
+    console.error(`usage: node ${path.basename(script)} UVAKTEXT OUTPUT_DIR`);
+    process.exit(2);
+  }
+  fs.mkdirSync(outDir, { recursive: true });
+  return { uvaktext: program, outDir };
+}

@@ -7,14 +7,20 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { largeText } from '../../tools/large_text.mjs';
-import { Driver, freePort, makeHome, sleep, startEditor, startXvfb, stop, tempRoot, waitFor } from './harness.mjs';
+import {
+  Driver,
+  freePort,
+  makeHome,
+  sleep,
+  startEditor,
+  startXvfb,
+  stop,
+  tempRoot,
+  waitFor,
+  suiteArguments,
+} from './harness.mjs';
 
-const [uvaktext, outDir] = process.argv.slice(2).map((a) => a && path.resolve(a));
-if (!uvaktext || !outDir) {
-  console.error('usage: node large_text_test.mjs UVAKTEXT OUTPUT_DIR');
-  process.exit(2);
-}
-fs.mkdirSync(outDir, { recursive: true });
+const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
 const MiB = 1024 * 1024;
 const text = largeText(48 * MiB);
