@@ -6,10 +6,15 @@
 #include "editor/backend/textio/whatwg/encoding.hh"
 
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace uvak::textio {
 
@@ -111,6 +116,59 @@ struct Temporary {
     platform::UniqueFd file;
 };
 
+// ".{name}.uvaktext-": what every temporary file of `name` begins with.
+std::string temporary_prefix(std::string_view name)
+{
+    std::string out = ".";
+    whatwg::decode(whatwg::utf_8(), name, out);
+    out += ".uvaktext-";
+    return out;
+}
+
+// The process id in "{pid}-{attempt}.tmp", when `rest` is exactly that.
+std::optional<long> temporary_owner(std::string_view rest)
+{
+    long pid = 0;
+    int attempt = 0;
+    auto [after_pid, pid_error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (pid_error != std::errc{} || pid <= 0 || after_pid == rest.data() + rest.size() || *after_pid != '-')
+        return std::nullopt;
+    const char* end = rest.data() + rest.size();
+    auto [after_attempt, attempt_error] = std::from_chars(after_pid + 1, end, attempt);
+    if (attempt_error != std::errc{} || attempt < 0 || std::string_view(after_attempt, end) != ".tmp")
+        return std::nullopt;
+    return pid;
+}
+
+// A save killed between making its temporary file and renaming it leaves that file behind; the next
+// save of the same file removes those whose process no longer runs. A process id in use again by
+// another process keeps its file: nothing is removed that may still be written.
+void remove_stale_temporaries(const Split& parts)
+{
+    platform::UniqueFd dir_fd(::open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir_fd)
+        return;
+    DIR* dir = ::fdopendir(::dup(dir_fd.get()));
+    if (dir == nullptr)
+        return;
+    const std::string prefix = temporary_prefix(*parts.name);
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view entry_name = entry->d_name;
+        if (!entry_name.starts_with(prefix))
+            continue;
+        auto pid = temporary_owner(entry_name.substr(prefix.size()));
+        if (!pid || *pid == long(::getpid()) || ::kill(pid_t(*pid), 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st;
+        if (::fstatat(dir_fd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            stale.emplace_back(entry_name);
+    }
+    ::closedir(dir);
+    for (const auto& name : stale)
+        ::unlinkat(dir_fd.get(), name.c_str(), 0);
+}
+
 // Exclusive creation, moving on to the next attempt number while the name is taken.
 std::optional<Temporary> create_temporary(const Split& parts, std::optional<mode_t> mode)
 {
@@ -177,10 +235,7 @@ std::optional<SysError> replace_through(const Target& target, const std::string&
 
 std::string temporary_name(std::string_view name, long pid, int attempt)
 {
-    std::string out = ".";
-    whatwg::decode(whatwg::utf_8(), name, out);
-    out += ".uvaktext-" + std::to_string(pid) + "-" + std::to_string(attempt) + ".tmp";
-    return out;
+    return temporary_prefix(name) + std::to_string(pid) + "-" + std::to_string(attempt) + ".tmp";
 }
 
 std::optional<SysError> write_atomic(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
@@ -199,6 +254,8 @@ std::optional<SysError> write_atomic(const std::string& path, std::string_view b
     }
 
     const Split parts = split(target.path);
+    if (parts.name)
+        remove_stale_temporaries(parts);
     if (parts.name)
         if (std::optional<Temporary> temporary = create_temporary(parts, mode))
             return replace_through(target, parts.directory, std::move(*temporary), bytes, mode);

@@ -14,6 +14,7 @@ namespace uvak::textio {
 
 // Nothing on success. Falls back to write_in_place for files with several hard links, files whose
 // owner or group the temporary file cannot take over, and when no temporary file can be made.
+// Temporary files of this file left by processes that no longer run (a save killed midway) are removed.
 // With `mode`, the file ends with exactly these permission bits instead of those it had, and the
 // bytes are never readable with wider ones.
 std::optional<SysError> write_atomic(

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <random>
+#include <sys/wait.h>
 
 namespace uvak::textio {
 namespace {
@@ -57,6 +59,49 @@ TEST(WriteAtomic, ATakenTemporaryNameMovesOnToTheNextAttempt)
     EXPECT_EQ(ScratchDir::read(path), "new");
     EXPECT_EQ(ScratchDir::read(taken), "someone else's");
     EXPECT_EQ(dir.names().size(), 2u);
+}
+
+// The id of a process that has ended and been reaped, so that no process runs under it right now.
+long ended_process()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return long(child);
+}
+
+TEST(WriteAtomic, TemporariesOfEndedProcessesAreRemovedByTheNextSave)
+{
+    ScratchDir dir;
+    const std::string path = dir.write("f.txt", "old");
+    const long ended = ended_process();
+    dir.write(temporary_name("f.txt", ended, 0), "killed during a save");
+    dir.write(temporary_name("f.txt", ended, 7), "killed during a save");
+    // Kept: a running process's (init's and ours), another file's, names that only look alike, a directory.
+    const std::vector<std::string> kept = {
+        temporary_name("f.txt", 1, 0),
+        temporary_name("f.txt", long(::getpid()), 3),
+        temporary_name("g.txt", ended, 0),
+        temporary_name("f.txt", ended, 0) + ".bak",
+        ".f.txt.uvaktext-" + std::to_string(ended) + ".tmp",
+        ".f.txt.uvaktext-x" + std::to_string(ended) + "-0.tmp",
+    };
+    for (const auto& name : kept)
+        dir.write(name, "keep");
+    const std::string folder = dir.path(temporary_name("f.txt", ended, 1));
+    ::mkdir(folder.c_str(), 0700);
+
+    EXPECT_EQ(write_atomic(path, "new"), std::nullopt);
+    EXPECT_EQ(ScratchDir::read(path), "new");
+    auto names = dir.names();
+    std::vector<std::string> expected = kept;
+    expected.push_back("f.txt");
+    expected.push_back(temporary_name("f.txt", ended, 1));
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 TEST(WriteAtomic, HardLinkedFileIsRewrittenInPlace)
