@@ -233,7 +233,7 @@ TEST(WriteAtomic, OwnerGroupAndSpecialBitsSurvive)
 
 // A child saves a large file over and over, alternating two contents, and is killed at random
 // moments. The file must always hold one of the two contents in full, and the only leftovers may
-// be the temporary file of the save that was killed.
+// be the temporary files of the last saves that were killed, until the next save removes them.
 TEST(WriteAtomic, SurvivesBeingKilledMidSave)
 {
     ScratchDir dir;
@@ -279,7 +279,10 @@ TEST(WriteAtomic, SurvivesBeingKilledMidSave)
             killed.begin(), killed.end(), [&](pid_t pid) { return name == temporary_name("big.txt", long(pid), 0); });
         EXPECT_TRUE(of_a_killed_save) << name;
     }
-    EXPECT_LE(leftovers, killed.size());
+    // Each save removes what the killed ones before it left: they never pile up.
+    EXPECT_LE(leftovers, 2u);
+    ASSERT_EQ(write_atomic(path, first), std::nullopt);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"big.txt"});
 }
 
 } // namespace
