@@ -266,18 +266,64 @@ std::optional<SysError> write_atomic(const std::string& path, std::string_view b
     return create_and_write(target.path, bytes, mode);
 }
 
+std::string recovery_name(std::string_view name)
+{
+    return temporary_prefix(name) + "recovery";
+}
+
 std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
 {
+    // The new bytes are first made durable beside the file: a kill or a full disk while the file is
+    // truncated and rewritten then never leaves the only copy of the text cut short.
+    const Split parts = split(path);
+    std::string recovery;
+    if (parts.name) {
+        recovery = (parts.directory == "/" ? "/" : parts.directory + "/") + recovery_name(*parts.name);
+        struct stat st;
+        if (::lstat(recovery.c_str(), &st) == 0)
+            return SysError::message("une copie de secours d'un enregistrement interrompu existe : " + recovery +
+                " ; vérifiez-la, puis supprimez-la pour enregistrer de nouveau");
+        // Private: the file's own permission bits are not known to be narrower.
+        platform::UniqueFd copy(::open(recovery.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (copy) {
+            std::optional<SysError> failed = write_all(copy.get(), bytes);
+            if (!failed)
+                failed = sync(copy.get());
+            if (failed) {
+                copy.reset();
+                ::unlink(recovery.c_str());
+                return failed;
+            }
+            platform::UniqueFd dir(::open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (dir)
+                platform::full_sync(dir.get());
+        } else {
+            // A folder that takes no new file: the file is rewritten without a copy, as before.
+            recovery.clear();
+        }
+    }
+    const auto kept = [&](SysError why) -> std::optional<SysError> {
+        if (recovery.empty())
+            return why;
+        return SysError::message(why.text() + " ; le texte enregistré est dans " + recovery);
+    };
+
     platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file)
-        return last_error();
+    if (!file) {
+        const SysError why = *last_error();
+        if (!recovery.empty())
+            ::unlink(recovery.c_str());
+        return why;
+    }
     if (auto failed = set_mode(file.get(), mode))
-        return failed;
+        return kept(*failed);
     if (auto failed = write_all(file.get(), bytes))
-        return failed;
+        return kept(*failed);
     if (auto failed = sync(file.get()))
-        return failed;
+        return kept(*failed);
     file.reset();
+    if (!recovery.empty())
+        ::unlink(recovery.c_str());
     return std::nullopt;
 }
 

@@ -20,10 +20,16 @@ namespace uvak::textio {
 std::optional<SysError> write_atomic(
     const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
-// Truncates the existing file and writes `bytes` into it, then synchronises. Not atomic: a crash
-// or a full disk can leave a truncated file.
+// Truncates the existing file and writes `bytes` into it, then synchronises. Not atomic, so the bytes
+// are first written and synchronised into a recovery copy beside the file (`recovery_name`), removed
+// once the file holds them. A save that was cut short leaves that copy: the next one refuses to go on
+// and names it, and a failure after the file was truncated names it too. Where the folder takes no new
+// file, the file is rewritten without a copy.
 std::optional<SysError> write_in_place(
     const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
+
+// ".{name}.uvaktext-recovery": the copy of the new bytes an in-place save of `name` keeps while it runs.
+std::string recovery_name(std::string_view name);
 
 // The name of the temporary file of attempt `attempt` for a file named `name`, in process `pid`:
 // ".{name}.uvaktext-{pid}-{attempt}.tmp" (the name in its lossy UTF-8 form).

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <random>
 #include <sys/wait.h>
 
@@ -112,6 +113,27 @@ TEST(WriteAtomic, HardLinkedFileIsRewrittenInPlace)
     EXPECT_EQ(write_atomic(path, "shared"), std::nullopt);
     EXPECT_EQ(ScratchDir::read(dir.path("g.txt")), "shared");
     EXPECT_EQ(status_of(path).st_nlink, 2u);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"f.txt", "g.txt"})) << "the recovery copy is removed";
+}
+
+// What an in-place save cut short left beside the file is never overwritten: the next save names it.
+TEST(WriteInPlace, ALeftRecoveryCopyStopsTheSaveAndIsNamed)
+{
+    ScratchDir dir;
+    const std::string path = dir.write("f.txt", "half");
+    ASSERT_EQ(::link(path.c_str(), dir.path("g.txt").c_str()), 0);
+    const std::string recovery = dir.write(recovery_name("f.txt"), "the whole text");
+    EXPECT_EQ(recovery_name("f.txt"), ".f.txt.uvaktext-recovery");
+
+    auto refused = write_atomic(path, "newer");
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->text().find(recovery), std::string::npos) << refused->text();
+    EXPECT_EQ(ScratchDir::read(path), "half");
+    EXPECT_EQ(ScratchDir::read(recovery), "the whole text");
+
+    ASSERT_EQ(::unlink(recovery.c_str()), 0);
+    EXPECT_EQ(write_atomic(path, "newer"), std::nullopt);
+    EXPECT_EQ(ScratchDir::read(dir.path("g.txt")), "newer");
 }
 
 // A private file ends private whether it was new, replaced, or rewritten in place.
@@ -283,6 +305,59 @@ TEST(WriteAtomic, SurvivesBeingKilledMidSave)
     // The next save removes what the killed ones left: they never pile up.
     ASSERT_EQ(write_atomic(path, first), std::nullopt);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"big.txt"});
+}
+
+// The same with a second hard link, so that every save rewrites the file in place: after each kill
+// either the file holds one content in full, or the recovery copy does and names the text being saved.
+TEST(WriteInPlace, SurvivesBeingKilledMidSave)
+{
+    ScratchDir dir;
+    const std::string path = dir.path("big.txt");
+    std::string first(2 << 20, 'a'), second(2 << 20, 'b');
+    ASSERT_EQ(write_atomic(path, first), std::nullopt);
+    ASSERT_EQ(::link(path.c_str(), dir.path("other.txt").c_str()), 0);
+    const std::string recovery = dir.path(recovery_name("big.txt"));
+
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> delay_us(0, 40000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int kills = 0, torn = 0;
+    while (kills < 60 && std::chrono::steady_clock::now() < deadline) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (unsigned n = 0;; ++n)
+                if (write_atomic(path, n % 2 == 0 ? second : first))
+                    ::_exit(1);
+        }
+        ::usleep(useconds_t(delay_us(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped on its own";
+        ++kills;
+
+        const std::string content = ScratchDir::read(path);
+        const bool whole = content == first || content == second;
+        if (::access(recovery.c_str(), F_OK) == 0) {
+            const std::string copy = ScratchDir::read(recovery);
+            if (!whole) {
+                ++torn;
+                ASSERT_TRUE(copy == first || copy == second) << "torn file and torn copy";
+            }
+            // The user, told where the text is, puts it back (through the same inode) and removes the copy.
+            if (!whole)
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << copy;
+            ASSERT_EQ(::unlink(recovery.c_str()), 0);
+        } else {
+            ASSERT_TRUE(whole) << "torn file of " << content.size() << " bytes without a recovery copy";
+        }
+        ASSERT_EQ(status_of(path).st_nlink, 2u);
+        ASSERT_EQ(status_of(path).st_ino, status_of(dir.path("other.txt")).st_ino);
+    }
+    EXPECT_GE(kills, 5);
+    RecordProperty("kills", kills);
+    RecordProperty("torn", torn);
 }
 
 } // namespace
