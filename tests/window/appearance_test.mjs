@@ -7,16 +7,15 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  Driver,
-  freePort,
   makeHome,
+  pageSession,
   sleep,
-  startEditor,
+  startAutomated,
   startXvfb,
-  stop,
+  suiteArguments,
+  tearDown,
   tempRoot,
   waitFor,
-  suiteArguments,
 } from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
@@ -28,14 +27,7 @@ const xdotool = (...args) => execFileSync('xdotool', args, { env: x11 }).toStrin
 const home = makeHome(root, 'main', xvfb.display);
 const stored = () => JSON.parse(fs.readFileSync(path.join(home.userDir, 'preferences.json'), 'utf8'));
 
-const inspector = await freePort();
-// Xvfb offers no DMA-BUF: without this WebKit's renderer paints nothing that a screenshot of X sees.
-const editor = startEditor(uvaktext, ['--automation'], {
-  ...home.env,
-  WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-  WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
-});
-const driver = await Driver.start(inspector, home.env);
+const { editor, driver } = await startAutomated(uvaktext, home);
 
 /** The most frequent colours of a screenshot, as "#rrggbb" with their share of the pixels. */
 function dominant(file, count = 6) {
@@ -84,8 +76,7 @@ async function test(name, body) {
 }
 
 try {
-  const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
-  await waitFor('the page', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
+  const session = await pageSession(driver);
   const snapshot = () => session.exec('return window.__uvak ? window.__uvak.snapshot() : null');
   const dark = () => session.exec("return document.documentElement.classList.contains('dark')");
   const fontSize = () =>
@@ -237,10 +228,7 @@ try {
   console.log(`FAIL appearance: ${error.stack || error}\n${editor.stderrText}`);
   failed++;
 } finally {
-  await driver.stop().catch(() => {});
-  await stop(editor);
-  xvfb.process.kill('SIGTERM');
-  fs.rmSync(root, { recursive: true, force: true });
+  await tearDown({ driver, editor, xvfb, root });
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -8,16 +8,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { installChecker } from '../checker/install.mjs';
 import {
-  Driver,
-  freePort,
   makeHome,
+  pageSession,
   sleep,
-  startEditor,
+  startAutomated,
   startXvfb,
-  stop,
+  suiteArguments,
+  tearDown,
   tempRoot,
   waitFor,
-  suiteArguments,
 } from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
@@ -44,18 +43,11 @@ await installChecker(home.home, {
   },
 });
 
-const inspector = await freePort();
-const editor = startEditor(uvaktext, ['--automation', file], {
-  ...home.env,
-  WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-  WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
-});
-const driver = await Driver.start(inspector, home.env);
+const { editor, driver } = await startAutomated(uvaktext, home, [file]);
 let passed = 0;
 let failed = 0;
 try {
-  const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
-  await waitFor('the page', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
+  const session = await pageSession(driver);
   const snapshot = () => session.exec('return window.__uvak ? window.__uvak.snapshot() : null');
   await waitFor('the file checked', async () => (await snapshot())?.docs.find((d) => d.path === file)?.spell === 'qc', 15000);
   await waitFor(
@@ -128,10 +120,7 @@ try {
   console.log(`FAIL grammar remarks in a real window: ${error.stack || error}\n${editor.stderrText}`);
   failed++;
 } finally {
-  await driver.stop().catch(() => {});
-  await stop(editor);
-  xvfb.process.kill('SIGTERM');
-  fs.rmSync(root, { recursive: true, force: true });
+  await tearDown({ driver, editor, xvfb, root });
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

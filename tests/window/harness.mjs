@@ -234,3 +234,31 @@ export function suiteArguments(script) {
   fs.mkdirSync(outDir, { recursive: true });
   return { uvaktext: program, outDir };
 }
+
+/** The editor started for WebDriver with `args`, `env` added to the home's, and the driver attached to it. */
+export async function startAutomated(program, home, args = [], env = {}) {
+  const inspector = await freePort();
+  const editor = startEditor(program, ['--automation', ...args], {
+    ...home.env,
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
+    ...env,
+  });
+  const driver = await Driver.start(inspector, home.env);
+  return { editor, driver };
+}
+
+/** A WebDriver session on the editor's page, once the page has loaded. */
+export async function pageSession(driver) {
+  const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
+  await waitFor('the page', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
+  return session;
+}
+
+/** Stops what a suite started: the driver, the editor, the display, and removes its temporary folder. */
+export async function tearDown({ driver, editor, xvfb, root }) {
+  await driver.stop().catch(() => {});
+  await stop(editor);
+  xvfb.process.kill('SIGTERM');
+  fs.rmSync(root, { recursive: true, force: true });
+}

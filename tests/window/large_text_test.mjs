@@ -7,18 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { largeText } from '../../tools/large_text.mjs';
-import {
-  Driver,
-  freePort,
-  makeHome,
-  sleep,
-  startEditor,
-  startXvfb,
-  stop,
-  tempRoot,
-  waitFor,
-  suiteArguments,
-} from './harness.mjs';
+import { makeHome, sleep, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
@@ -38,13 +27,7 @@ const home = makeHome(root, 'main', xvfb.display);
 const file = path.join(home.home, 'grand.txt');
 fs.writeFileSync(file, text.replaceAll('\n', '\r\n'));
 
-const inspector = await freePort();
-const editor = startEditor(uvaktext, ['--automation', file], {
-  ...home.env,
-  WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-  WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
-});
-const driver = await Driver.start(inspector, home.env);
+const { editor, driver } = await startAutomated(uvaktext, home, [file]);
 let failed = 0;
 try {
   const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
@@ -102,9 +85,6 @@ try {
   failed++;
   console.error('FAIL', error);
 } finally {
-  await driver.stop().catch(() => {});
-  await stop(editor);
-  xvfb.process.kill('SIGTERM');
-  fs.rmSync(root, { recursive: true, force: true });
+  await tearDown({ driver, editor, xvfb, root });
 }
 process.exit(failed ? 1 : 0);

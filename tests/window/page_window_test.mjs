@@ -7,16 +7,15 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  Driver,
-  freePort,
   makeHome,
+  pageSession,
   sleep,
-  startEditor,
+  startAutomated,
   startXvfb,
-  stop,
+  suiteArguments,
+  tearDown,
   tempRoot,
   waitFor,
-  suiteArguments,
 } from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
@@ -32,19 +31,11 @@ const file = path.join(home.home, 'R&D notes', 'été.txt');
 fs.mkdirSync(path.dirname(file), { recursive: true });
 fs.writeFileSync(file, 'Bonjour\n');
 
-const inspector = await freePort();
-// Xvfb offers no DMA-BUF: without this WebKit's renderer paints nothing that a screenshot of X sees.
-const editor = startEditor(uvaktext, ['--automation', file], {
-  ...home.env,
-  WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-  WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
-});
-const driver = await Driver.start(inspector, home.env);
+const { editor, driver } = await startAutomated(uvaktext, home, [file]);
 let passed = 0;
 let failed = 0;
 try {
-  const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
-  await waitFor('the page', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
+  const session = await pageSession(driver);
   const snapshot = () => session.exec('return window.__uvak ? window.__uvak.snapshot() : null');
   /** Screenshots of the window in each look, switched by the preferences event another window sends. */
   const screenshotsInBothLooks = async (name, schemes) => {
@@ -120,10 +111,7 @@ try {
   console.log(`FAIL open, type, save with Ctrl+S: ${error.stack || error}\n${editor.stderrText}`);
   failed++;
 } finally {
-  await driver.stop().catch(() => {});
-  await stop(editor);
-  xvfb.process.kill('SIGTERM');
-  fs.rmSync(root, { recursive: true, force: true });
+  await tearDown({ driver, editor, xvfb, root });
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -6,16 +6,15 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  Driver,
-  freePort,
   makeHome,
+  pageSession,
   sleep,
-  startEditor,
+  startAutomated,
   startXvfb,
-  stop,
+  suiteArguments,
+  tearDown,
   tempRoot,
   waitFor,
-  suiteArguments,
 } from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
@@ -30,14 +29,7 @@ fs.mkdirSync(path.dirname(file), { recursive: true });
 fs.writeFileSync(file, '12345678A\n\tA\n1234567812345678B\n\t\tB\nfin\n');
 const pdf = path.join(root, 'impression.pdf');
 
-const inspector = await freePort();
-const editor = startEditor(uvaktext, ['--automation', file], {
-  ...home.env,
-  WEBKIT_DISABLE_DMABUF_RENDERER: '1',
-  WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
-  UVAK_PRINT_TO_PDF: pdf,
-});
-const driver = await Driver.start(inspector, home.env);
+const { editor, driver } = await startAutomated(uvaktext, home, [file], { UVAK_PRINT_TO_PDF: pdf });
 let passed = 0;
 let failed = 0;
 
@@ -53,8 +45,7 @@ function renderPage(name) {
 }
 
 try {
-  const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
-  await waitFor('the page', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
+  const session = await pageSession(driver);
   const snapshot = () => session.exec('return window.__uvak ? window.__uvak.snapshot() : null');
   const run = (id) =>
     session.execAsync(
@@ -145,10 +136,7 @@ try {
   console.log(`FAIL printing: ${error.stack || error}\n${editor.stderrText}`);
   failed++;
 } finally {
-  await driver.stop().catch(() => {});
-  await stop(editor);
-  xvfb.process.kill('SIGTERM');
-  fs.rmSync(root, { recursive: true, force: true });
+  await tearDown({ driver, editor, xvfb, root });
 }
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

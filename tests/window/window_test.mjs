@@ -10,14 +10,16 @@ import {
   Driver,
   freePort,
   makeHome,
+  pageSession,
   runToEnd,
   sleep,
+  startAutomated,
   startEditor,
   startXvfb,
   stop,
+  suiteArguments,
   tempRoot,
   waitFor,
-  suiteArguments,
 } from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
@@ -43,17 +45,10 @@ const xdotool = (...args) =>
     .toString()
     .trim();
 
-// An editor started for WebDriver: its inspector port, the driver attached to it and one session.
+// An editor started for WebDriver, the driver attached to it and one session.
 async function automatedEditor(home, args = []) {
-  const inspector = await freePort();
-  const editor = startEditor(uvaktext, ['--automation', ...args], {
-    ...home.env,
-    WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
-  });
-  const driver = await Driver.start(inspector, home.env);
-  const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
-  await waitFor('the page', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
-  return { editor, driver, session };
+  const { editor, driver } = await startAutomated(uvaktext, home, args);
+  return { editor, driver, session: await pageSession(driver) };
 }
 
 // A TCP server on loopback that counts connections and never answers.
