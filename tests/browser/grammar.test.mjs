@@ -9,6 +9,12 @@ import { browserSuite, openThroughDialog, sleep, typeInEditor } from './harness.
 
 const suite = browserSuite();
 const withPage = suite.withPage;
+
+/** The editor takes the focus back on the next frame (after a tab switch or a dialog); F7 is its key. */
+async function pressInEditor(t, key) {
+  await t.page.waitForFunction(() => document.activeElement?.closest('.cm-editor'));
+  await t.page.keyboard.press(key);
+}
 const homeOf = (t) => path.join(t.dir, 'home');
 
 const spelling = (message, suggestions = [], rule = 'ORTH_INCONNU') => ({
@@ -196,7 +202,7 @@ describe('grammar remarks', () => {
       await untilUnderlines(t, (u) => u.length === 0, 'remarks removed');
       assert.equal(await button(t).count(), 0);
       assert.equal(t.shell.checked.get('spelling'), false);
-      await t.page.keyboard.press('F7');
+      await pressInEditor(t, 'F7');
       const box = await t.dialog('UvakCorrect');
       assert.equal(
         await box.locator('.body').textContent(),
@@ -208,8 +214,7 @@ describe('grammar remarks', () => {
       t.server.emit('shell.focus', true);
       await t.until(() => !JSON.stringify(t.shell.menu).includes('UvakCorrect'), 'submenu gone');
       assert.ok(t.shell.submenus.has('recent'), 'recent files filled again');
-      await sleep(350);
-      await t.page.keyboard.press('F7');
+      await pressInEditor(t, 'F7');
       const gone = await t.dialog('UvakCorrect');
       assert.equal(await gone.locator('.body').textContent(), "UvakCorrect n'est pas installé.");
     });

@@ -1,5 +1,5 @@
 // The chooser's panel: a filter for long lists, keyboard and mouse choice, closing on an outside press.
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { enterChoice, filtered, moveHighlight, type ChooserItem } from './items';
 import './popup.css';
 
@@ -23,7 +23,8 @@ export function Popup({ items, left, filterable, opener, choose, close }: PopupP
   const [highlight, setHighlight] = useState(-1);
   const shown = useMemo(() => filtered(items, filter), [items, filter]);
 
-  useEffect(() => {
+  // Before the chooser is painted, so that no key pressed just after opening it reaches the editor.
+  useLayoutEffect(() => {
     (field.current ?? panel.current)?.focus();
     const first = panel.current?.querySelector('[aria-checked="true"]') ?? panel.current?.querySelector('[role="menuitemradio"]');
     first?.scrollIntoView({ block: 'nearest' });
