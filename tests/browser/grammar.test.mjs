@@ -214,6 +214,8 @@ describe('grammar remarks', () => {
       t.server.emit('shell.focus', true);
       await t.until(() => !JSON.stringify(t.shell.menu).includes('UvakCorrect'), 'submenu gone');
       assert.ok(t.shell.submenus.has('recent'), 'recent files filled again');
+      // The same command twice within the repeat window counts once.
+      await sleep(350);
       await pressInEditor(t, 'F7');
       const gone = await t.dialog('UvakCorrect');
       assert.equal(await gone.locator('.body').textContent(), "UvakCorrect n'est pas installé.");
