@@ -40,7 +40,8 @@ describe('opening, editing and saving', () => {
       await t.until((s) => !s.docs[0].modified, 'saved');
       assert.equal(await readFile(file, 'utf8'), '# Titre\nBonjour');
       await title(t, `notes.md (${t.files}) — UvakText`);
-      assert.equal((await t.state()).status, `Enregistré : ${file}`);
+      // the status follows the recent-files update, one more round trip after the save
+      await t.until((s) => s.status === `Enregistré : ${file}`, 'the saved status');
       assert.equal(await t.page.locator('.statusbar .state').textContent(), 'Enregistré');
       // the recent-files submenu follows
       await recentLabel(t, `1. notes.md — ${file}`);
