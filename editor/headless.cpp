@@ -5,8 +5,13 @@
 //   event   {"event": NAME, "window": LABEL, "payload": VALUE}
 // Replies of task and worker commands may come out of order. At end of input the harness waits for
 // running work and exits 0.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,6 +51,79 @@ public:
 
 private:
     std::mutex mutex_;
+};
+
+// Request lines from a descriptor, read in large blocks. A line longer than a block (a whole document)
+// is gathered block by block and joined once at its final size, so that it is copied a single time.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd)
+    {
+        // A larger pipe means fewer wake-ups while a large request arrives; not every descriptor is a pipe.
+        ::fcntl(fd_, F_SETPIPE_SZ, int(block_size));
+    }
+
+    // The next line without its end, or false at end of input. A last line without an end still counts.
+    bool next(std::string& line)
+    {
+        std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> gathered;
+        std::size_t total = 0;
+        for (;;) {
+            if (start_ < used_) {
+                const char* from = block_.get() + start_;
+                if (const auto* end = static_cast<const char*>(std::memchr(from, '\n', used_ - start_))) {
+                    join(gathered, total, {from, std::size_t(end - from)}, line);
+                    start_ += std::size_t(end - from) + 1;
+                    return true;
+                }
+            }
+            // What is left of this block belongs to a line that goes on: keep the block whole.
+            if (start_ < used_) {
+                if (start_ > 0)
+                    std::memmove(block_.get(), block_.get() + start_, used_ - start_);
+                used_ -= start_;
+                start_ = 0;
+                if (used_ == block_size) {
+                    total += used_;
+                    gathered.emplace_back(std::move(block_), used_);
+                    block_ = std::make_unique_for_overwrite<char[]>(block_size);
+                    used_ = 0;
+                }
+            } else {
+                start_ = used_ = 0;
+            }
+            if (!block_)
+                block_ = std::make_unique_for_overwrite<char[]>(block_size);
+            const ssize_t n = ::read(fd_, block_.get() + used_, block_size - used_);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (total == 0 && used_ == 0)
+                    return false;
+                join(gathered, total, {block_.get(), used_}, line);
+                start_ = used_ = 0;
+                return true;
+            }
+            used_ += std::size_t(n);
+        }
+    }
+
+private:
+    static constexpr std::size_t block_size = std::size_t(1) << 20;
+
+    static void join(const std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>>& gathered, std::size_t total,
+        std::string_view last, std::string& line)
+    {
+        line.clear();
+        line.reserve(total + last.size());
+        for (const auto& [bytes, size] : gathered)
+            line.append(bytes.get(), size);
+        line.append(last);
+    }
+
+    int fd_;
+    std::unique_ptr<char[]> block_;
+    std::size_t start_ = 0, used_ = 0;
 };
 
 // Simulated windows: each is a label in creation order; events go to the output.
@@ -204,9 +282,9 @@ int main(int argc, char** argv)
 
     // Requests may carry whole documents: read standard input in large blocks, and take a document's
     // text out of its line in place.
-    std::ios::sync_with_stdio(false);
+    LineReader input(STDIN_FILENO);
     std::string text;
-    while (std::getline(std::cin, text)) {
+    while (input.next(text)) {
         if (text.empty())
             continue;
         auto split = uvak::split_line(std::move(text));
