@@ -31,6 +31,79 @@ function slices(text) {
   return out;
 }
 
+// The same for a text held as UTF-8 bytes: slices end between characters.
+function byteSlices(bytes) {
+  const out = [];
+  let start = 0;
+  while (start < bytes.length) {
+    let end = Math.min(start + SLICE, bytes.length);
+    while (end < bytes.length && (bytes[end] & 0xc0) === 0x80) end--;
+    out.push(bytes.subarray(start, end));
+    start = end;
+  }
+  return out;
+}
+
+const TEXT_MEMBER = Buffer.from('"text":"');
+const SIMPLE_ESCAPES = { 0x22: 0x22, 0x5c: 0x5c, 0x2f: 0x2f, 0x62: 8, 0x66: 12, 0x6e: 10, 0x72: 13, 0x74: 9 };
+
+/** Decodes the JSON string body bytes[start, end) over itself; answers where the UTF-8 text ends. */
+function unescapeInPlace(bytes, start, end) {
+  let read = start;
+  let write = start;
+  const hex = (at) => parseInt(bytes.toString('latin1', at, at + 4), 16);
+  while (read < end) {
+    let stop = bytes.indexOf(0x5c, read);
+    if (stop === -1 || stop > end) stop = end;
+    if (write !== read) bytes.copyWithin(write, read, stop);
+    write += stop - read;
+    read = stop;
+    if (read >= end) break;
+    const letter = bytes[read + 1];
+    if (letter !== 0x75) {
+      bytes[write++] = SIMPLE_ESCAPES[letter];
+      read += 2;
+      continue;
+    }
+    let code = hex(read + 2);
+    read += 6;
+    if (code >= 0xd800 && code <= 0xdbff && bytes[read] === 0x5c && bytes[read + 1] === 0x75) {
+      const low = hex(read + 2);
+      if (low >= 0xdc00 && low <= 0xdfff) {
+        code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+        read += 6;
+      }
+    }
+    write += bytes.write(String.fromCodePoint(code), write, 'utf8');
+  }
+  return write;
+}
+
+/**
+ * A reply line carrying a whole document, taken apart without making a string of the document: the
+ * record's "text" member (the backend writes it first) is decoded in place as UTF-8 bytes, and only the
+ * rest is parsed. Null when the line is not such a reply.
+ */
+function takeTextReply(line) {
+  const at = line.subarray(0, 4096).indexOf(TEXT_MEMBER);
+  if (at === -1) return null;
+  const start = at + TEXT_MEMBER.length;
+  let end = start;
+  for (;;) {
+    end = line.indexOf(0x22, end);
+    if (end === -1) return null;
+    let backslash = end - 1;
+    while (line[backslash] === 0x5c) backslash--;
+    if ((end - 1 - backslash) % 2 === 0) break;
+    end++;
+  }
+  const rest = Buffer.concat([line.subarray(0, start - 1), Buffer.from('null'), line.subarray(end + 1)]);
+  const message = JSON.parse(rest.toString('utf8'));
+  if (!message.ok || typeof message.ok !== 'object' || message.ok.text !== null) return null;
+  message.ok.text = line.subarray(start, unescapeInPlace(line, start, end));
+  return message;
+}
+
 /**
  * Starts a server. options: dist (folder of the built page), headless (program), env (its environment),
  * dirs ({documents, home}). Resolves { url, shell, emit, close, headlessCall }.
@@ -74,7 +147,7 @@ export async function startServer({ dist, headless, env, dirs }) {
     let start = 0;
     for (let end = data.indexOf(10); end !== -1; end = data.indexOf(10, start)) {
       blocks.push(data.subarray(start, end));
-      const line = blocks.length === 1 ? blocks[0].toString('utf8') : Buffer.concat(blocks).toString('utf8');
+      const line = blocks.length === 1 ? blocks[0] : Buffer.concat(blocks);
       blocks = [];
       start = end + 1;
       received(line);
@@ -83,8 +156,8 @@ export async function startServer({ dist, headless, env, dirs }) {
   });
 
   function received(line) {
-    if (!line) return;
-    const message = JSON.parse(line);
+    if (!line.length) return;
+    const message = (line.length > SLICE && takeTextReply(line)) || JSON.parse(line.toString('utf8'));
     if ('event' in message) {
       if (message.window === 'main') emit(message.event, message.payload);
       return;
@@ -154,9 +227,8 @@ export async function startServer({ dist, headless, env, dirs }) {
   const pushed = new Map();
   let nextHandle = 1;
 
-  function keep(text) {
+  function keep(parts) {
     const handle = nextHandle++;
-    const parts = slices(text);
     kept.set(handle, { parts, taken: parts.map(() => false), left: parts.length });
     return { handle, count: parts.length };
   }
@@ -214,14 +286,22 @@ export async function startServer({ dist, headless, env, dirs }) {
       reply = 'ok' in answer ? { ok: answer.ok } : { err: answer.err };
     }
     const record = reply.ok;
+    if (record && typeof record === 'object' && Buffer.isBuffer(record.text)) {
+      if (record.text.length <= SLICE) record.text = record.text.toString('utf8');
+      else {
+        const { handle, count } = keep(byteSlices(record.text));
+        record.text = handle;
+        return JSON.stringify({ ...reply, pull: { handle, count } });
+      }
+    }
     if (record && typeof record === 'object' && typeof record.text === 'string' && record.text.length > SLICE) {
-      const { handle, count } = keep(record.text);
+      const { handle, count } = keep(slices(record.text));
       record.text = handle;
       return JSON.stringify({ ...reply, pull: { handle, count } });
     }
     const text = JSON.stringify(reply);
     if (text.length <= SLICE) return text;
-    return JSON.stringify({ pull: keep(text) });
+    return JSON.stringify({ pull: keep(slices(text)) });
   }
 
   const server = createServer(async (req, res) => {
