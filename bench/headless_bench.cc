@@ -49,9 +49,13 @@ public:
         ::close(from_);
     }
 
-    // Sends one request line and reads one reply line.
-    std::string exchange(const std::string& request)
+    // Sends one request line and reads one reply line, which stays valid until the next exchange. The
+    // receiving buffer is kept from one exchange to the next, so that only the harness's own memory is
+    // fresh in each run.
+    std::string_view exchange(const std::string& request)
     {
+        pending_.erase(0, consumed_);
+        consumed_ = 0;
         std::size_t sent = 0;
         while (sent < request.size()) {
             const ssize_t n = ::write(to_, request.data() + sent, request.size() - sent);
@@ -60,14 +64,12 @@ public:
             sent += std::size_t(n);
         }
         // The reply's end is looked for only in what arrived since the last look: a 50 MiB line would
-        // otherwise be scanned again for every block and cost the harness time it does not spend.
+        // otherwise be scanned again for every block.
         std::size_t scanned = 0;
         for (;;) {
             if (auto end = pending_.find('\n', scanned); end != std::string::npos) {
-                std::string line = std::move(pending_);
-                pending_ = line.substr(end + 1);
-                line.resize(end);
-                return line;
+                consumed_ = end + 1;
+                return std::string_view(pending_).substr(0, end);
             }
             scanned = pending_.size();
             if (pending_.capacity() - pending_.size() < block)
@@ -100,6 +102,7 @@ private:
     pid_t pid_ = -1;
     int to_ = -1, from_ = -1;
     std::string pending_;
+    std::size_t consumed_ = 0;
 };
 
 } // namespace
@@ -125,9 +128,11 @@ int main()
         Harness harness;
         const std::string request =
             nlohmann::json{{"id", 1}, {"cmd", "read_text"}, {"args", {{"path", source}}}}.dump() + "\n";
+        std::string_view reply;
         for (int i = 0; i < 3; ++i)
-            read = std::min(read, millis([&] { text = harness.exchange(request); }));
+            read = std::min(read, millis([&] { reply = harness.exchange(request); }));
         peak = harness.peak_rss();
+        text = reply;
     }
     if (text.find("\"ok\"") == std::string::npos)
         std::abort();

@@ -216,5 +216,22 @@ int main()
     double budget = text.size() / 3e9; // the time at 3 GB/s
     std::printf("whatwg utf-8 validation (mostly ASCII): %.0f MB/s (ratio %.2f, goal ≤ 1.00) [3 GB/s = ratio 1]%s\n",
         text.size() / validate / 1e6, validate / budget, valid ? "" : " INVALID");
+
+    // Single-byte decoding of the same text in windows-1252: its ASCII runs should cost about what the
+    // validator spends on them, so at least a third of the validator's speed.
+    const Encoding& western = *uvak::whatwg::encoding_for_label("windows-1252");
+    std::string western_bytes;
+    uvak::whatwg::encode(western, text, western_bytes);
+    // The output buffer is kept from one run to the next: what is measured is the decoder, not the first
+    // touch of fresh pages, which costs the same to every decoder.
+    std::string decoded;
+    double decode = best_seconds(5, [&] {
+        decoded.clear();
+        uvak::whatwg::decode(western, western_bytes, decoded);
+    });
+    const double decode_speed = western_bytes.size() / decode, validate_speed = text.size() / validate;
+    std::printf("whatwg decode windows-1252 (mostly ASCII): %.0f MB/s (ratio %.2f, goal ≤ 1.00) [a third of the "
+                "validator's speed = ratio 1]\n",
+        decode_speed / 1e6, validate_speed / 3 / decode_speed);
     return 0;
 }

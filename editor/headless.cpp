@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "editor/backend/app.hh"
 #include "editor/backend/instance_listener.hh"
 #include "editor/backend/json_text.hh"
+#include "editor/backend/platform/large_text.hh"
 #include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
 
@@ -60,48 +60,52 @@ public:
     explicit LineReader(int fd) : fd_(fd)
     {
         // A larger pipe means fewer wake-ups while a large request arrives; not every descriptor is a pipe.
-        ::fcntl(fd_, F_SETPIPE_SZ, int(block_size));
+        ::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
     }
 
     // The next line without its end, or false at end of input. A last line without an end still counts.
     bool next(std::string& line)
     {
-        std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> gathered;
-        std::size_t total = 0;
+        std::vector<std::string> gathered;
         for (;;) {
             if (start_ < used_) {
-                const char* from = block_.get() + start_;
+                const char* from = block_.data() + start_;
                 if (const auto* end = static_cast<const char*>(std::memchr(from, '\n', used_ - start_))) {
-                    join(gathered, total, {from, std::size_t(end - from)}, line);
+                    join(gathered, {from, std::size_t(end - from)}, line);
                     start_ += std::size_t(end - from) + 1;
+                    keep_spare(gathered);
                     return true;
                 }
-            }
-            // What is left of this block belongs to a line that goes on: keep the block whole.
-            if (start_ < used_) {
-                if (start_ > 0)
-                    std::memmove(block_.get(), block_.get() + start_, used_ - start_);
+                // The rest of this block begins a line that goes on: it moves to the front, and a full
+                // block joins the gathered ones.
+                std::memmove(block_.data(), from, used_ - start_);
                 used_ -= start_;
                 start_ = 0;
                 if (used_ == block_size) {
-                    total += used_;
-                    gathered.emplace_back(std::move(block_), used_);
-                    block_ = std::make_unique_for_overwrite<char[]>(block_size);
+                    gathered.push_back(std::move(block_));
+                    block_ = std::string();
+                    if (!spare_.empty()) {
+                        block_ = std::move(spare_.back());
+                        spare_.pop_back();
+                    }
                     used_ = 0;
                 }
             } else {
                 start_ = used_ = 0;
             }
-            if (!block_)
-                block_ = std::make_unique_for_overwrite<char[]>(block_size);
-            const ssize_t n = ::read(fd_, block_.get() + used_, block_size - used_);
+            if (block_.empty()) {
+                uvak::platform::reserve_large(block_, block_size);
+                block_.resize(block_size);
+            }
+            const ssize_t n = ::read(fd_, block_.data() + used_, block_size - used_);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                if (total == 0 && used_ == 0)
+                if (gathered.empty() && used_ == 0)
                     return false;
-                join(gathered, total, {block_.get(), used_}, line);
+                join(gathered, {block_.data(), used_}, line);
                 start_ = used_ = 0;
+                keep_spare(gathered);
                 return true;
             }
             used_ += std::size_t(n);
@@ -109,20 +113,31 @@ public:
     }
 
 private:
-    static constexpr std::size_t block_size = std::size_t(1) << 20;
+    static constexpr std::size_t block_size = uvak::platform::large_text_size;
 
-    static void join(const std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>>& gathered, std::size_t total,
-        std::string_view last, std::string& line)
+    static void join(const std::vector<std::string>& gathered, std::string_view last, std::string& line)
     {
         line.clear();
-        line.reserve(total + last.size());
-        for (const auto& [bytes, size] : gathered)
-            line.append(bytes.get(), size);
-        line.append(last);
+        uvak::platform::reserve_large(line, gathered.size() * block_size + last.size());
+        for (const auto& block : gathered)
+            line += block;
+        line += last;
     }
 
+    // Blocks of a long line are kept for the next one: memory touched for the first time costs far more
+    // than reading into it, and documents are often sent again (each save of a large file).
+    void keep_spare(std::vector<std::string>& gathered)
+    {
+        for (auto& block : gathered)
+            if (spare_.size() < max_spare)
+                spare_.push_back(std::move(block));
+    }
+
+    static constexpr std::size_t max_spare = 16;
+
     int fd_;
-    std::unique_ptr<char[]> block_;
+    std::vector<std::string> spare_;
+    std::string block_;
     std::size_t start_ = 0, used_ = 0;
 };
 
@@ -268,6 +283,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Replies can be whole documents: a larger pipe lets them out in fewer turns.
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     Output out;
     HarnessHost host(out);
     uvak::AppState state(uvak::storage::user_dir());

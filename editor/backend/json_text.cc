@@ -1,6 +1,7 @@
 #include "editor/backend/json_text.hh"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace uvak {
@@ -25,6 +26,24 @@ constexpr std::array<char, 256> escapes = [] {
 
 constexpr std::size_t spill_size = std::size_t(1) << 18;
 
+// The length of the prefix of [p, end) that stands as it is in a JSON string: eight bytes are tested at
+// once for a quote, a backslash or a control character, since a document is mostly such bytes.
+const char* plain_run(const char* p, const char* end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    auto below = [](std::uint64_t word, std::uint64_t limit) { return (word - ones * limit) & ~word & highs; };
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (below(word ^ (ones * '"'), 1) | below(word ^ (ones * '\\'), 1) | below(word, 0x20))
+            break;
+        p += 8;
+    }
+    while (p < end && !escapes[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
+
 } // namespace
 
 void write_json_string(std::string_view text, const TextSink& write)
@@ -37,8 +56,7 @@ void write_json_string(std::string_view text, const TextSink& write)
     while (p < end) {
         const char* run = p;
         const char* stop = std::min(end, p + (spill_size - buffer.size()));
-        while (p < stop && !escapes[static_cast<unsigned char>(*p)])
-            ++p;
+        p = plain_run(p, stop);
         buffer.append(run, p);
         if (p < stop) {
             char letter = escapes[static_cast<unsigned char>(*p)];
@@ -138,10 +156,19 @@ public:
                 return false;
             char c = s_[i_++];
             if (c == '"') {
-                while (i_ < s_.size() && s_[i_] != '"')
-                    i_ += s_[i_] == '\\' ? 2 : 1;
-                if (i_++ >= s_.size())
-                    return false;
+                // The closing quote is the first one after an even run of backslashes.
+                for (;;) {
+                    const void* quote = std::memchr(s_.data() + i_, '"', s_.size() - i_);
+                    if (!quote)
+                        return false;
+                    const std::size_t at = std::size_t(static_cast<const char*>(quote) - s_.data());
+                    std::size_t backslashes = 0;
+                    while (at - backslashes > i_ && s_[at - backslashes - 1] == '\\')
+                        ++backslashes;
+                    i_ = at + 1;
+                    if (backslashes % 2 == 0)
+                        break;
+                }
             } else if (c == '{' || c == '[') {
                 ++depth;
             } else if (c == '}' || c == ']') {
@@ -167,8 +194,7 @@ public:
         const std::size_t n = s_.size();
         for (;;) {
             std::size_t run = i_;
-            while (i_ < n && !escapes[static_cast<unsigned char>(s_[i_])])
-                ++i_;
+            i_ = std::size_t(plain_run(base + i_, base + n) - base);
             if (out != run)
                 std::memmove(base + out, base + run, i_ - run);
             out += i_ - run;

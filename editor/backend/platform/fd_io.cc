@@ -1,5 +1,6 @@
 #include "editor/backend/platform/fd_io.hh"
 
+#include "editor/backend/platform/large_text.hh"
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
@@ -27,6 +28,7 @@ ReadAll read_all(int fd, std::size_t expected, std::size_t limit)
     ReadAll content;
     std::string& buffer = content.bytes;
     // One byte more than expected, so that the end of the stream shows without growing the buffer.
+    reserve_large(buffer, std::min(expected, limit) + 1);
     buffer.resize(std::min(expected, limit) + 1);
     std::size_t used = 0;
     for (;;) {
@@ -35,7 +37,9 @@ ReadAll read_all(int fd, std::size_t expected, std::size_t limit)
                 content.over_limit = true;
                 break;
             }
-            buffer.resize(std::min(std::max<std::size_t>(used * 2, 1 << 16), limit + 1));
+            const std::size_t grown = std::min(std::max<std::size_t>(used * 2, 1 << 16), limit + 1);
+            reserve_large(buffer, grown);
+            buffer.resize(grown);
         }
         const ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
         if (n == 0)

@@ -20,6 +20,19 @@ bool high_bits(const unsigned char* p)
     return (word & 0x8080808080808080u) != 0;
 }
 
+constexpr std::size_t ascii_block = 32;
+
+// Whether the 32 bytes at `p` are all ASCII: four words tested at once, as the UTF-8 validator does.
+bool ascii_block_at(const unsigned char* p)
+{
+    std::uint64_t a, b, c, d;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    std::memcpy(&c, p + 16, 8);
+    std::memcpy(&d, p + 24, 8);
+    return ((a | b | c | d) & 0x8080808080808080u) == 0;
+}
+
 // For each byte: its UTF-8 form (padded to 4 bytes, so that it is copied in one store), its
 // length, and whether it is an error (no index entry: U+FFFD).
 struct DecodeTable {
@@ -89,34 +102,39 @@ bool decode_single_byte(std::size_t table, std::string_view bytes, std::string& 
 {
     // §9.1 single-byte decoder: an ASCII byte is its code point; any other byte is looked up
     // in the encoding's index at pointer byte − 0x80, and a missing entry is an error.
-    // A first pass sizes the output exactly; the second writes it, eight ASCII bytes at a time.
+    // A first pass sizes the output exactly; the second writes it. Both step over runs of ASCII 32 bytes
+    // at a time, which is most of a Western text.
     const DecodeTable& t = decode_table(table);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    std::size_t length = 0, errors = 0, i = 0;
+    std::size_t extra = 0, errors = 0, i = 0;
     while (i < n) {
-        if (i + 8 <= n && !high_bits(p + i)) {
-            length += 8;
-            i += 8;
+        if (i + ascii_block <= n && ascii_block_at(p + i)) {
+            i += ascii_block;
             continue;
         }
-        length += t.length[p[i]];
-        errors += t.error[p[i]];
-        ++i;
+        const std::size_t stop = std::min(n, i + ascii_block);
+        for (; i < stop; ++i) {
+            extra += t.length[p[i]] - 1u;
+            errors += t.error[p[i]];
+        }
     }
+    const std::size_t length = n + extra;
     const std::size_t start = out.size();
     out.resize(start + length + 3); // room for the last 4-byte store
     auto* dst = reinterpret_cast<unsigned char*>(out.data() + start);
     for (i = 0; i < n;) {
-        if (i + 8 <= n && !high_bits(p + i)) {
-            std::memcpy(dst, p + i, 8);
-            dst += 8;
-            i += 8;
+        if (i + ascii_block <= n && ascii_block_at(p + i)) {
+            std::memcpy(dst, p + i, ascii_block);
+            dst += ascii_block;
+            i += ascii_block;
             continue;
         }
-        std::memcpy(dst, t.utf8[p[i]], 4);
-        dst += t.length[p[i]];
-        ++i;
+        const std::size_t stop = std::min(n, i + ascii_block);
+        for (; i < stop; ++i) {
+            std::memcpy(dst, t.utf8[p[i]], 4);
+            dst += t.length[p[i]];
+        }
     }
     out.resize(start + length);
     return errors != 0;
