@@ -419,7 +419,10 @@ TEST_F(Checker, OpensTheCheckersApplication)
 {
     Harness editor(home.path());
     const auto started = home.path() / "app-started";
-    auto app = program(home.path() / "UvakCorrect.app", "echo \"$#\" > '" + started.string() + "'\n");
+    // Written aside and renamed, so that the file never shows before its content.
+    auto app = program(home.path() / "UvakCorrect.app",
+        "echo \"$#\" > '" + started.string() + ".part' && mv '" + started.string() + ".part' '" + started.string() +
+            "'\n");
     settle(checker(""), false, app);
     EXPECT_EQ(editor.call("uvakcorrect_status").value["hasApp"], true);
     auto reply = editor.call("uvakcorrect_open");
