@@ -238,7 +238,8 @@ gboolean on_command(GIOChannel* channel, GIOCondition, gpointer data)
         return G_SOURCE_REMOVE;
     }
     if (g_str_has_prefix(line, "open"))
-        webkit_web_view_evaluate_javascript(large->view, "benchOpen()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(
+            large->view, "benchOpen()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     g_free(line);
     return G_SOURCE_CONTINUE;
 }
@@ -285,8 +286,7 @@ int run_large(Large& large)
     webkit_web_context_register_uri_scheme(context, "bench", serve_folder, &large, nullptr);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "bench", nullptr);
-    g_signal_connect(
-        content, "script-message-with-reply-received::bench", G_CALLBACK(on_large_message), &large);
+    g_signal_connect(content, "script-message-with-reply-received::bench", G_CALLBACK(on_large_message), &large);
     large.view = WEBKIT_WEB_VIEW(show_window(context, content, "bench://app/index.html"));
     GIOChannel* input = g_io_channel_unix_new(STDIN_FILENO);
     g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP), on_command, &large);

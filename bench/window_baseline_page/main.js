@@ -28,7 +28,7 @@ let typed = false;
 async function save() {
   restart();
   const text = view.state.doc.toString();
-  for (let start = 0; start < text.length; ) {
+  for (let start = 0; start < text.length;) {
     let end = Math.min(start + SLICE, text.length);
     const code = text.charCodeAt(end - 1);
     if (end < text.length && code >= 0xd800 && code <= 0xdbff) end--;
