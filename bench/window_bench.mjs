@@ -152,6 +152,23 @@ const TICKER = `
     return seen;
   };`;
 
+// From `open`, which starts the opening, until the text is shown and a typed "x" has landed in it; then
+// Ctrl+S until the title says saved and the file holds the key. `states` tell the window's title at each
+// step; `longest(step)` answers the page's longest pause since the last call.
+async function openTypeSave(title, file, size, states, open, longest) {
+  const started = now();
+  open();
+  const shown = await title.until('the opened file', states.shown);
+  xdotool('key', 'x');
+  const typed = await title.until('the typed key', states.typed);
+  const openBlock = await longest('open');
+  const saving = now();
+  xdotool('key', 'ctrl+s');
+  const ends = await Promise.all([title.until('the saved title', states.saved), sizeReached(file, size)]);
+  const saveBlock = await longest('save');
+  return { shown: shown - started, open: typed - started, openBlock, save: Math.max(...ends) - saving, saveBlock };
+}
+
 // The editor already running with its page ready, as the baseline is, then the file handed to it by a
 // second launch, the way a user opens it from a file manager.
 async function oursOnce(content, shot) {
@@ -170,27 +187,24 @@ async function oursOnce(content, shot) {
     await session.exec(TICKER);
     await sleep(300);
     await session.exec('window.__benchLongest(true)');
-    const started = now();
-    const handoff = runToEnd(uvaktext, [file], home.env);
-    const shown = await title.until('the large file', (t) => t.startsWith('grand.txt'));
-    xdotool('key', 'x');
-    const typed = await title.until('the typed key', (t) => t.startsWith('• grand.txt'));
-    const openBlock = await session.exec('return window.__benchLongest(true)');
+    let handoff;
+    const run = await openTypeSave(
+      title,
+      file,
+      content.length + 1,
+      {
+        shown: (t) => t.startsWith('grand.txt'),
+        typed: (t) => t.startsWith('• grand.txt'),
+        saved: (t) => t.startsWith('grand.txt'),
+      },
+      () => (handoff = runToEnd(uvaktext, [file], home.env)),
+      () => session.exec('return window.__benchLongest(true)'),
+    );
     const ended = await handoff;
     if (ended.status !== 0) throw new Error(`hand-off failed: ${ended.stderr}`);
-
-    const saving = now();
-    xdotool('key', 'ctrl+s');
-    const saved = Math.max(
-      ...(await Promise.all([
-        title.until('the saved title', (t) => t.startsWith('grand.txt')),
-        sizeReached(file, content.length + 1),
-      ])),
-    );
-    const saveBlock = await session.exec('return window.__benchLongest()');
     checkSaved(file, content, 'uvaktext');
     if (shot) execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
-    return { shown: shown - started, open: typed - started, openBlock, save: saved - saving, saveBlock };
+    return run;
   } finally {
     title?.stop();
     await driver.stop().catch(() => {});
@@ -217,21 +231,16 @@ async function theirsOnce(content, page) {
     await title.until('the baseline page', (t) => t === 'prêt', 20000);
     xdotool('windowfocus', '--sync', wid);
     await sleep(300);
-    const started = now();
-    child.stdin.write('open\n');
-    const shown = await title.until('the opened file', (t) => t === 'ouvert');
-    xdotool('key', 'x');
-    const typed = await title.until('the typed key', (t) => t === 'modifié');
-    const openBlock = await report('longest-open');
-
-    const saving = now();
-    xdotool('key', 'ctrl+s');
-    const saved = Math.max(
-      ...(await Promise.all([title.until('the saved title', (t) => t === 'enregistré'), sizeReached(file, content.length + 1)])),
+    const run = await openTypeSave(
+      title,
+      file,
+      content.length + 1,
+      { shown: (t) => t === 'ouvert', typed: (t) => t === 'modifié', saved: (t) => t === 'enregistré' },
+      () => child.stdin.write('open\n'),
+      (step) => report(`longest-${step}`),
     );
-    const saveBlock = await report('longest-save');
     checkSaved(file, content, 'window_baseline');
-    return { shown: shown - started, open: typed - started, openBlock, save: saved - saving, saveBlock };
+    return run;
   } finally {
     title?.stop();
     child.kill('SIGKILL');
