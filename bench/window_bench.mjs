@@ -56,10 +56,10 @@ async function firstPaint(program, args, env) {
 // The 50 MiB file: ordinary French lines, exactly 50 MiB, the most the editor opens without asking first.
 function largeContent() {
   const size = 50 * 1024 * 1024;
-  const line = 'Élise a écrit une ligne de texte ordinaire, avec des accents et des chiffres 0123456789.\n';
-  const count = Math.floor(size / Buffer.byteLength(line));
-  const rest = size - count * Buffer.byteLength(line);
-  return Buffer.from(line.repeat(count) + (rest ? `${'.'.repeat(rest - 1)}\n` : ''));
+  const row = 'Élise a écrit une ligne de texte ordinaire, avec des accents et des chiffres 0123456789.\n';
+  const count = Math.floor(size / Buffer.byteLength(row));
+  const rest = size - count * Buffer.byteLength(row);
+  return Buffer.from(row.repeat(count) + (rest ? `${'.'.repeat(rest - 1)}\n` : ''));
 }
 
 // The baseline's page, with plain CodeMirror bundled from the editor's own modules by the bundler vite brings.
@@ -220,6 +220,8 @@ async function theirsOnce(content, page) {
   const child = adopt(
     spawn(baseline, ['--large', page, file], { env: home.env, cwd: home.home, stdio: ['pipe', 'ignore', 'pipe'] }),
   );
+  const exited = once(child, 'exit');
+  child.stdin.on('error', () => {});
   let reports = '';
   child.stderr.on('data', (d) => (reports += d));
   const report = (name) =>
@@ -241,10 +243,13 @@ async function theirsOnce(content, page) {
     );
     checkSaved(file, content, 'window_baseline');
     return run;
+  } catch (error) {
+    const ended = child.exitCode ?? child.signalCode;
+    throw ended === null ? error : new Error(`${error.message}; window_baseline ended (${ended}): ${reports.trim()}`);
   } finally {
     title?.stop();
     child.kill('SIGKILL');
-    await once(child, 'exit').catch(() => {});
+    await exited;
   }
 }
 
