@@ -5,12 +5,14 @@
 //                            and on its Ctrl+S pushes the text back in slices, written here with fsync.
 // The large page names its state in its title, which the window takes, so that the benchmark watches
 // both programs the same way; it reports its measures on standard error through the "report" message.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -177,6 +179,51 @@ std::string string_property(JSCValue* object, const char* name)
     return text;
 }
 
+// Reading and writing the file run on a thread of their own, as the editor's do, so that the window's
+// thread stays free meanwhile; the reply is returned from the main loop.
+struct Job {
+    Large* large;
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    bool write;
+    std::string error;
+};
+
+gboolean finish_job(gpointer data)
+{
+    auto* job = static_cast<Job*>(data);
+    if (!job->error.empty()) {
+        webkit_script_message_reply_return_error_message(job->reply, job->error.c_str());
+    } else if (job->write) {
+        return_string(job->reply, job->context, "");
+    } else {
+        JSCValue* count = jsc_value_new_number(job->context, double(job->large->slices.size()));
+        webkit_script_message_reply_return_value(job->reply, count);
+        g_object_unref(count);
+    }
+    webkit_script_message_reply_unref(job->reply);
+    g_object_unref(job->context);
+    delete job;
+    return G_SOURCE_REMOVE;
+}
+
+// The page waits for this reply before its next message: nothing else touches the text meanwhile.
+void start_job(Large* large, WebKitScriptMessageReply* reply, JSCContext* context, bool write)
+{
+    auto* job = new Job{large, webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)), write, {}};
+    std::thread([job] {
+        Large& large = *job->large;
+        if (job->write) {
+            job->error = write_file(large.file, large.pushed);
+            large.pushed.clear();
+        } else {
+            large.text = read_file(large.file, job->error);
+            large.slices = utf8_slices(large.text);
+        }
+        g_idle_add_full(G_PRIORITY_DEFAULT, finish_job, job, nullptr);
+    }).detach();
+}
+
 // {cmd: "read"} answers the number of slices; {cmd: "pull", index} a slice; {cmd: "push", data} appends;
 // {cmd: "save"} writes what was pushed; {cmd: "report", text} prints the page's measures.
 gboolean on_large_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data)
@@ -185,16 +232,7 @@ gboolean on_large_message(WebKitUserContentManager*, JSCValue* message, WebKitSc
     JSCContext* context = jsc_value_get_context(message);
     const std::string cmd = jsc_value_is_object(message) ? string_property(message, "cmd") : "";
     if (cmd == "read") {
-        std::string error;
-        large->text = read_file(large->file, error);
-        large->slices = utf8_slices(large->text);
-        if (!error.empty()) {
-            webkit_script_message_reply_return_error_message(reply, error.c_str());
-            return TRUE;
-        }
-        JSCValue* count = jsc_value_new_number(context, double(large->slices.size()));
-        webkit_script_message_reply_return_value(reply, count);
-        g_object_unref(count);
+        start_job(large, reply, context, false);
     } else if (cmd == "pull") {
         JSCValue* index = jsc_value_object_get_property(message, "index");
         const double at = jsc_value_is_number(index) ? jsc_value_to_double(index) : -1;
@@ -213,12 +251,7 @@ gboolean on_large_message(WebKitUserContentManager*, JSCValue* message, WebKitSc
         g_object_unref(text);
         return_string(reply, context, "");
     } else if (cmd == "save") {
-        std::string error = write_file(large->file, large->pushed);
-        large->pushed.clear();
-        if (error.empty())
-            return_string(reply, context, "");
-        else
-            webkit_script_message_reply_return_error_message(reply, error.c_str());
+        start_job(large, reply, context, true);
     } else if (cmd == "report") {
         std::fprintf(stderr, "%s\n", string_property(message, "text").c_str());
         std::fflush(stderr);

@@ -82,7 +82,7 @@ async function baselinePage() {
 }
 
 const xdotool = (...args) =>
-  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } })
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display }, stdio: ['ignore', 'pipe', 'pipe'] })
     .toString()
     .trim();
 
