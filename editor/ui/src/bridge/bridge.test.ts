@@ -23,7 +23,7 @@ describe('invoke over the test transport', () => {
     const messages: string[] = [];
     vi.stubGlobal('fetch', async (url: string, init: { body: string }) => {
       const query = new URL(url, 'http://x').searchParams;
-      const answer = (text: string, ok = true) => ({ status: ok ? 200 : 409, text: async () => text });
+      const answer = (text: string, ok = true) => new Response(text, { status: ok ? 200 : 409 });
       if (url.startsWith('/bridge/pull')) {
         calls.push('pull');
         const part = kept.get(Number(query.get('handle')))?.[Number(query.get('index'))];

@@ -71,6 +71,8 @@ function webkitTransport(): Transport | null {
   };
 }
 
+const utf8 = new TextDecoder();
+
 function httpTransport(): Transport {
   const send = async (url: string, body: string, type: string) => {
     const response = await fetch(url, { method: 'POST', body, headers: { 'Content-Type': type } });
@@ -80,7 +82,12 @@ function httpTransport(): Transport {
   };
   return {
     call: (message) => send('/bridge', message, 'application/json'),
-    pull: (handle, index) => send(`/bridge/pull?handle=${handle}&index=${index}`, '', 'text/plain'),
+    // A slice's bytes decoded in one call: reading a large body as text decodes it piece by piece.
+    pull: async (handle, index) => {
+      const response = await fetch(`/bridge/pull?handle=${handle}&index=${index}`, { method: 'POST' });
+      if (response.status >= 400) throw await response.text();
+      return utf8.decode(await response.arrayBuffer());
+    },
     push: async (id, index, data) => {
       await send(`/bridge/push?id=${encodeURIComponent(id)}&index=${index}`, data, 'text/plain; charset=utf-8');
     },
@@ -145,6 +152,8 @@ async function exchange(message: string): Promise<any> {
     if (index + 1 < count) await yieldToPage();
   }
   const text = parts.join('');
+  // Joining 50 MiB takes a while of its own: the caller's work on the text starts in a later task.
+  if (count > 1) await yieldToPage();
   // Without a record, the pulled text was the whole reply.
   if (!('ok' in reply) && !('err' in reply)) return JSON.parse(text);
   const record = 'ok' in reply ? reply.ok : reply.err;
