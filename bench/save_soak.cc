@@ -6,10 +6,10 @@
 // copy does, and is put back as a user would), the links, owner, group and mode are those it had,
 // and the only temporaries are those of killed backends that no later save could remove yet.
 // Prints the counts; the exit status is 1 at the first fault.
+#include "editor/backend/platform/child_process.hh"
 #include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/crash_campaign.hh"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,30 +61,16 @@ bool send_all(int fd, const std::string& bytes)
     return true;
 }
 
-// One uvaktext-headless with a home of its own. Once it has answered a first request, a thread
-// sends it saves of `target`, each after the reply to the one before, until it is killed or, with
-// `limit`, has made that many.
+// One uvaktext-headless. Once it has answered a first request, a thread sends it saves of `target`,
+// each after the reply to the one before, until it is killed or, with `limit`, has made that many.
 class Backend {
 public:
-    Backend(const fs::path& home, const fs::path& target, const std::string (&contents)[2], unsigned limit = 0)
+    Backend(const fs::path& target, const std::string (&contents)[2], unsigned limit = 0)
     {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+        if (uvak::platform::spawn_piped({UVAK_HEADLESS_PATH}, child_) != 0)
             std::abort();
-        const std::string home_env = home.string(), config_env = (home / ".config").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::setenv("HOME", home_env.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", config_env.c_str(), 1);
-            ::execl(UVAK_HEADLESS_PATH, "uvaktext-headless", nullptr);
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
+        to_ = child_.in.get();
+        from_ = child_.out.get();
         if (!send_all(to_,
                 R"({"id":0,"cmd":"app_info"})"
                 "\n") ||
@@ -110,15 +96,9 @@ public:
         });
     }
 
-    ~Backend()
-    {
-        join();
-        if (to_ >= 0)
-            ::close(to_);
-        ::close(from_);
-    }
+    ~Backend() { join(); }
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child_.pid; }
     // Saves answered before the kill.
     int saves() const { return saves_; }
     // A save the backend refused, in its reply's words.
@@ -133,9 +113,8 @@ public:
     void finish()
     {
         join();
-        ::close(to_);
-        to_ = -1;
-        ::waitpid(pid_, nullptr, 0);
+        child_.in.reset();
+        ::waitpid(child_.pid, nullptr, 0);
     }
 
 private:
@@ -157,7 +136,7 @@ private:
         }
     }
 
-    pid_t pid_ = -1;
+    uvak::platform::PipedChild child_; // its error stream is left unread: it says little
     int to_ = -1;
     int from_ = -1;
     std::string pending_;
@@ -186,7 +165,6 @@ public:
     Campaign(const Road& road, const fs::path& dir, const std::string (&contents)[2])
         : road_(road), dir_(dir), contents_(contents)
     {
-        fs::create_directories(dir_ / "home");
         std::ofstream(file_, std::ios::binary) << contents_[0];
         fs::create_symlink("big.txt", link_);
         if (road_.hard_link)
@@ -205,7 +183,7 @@ public:
         const CrashCounts done = run_crash_campaign(
             CrashPlan{kills, std::chrono::hours(24), longest_delay},
             [&] {
-                backend = std::make_unique<Backend>(dir_ / "home", link_, contents_);
+                backend = std::make_unique<Backend>(link_, contents_);
                 return backend->pid();
             },
             [&](pid_t pid) {
@@ -285,13 +263,13 @@ private:
         return true;
     }
 
-    // Names in the folder besides the file, its links and the backends' home.
+    // Names in the folder besides the file and its links.
     std::vector<std::string> leftovers() const
     {
         std::vector<std::string> out;
         for (const auto& entry : fs::directory_iterator(dir_)) {
             const std::string name = entry.path().filename().string();
-            if (name != "big.txt" && name != "link.txt" && name != "other.txt" && name != "home")
+            if (name != "big.txt" && name != "link.txt" && name != "other.txt")
                 out.push_back(name);
         }
         return out;
@@ -300,7 +278,7 @@ private:
     // A save that runs to its end removes every temporary the killed ones left.
     void final_save()
     {
-        Backend last(dir_ / "home", link_, contents_, 1);
+        Backend last(link_, contents_, 1);
         last.finish();
         if (last.saves() != 1)
             fail("the last save did not finish");
@@ -320,9 +298,9 @@ private:
 // One whole save through a fresh backend, as the longest kill delay is a few of these.
 std::chrono::microseconds one_save(const fs::path& dir, const std::string (&contents)[2])
 {
-    fs::create_directories(dir / "home");
+    fs::create_directories(dir);
     std::ofstream(dir / "big.txt", std::ios::binary) << contents[0];
-    Backend backend(dir / "home", dir / "big.txt", contents, 3);
+    Backend backend(dir / "big.txt", contents, 3);
     const auto started = Clock::now();
     backend.finish();
     const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started) / 3;
@@ -347,6 +325,9 @@ int main(int argc, char** argv)
     if (::mkdtemp(root.data()) == nullptr)
         return 2;
     ::chmod(root.c_str(), 0755);
+    // The backends' per-user folder: never the user's own.
+    ::setenv("HOME", (root + "/home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), 1);
 
     std::string contents[2] = {std::string(1 << 20, 'a'), std::string(1 << 20, 'b')};
     contents[0] += "\nancien\n";
