@@ -122,6 +122,42 @@ TEST_F(FileCommands, LegacyRoundTripThroughBothCommands)
     EXPECT_EQ(slurp(path), "No\xEBl \x80\r\nfin");
 }
 
+// A save cut short left its recovery copy: the file opens as it is on disk and the record names
+// the copy by its full path; saving is refused until the copy is gone.
+TEST_F(FileCommands, ALeftRecoveryCopyIsNamedByReadTextAndStopsWriteText)
+{
+    put(file("f.txt"), "half of the");
+    std::filesystem::create_hard_link(file("f.txt"), file("g.txt"));
+    put(file(".f.txt.uvaktext-recovery"), "half of the text, whole");
+    std::filesystem::create_directory(file("links"));
+    std::filesystem::create_symlink("../f.txt", file("links") / "l.txt");
+    const std::string copy = std::filesystem::canonical(file(".f.txt.uvaktext-recovery")).string();
+
+    for (const auto& path : {file("f.txt"), file("links") / "l.txt"}) {
+        auto r = harness.call("read_text", {{"path", path.string()}});
+        ASSERT_TRUE(r.ok) << r.value.dump();
+        EXPECT_EQ(r.value["text"], "half of the");
+        EXPECT_EQ(r.value["recovery"], copy) << path;
+    }
+    auto other = harness.call("read_text", {{"path", file("g.txt").string()}});
+    EXPECT_FALSE(other.value.contains("recovery")) << "the copy belongs to the name that was saved";
+
+    auto refused = harness.call("write_text",
+        {{"path", file("f.txt").string()}, {"text", "newer"}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}});
+    ASSERT_FALSE(refused.ok);
+    EXPECT_EQ(refused.value["code"], "io");
+    EXPECT_NE(refused.value["message"].get<std::string>().find(copy), std::string::npos) << refused.value.dump();
+    EXPECT_EQ(slurp(file("f.txt")), "half of the");
+
+    std::filesystem::remove(copy);
+    auto saved = harness.call("write_text",
+        {{"path", file("f.txt").string()}, {"text", "newer"}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}});
+    ASSERT_TRUE(saved.ok) << saved.value.dump();
+    auto clean = harness.call("read_text", {{"path", file("f.txt").string()}});
+    EXPECT_FALSE(clean.value.contains("recovery")) << clean.value.dump();
+    EXPECT_EQ(slurp(file("g.txt")), "newer");
+}
+
 TEST_F(FileCommands, StatFilesAnswersOneRecordPerPathInOrder)
 {
     put(file("s.txt"), "12345");

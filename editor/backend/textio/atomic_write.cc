@@ -2,6 +2,7 @@
 
 #include "editor/backend/platform/fd_io.hh"
 #include "editor/backend/platform/full_sync.hh"
+#include "editor/backend/platform/reserve_space.hh"
 #include "editor/backend/platform/unique_fd.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 
@@ -85,6 +86,12 @@ Split split(const std::string& path)
     if (parent.empty())
         parent = slash == 0 ? "/" : ".";
     return {std::string(parent), std::string(last)};
+}
+
+// `name` in the directory of `parts`.
+std::string beside(const Split& parts, std::string_view name)
+{
+    return (parts.directory == "/" ? "/" : parts.directory + "/") + std::string(name);
 }
 
 // The creation mask may have narrowed `mode`: the bits are set exactly.
@@ -172,9 +179,8 @@ void remove_stale_temporaries(const Split& parts)
 // Exclusive creation, moving on to the next attempt number while the name is taken.
 std::optional<Temporary> create_temporary(const Split& parts, std::optional<mode_t> mode)
 {
-    const std::string prefix = parts.directory == "/" ? "/" : parts.directory + "/";
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        std::string path = prefix + temporary_name(*parts.name, long(::getpid()), attempt);
+        std::string path = beside(parts, temporary_name(*parts.name, long(::getpid()), attempt));
         platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666)));
         if (file)
             return Temporary{std::move(path), std::move(file)};
@@ -271,6 +277,18 @@ std::string recovery_name(std::string_view name)
     return temporary_prefix(name) + "recovery";
 }
 
+std::optional<std::string> leftover_recovery(const std::string& path)
+{
+    const Split parts = split(resolve(path));
+    if (!parts.name)
+        return std::nullopt;
+    std::string recovery = beside(parts, recovery_name(*parts.name));
+    struct stat st;
+    if (::lstat(recovery.c_str(), &st) != 0)
+        return std::nullopt;
+    return recovery;
+}
+
 std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
 {
     // The new bytes are first made durable beside the file: a kill or a full disk while the file is
@@ -278,7 +296,7 @@ std::optional<SysError> write_in_place(const std::string& path, std::string_view
     const Split parts = split(path);
     std::string recovery;
     if (parts.name) {
-        recovery = (parts.directory == "/" ? "/" : parts.directory + "/") + recovery_name(*parts.name);
+        recovery = beside(parts, recovery_name(*parts.name));
         struct stat st;
         if (::lstat(recovery.c_str(), &st) == 0)
             return SysError::message("une copie de secours d'un enregistrement interrompu existe : " + recovery +
@@ -307,18 +325,28 @@ std::optional<SysError> write_in_place(const std::string& path, std::string_view
             return why;
         return SysError::message(why.text() + " ; le texte enregistré est dans " + recovery);
     };
-
-    platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file) {
-        const SysError why = *last_error();
+    const auto untouched = [&](SysError why) -> std::optional<SysError> {
         if (!recovery.empty())
             ::unlink(recovery.c_str());
         return why;
-    }
+    };
+    platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC, 0666));
+    if (!file)
+        return untouched(*last_error());
     if (auto failed = set_mode(file.get(), mode))
-        return kept(*failed);
+        return untouched(*failed);
+    // The blocks the new bytes need are taken before the old bytes are touched, so that a disk too
+    // full for them leaves the file as it was; the file is then overwritten and cut, not truncated
+    // first, since a truncation would give those blocks back.
+    struct stat st;
+    const bool regular = ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular)
+        if (int number = platform::reserve_space(file.get(), bytes.size()))
+            return untouched(SysError::from_errno(number));
     if (auto failed = write_all(file.get(), bytes))
         return kept(*failed);
+    if (regular && ::ftruncate(file.get(), off_t(bytes.size())) != 0)
+        return kept(*last_error());
     if (auto failed = sync(file.get()))
         return kept(*failed);
     file.reset();

@@ -20,16 +20,21 @@ namespace uvak::textio {
 std::optional<SysError> write_atomic(
     const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
-// Truncates the existing file and writes `bytes` into it, then synchronises. Not atomic, so the bytes
+// Rewrites the existing file with `bytes`, then synchronises. Not atomic, so the bytes
 // are first written and synchronised into a recovery copy beside the file (`recovery_name`), removed
 // once the file holds them. A save that was cut short leaves that copy: the next one refuses to go on
-// and names it, and a failure after the file was truncated names it too. Where the folder takes no new
-// file, the file is rewritten without a copy.
+// and names it, and a failure after the file was touched names it too. The disk blocks of the new bytes
+// are reserved before the file is touched: a disk too full for them leaves the file as it was. Where
+// the folder takes no new file, the file is rewritten without a copy.
 std::optional<SysError> write_in_place(
     const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
 // ".{name}.uvaktext-recovery": the copy of the new bytes an in-place save of `name` keeps while it runs.
 std::string recovery_name(std::string_view name);
+
+// The full path of the recovery copy that an in-place save of `path` (through its symbolic links)
+// cut short left beside the file; none when there is none.
+std::optional<std::string> leftover_recovery(const std::string& path);
 
 // The name of the temporary file of attempt `attempt` for a file named `name`, in process `pid`:
 // ".{name}.uvaktext-{pid}-{attempt}.tmp" (the name in its lossy UTF-8 form).

@@ -1,14 +1,12 @@
 #include "editor/backend/textio/atomic_write.hh"
 
+#include "editor/backend/textio/crash_campaign.hh"
 #include "editor/backend/textio/scratch_dir.hh"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <fstream>
-#include <random>
 #include <sys/wait.h>
 
 namespace uvak::textio {
@@ -253,6 +251,17 @@ TEST(WriteAtomic, OwnerGroupAndSpecialBitsSurvive)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"grouped", "theirs.txt"}));
 }
 
+// Two large contents a killed saver alternates between.
+struct Contents {
+    std::string first = std::string(2 << 20, 'a') + '\n';
+    std::string second = std::string(2 << 20, 'b') + '\n';
+    bool whole(const std::string& content) const { return content == first || content == second; }
+    pid_t fork_saver(const std::string& path) const
+    {
+        return textio::fork_saver([&](unsigned n) { return !write_atomic(path, n % 2 == 0 ? second : first); });
+    }
+};
+
 // A child saves a large file over and over, alternating two contents, and is killed at random
 // moments. The file must always hold one of the two contents in full, and the only leftovers may
 // be the temporary files of the last saves that were killed, until the next save removes them.
@@ -260,37 +269,22 @@ TEST(WriteAtomic, SurvivesBeingKilledMidSave)
 {
     ScratchDir dir;
     const std::string path = dir.path("big.txt");
-    std::string first(2 << 20, 'a'), second(2 << 20, 'b');
-    first.back() = '\n';
-    second.back() = '\n';
-    ASSERT_EQ(write_atomic(path, first), std::nullopt);
+    const Contents contents;
+    ASSERT_EQ(write_atomic(path, contents.first), std::nullopt);
 
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> delay_us(0, 40000);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    int kills = 0;
     std::vector<pid_t> killed;
-    while (kills < 60 && std::chrono::steady_clock::now() < deadline) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (unsigned n = 0;; ++n)
-                if (write_atomic(path, n % 2 == 0 ? second : first))
-                    ::_exit(1);
-        }
-        ::usleep(useconds_t(delay_us(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped on its own";
-        killed.push_back(child);
-        ++kills;
-
-        const std::string content = ScratchDir::read(path);
-        ASSERT_TRUE(content == first || content == second) << "torn file of " << content.size() << " bytes";
-    }
-    EXPECT_GE(kills, 5);
-    RecordProperty("kills", kills);
+    const CrashCounts counts = run_crash_campaign(
+        CrashPlan{}, [&] { return contents.fork_saver(path); },
+        [&](pid_t child) {
+            killed.push_back(child);
+            const std::string content = ScratchDir::read(path);
+            EXPECT_TRUE(contents.whole(content)) << "torn file of " << content.size() << " bytes";
+            return !HasFailure();
+        });
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(counts.ended, 0) << "the saving child stopped on its own";
+    EXPECT_GE(counts.kills, 5);
+    RecordProperty("kills", counts.kills);
 
     std::size_t leftovers = 0;
     for (const std::string& name : dir.names()) {
@@ -303,7 +297,7 @@ TEST(WriteAtomic, SurvivesBeingKilledMidSave)
     }
     EXPECT_LE(leftovers, killed.size());
     // The next save removes what the killed ones left: they never pile up.
-    ASSERT_EQ(write_atomic(path, first), std::nullopt);
+    ASSERT_EQ(write_atomic(path, contents.first), std::nullopt);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"big.txt"});
 }
 
@@ -313,50 +307,36 @@ TEST(WriteInPlace, SurvivesBeingKilledMidSave)
 {
     ScratchDir dir;
     const std::string path = dir.path("big.txt");
-    std::string first(2 << 20, 'a'), second(2 << 20, 'b');
-    ASSERT_EQ(write_atomic(path, first), std::nullopt);
+    const Contents contents;
+    ASSERT_EQ(write_atomic(path, contents.first), std::nullopt);
     ASSERT_EQ(::link(path.c_str(), dir.path("other.txt").c_str()), 0);
     const std::string recovery = dir.path(recovery_name("big.txt"));
 
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> delay_us(0, 40000);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    int kills = 0, torn = 0;
-    while (kills < 60 && std::chrono::steady_clock::now() < deadline) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (unsigned n = 0;; ++n)
-                if (write_atomic(path, n % 2 == 0 ? second : first))
-                    ::_exit(1);
-        }
-        ::usleep(useconds_t(delay_us(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped on its own";
-        ++kills;
-
-        const std::string content = ScratchDir::read(path);
-        const bool whole = content == first || content == second;
-        if (::access(recovery.c_str(), F_OK) == 0) {
-            const std::string copy = ScratchDir::read(recovery);
-            if (!whole) {
-                ++torn;
-                ASSERT_TRUE(copy == first || copy == second) << "torn file and torn copy";
+    int torn = 0;
+    const CrashCounts counts = run_crash_campaign(
+        CrashPlan{}, [&] { return contents.fork_saver(path); },
+        [&](pid_t) {
+            const std::string content = ScratchDir::read(path);
+            const bool whole = contents.whole(content);
+            if (::access(recovery.c_str(), F_OK) == 0) {
+                const std::string copy = ScratchDir::read(recovery);
+                if (!whole) {
+                    ++torn;
+                    EXPECT_TRUE(contents.whole(copy)) << "torn file and torn copy";
+                    // The user, told where the text is, puts it back (through the same inode).
+                    std::ofstream(path, std::ios::binary | std::ios::trunc) << copy;
+                }
+                EXPECT_EQ(::unlink(recovery.c_str()), 0);
+            } else {
+                EXPECT_TRUE(whole) << "torn file of " << content.size() << " bytes without a recovery copy";
             }
-            // The user, told where the text is, puts it back (through the same inode) and removes the copy.
-            if (!whole)
-                std::ofstream(path, std::ios::binary | std::ios::trunc) << copy;
-            ASSERT_EQ(::unlink(recovery.c_str()), 0);
-        } else {
-            ASSERT_TRUE(whole) << "torn file of " << content.size() << " bytes without a recovery copy";
-        }
-        ASSERT_EQ(status_of(path).st_nlink, 2u);
-        ASSERT_EQ(status_of(path).st_ino, status_of(dir.path("other.txt")).st_ino);
-    }
-    EXPECT_GE(kills, 5);
-    RecordProperty("kills", kills);
+            EXPECT_EQ(status_of(path).st_nlink, 2u);
+            EXPECT_EQ(status_of(path).st_ino, status_of(dir.path("other.txt")).st_ino);
+            return !HasFailure();
+        });
+    EXPECT_EQ(counts.ended, 0) << "the saving child stopped on its own";
+    EXPECT_GE(counts.kills, 5);
+    RecordProperty("kills", counts.kills);
     RecordProperty("torn", torn);
 }
 

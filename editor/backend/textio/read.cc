@@ -3,6 +3,7 @@
 #include "editor/backend/platform/fd_io.hh"
 #include "editor/backend/platform/file_time.hh"
 #include "editor/backend/platform/unique_fd.hh"
+#include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/decode.hh"
 #include "editor/backend/textio/detection.hh"
 #include "editor/backend/textio/legacy_guess.hh"
@@ -104,6 +105,7 @@ Result<Opened, TextError> read_file(const std::string& path, std::optional<std::
     opened.lossy = decoded.lossy;
     opened.readonly = !opens_for_writing(path);
     opened.stat = stat(path);
+    opened.recovery = leftover_recovery(path);
     return opened;
 }
 

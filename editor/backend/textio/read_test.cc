@@ -1,5 +1,6 @@
 #include "editor/backend/textio/read.hh"
 
+#include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/scratch_dir.hh"
 
 #include <gtest/gtest.h>
@@ -256,6 +257,23 @@ TEST_F(ReadFile, StopsADeviceThatNeverEnds)
     Result<Opened, TextError> r = read_file("/dev/zero", "utf-8", false);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, "large");
+}
+
+// The user is told where the text of a save cut short is: a full path, whatever the path opened.
+TEST_F(ReadFile, NamesALeftRecoveryCopyByItsFullPath)
+{
+    EXPECT_EQ(open_ok("f.txt", "half").recovery, std::nullopt);
+    dir.write(recovery_name("other.txt"), "not this file's");
+    EXPECT_EQ(open_ok("f.txt", "half").recovery, std::nullopt);
+
+    const std::string copy = std::filesystem::canonical(dir.write(recovery_name("f.txt"), "whole")).string();
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.root());
+    Result<Opened, TextError> relative = read_file("f.txt", {}, false);
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(relative.value().text, "half");
+    EXPECT_EQ(relative.value().recovery, copy);
 }
 
 TEST(Stat, ReportsMillisecondsAndSize)

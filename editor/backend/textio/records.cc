@@ -218,6 +218,8 @@ void to_json(nlohmann::ordered_json& j, const Opened& opened)
     j["lossy"] = opened.lossy;
     j["stat"] = opened.stat;
     j["readonly"] = opened.readonly;
+    if (opened.recovery)
+        j["recovery"] = *opened.recovery;
 }
 
 void to_json(nlohmann::ordered_json& j, const TextError& error)

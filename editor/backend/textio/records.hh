@@ -68,6 +68,9 @@ struct Opened {
     bool lossy = false;
     Stat stat;
     bool readonly = false;
+    // The full path of the recovery copy a save cut short left beside the file; serialised only
+    // when there is one.
+    std::optional<std::string> recovery = std::nullopt;
 
     friend bool operator==(const Opened&, const Opened&) = default;
 };

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sys/mount.h>
+
 namespace uvak::textio {
 namespace {
 
@@ -126,6 +129,71 @@ TEST(WriteFile, SavedTextReadsBackTheSame)
             EXPECT_EQ(back.value().eol, eol);
             EXPECT_TRUE(back.value().bom);
         }
+    }
+}
+
+// A file system too small for the new content: 64 KiB of tmpfs, mounted for the test.
+class WriteFileOnAFullDisk : public testing::Test {
+protected:
+    ScratchDir dir;
+    std::string small = dir.path("small");
+    bool mounted = false;
+
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to mount a small tmpfs";
+        ASSERT_EQ(::mkdir(small.c_str(), 0755), 0);
+        if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        mounted = true;
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount(small.c_str());
+    }
+};
+
+TEST_F(WriteFileOnAFullDisk, FailsWithTheErrorAndKeepsTheOldContentWithNothingLeft)
+{
+    struct Case {
+        const char* road;
+        bool hard_link;
+        std::size_t new_size;
+    };
+    const Case cases[] = {
+        {"rename, new content larger than the disk", false, 100 << 10},
+        {"in place, recovery copy larger than the disk", true, 100 << 10},
+        // The copy fits, the file's new blocks do not.
+        {"in place, copy and file together larger than the disk", true, 36 << 10},
+    };
+    const std::string old(8 << 10, 'o');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        const std::string path = small + "/f.txt";
+        std::ofstream(path, std::ios::binary) << old;
+        std::vector<std::string> names = {"f.txt"};
+        if (c.hard_link) {
+            ASSERT_EQ(::link(path.c_str(), (small + "/g.txt").c_str()), 0);
+            names.push_back("g.txt");
+        }
+
+        Result<Stat, TextError> r = write_file(path, std::string(c.new_size, 'n'), "UTF-8", false, Eol::Lf);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), TextError::io(path, SysError::from_errno(ENOSPC)));
+        EXPECT_TRUE(ScratchDir::read(path) == old) << "the old content was not kept";
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(small))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, names);
+        // Nothing left stands in the way of a save that fits.
+        EXPECT_TRUE(write_file(path, "short", "UTF-8", false, Eol::Lf));
+        EXPECT_EQ(ScratchDir::read(path), "short");
+
+        for (const std::string& name : names)
+            ::unlink((small + "/" + name).c_str());
     }
 }
 

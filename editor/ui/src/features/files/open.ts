@@ -15,6 +15,8 @@ export interface Opened {
   lossy: boolean;
   stat: Stat;
   readonly: boolean;
+  /** Full path of the copy of the text a save cut short left beside the file, when there is one. */
+  recovery?: string;
 }
 
 const textFilters = [
@@ -54,6 +56,12 @@ interface OpenOptions {
 }
 
 function bannerFor(opened: Opened): Banner | null {
+  // Comes first: the text of the last save may be nowhere else.
+  if (opened.recovery)
+    return {
+      kind: 'warn',
+      text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${opened.recovery}. Le fichier est affiché tel qu'il est sur le disque. Vérifiez cette copie, puis supprimez-la pour pouvoir enregistrer de nouveau.`,
+    };
   if (opened.lossy)
     return {
       kind: 'warn',
