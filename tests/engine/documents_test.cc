@@ -450,8 +450,9 @@ TEST_F(Password, AskedThroughTheOfficeCallback)
 // password, must be asked for one.
 TEST_F(Password, CopiesKeepTheProtectionOrAreRefused)
 {
-    if (engine->call({{"cmd", "info"}})["ok"] != true)
+    if (engine->call({{"cmd", "info"}})["ok"] != true) {
         ASSERT_EQ(engine->call({{"cmd", "load"}, {"path", path("secret.odt")}, {"password", "sésame"}})["ok"], true);
+    }
     write_file(path("copie.odt"), "ancien contenu");
     for (const char* name : {"copie.odt", "copie.doc"}) {
         EXPECT_EQ(engine->call({{"cmd", "save_as_location"}, {"path", path(name)}}, 120s),
@@ -464,10 +465,25 @@ TEST_F(Password, CopiesKeepTheProtectionOrAreRefused)
         EXPECT_FALSE(fs::exists(name)) << name;
     }
 
+    // The copies are read by a separate LibreOffice, with a profile of its own: the plain source
+    // prints its text, the protected copy nothing.
+    std::string command = "timeout 150 " LIBREOFFICE_PROGRAM_DIR "/soffice -env:UserInstallation=file://" + dir->path +
+        "/lecteur --headless --cat '" + path("source.fodt") + "' '" + path("copie.doc") + "' 2>/dev/null";
+    std::string printed;
+    if (FILE* cat = ::popen(command.c_str(), "r")) {
+        char chunk[4096];
+        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, cat))
+            printed.append(chunk, n);
+        ::pclose(cat);
+    }
+    std::size_t first = printed.find("Bonjour le monde");
+    ASSERT_NE(first, std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Bonjour le monde", first + 1), std::string::npos) << printed;
+
+    // A separate engine is asked for the password of the ODF copy, and reads it with it.
     RealEngine reader(dir->path + "/c");
     ASSERT_TRUE(reader.ready) << reader.client->stderr_text();
-    for (const char* name : {"copie.odt", "copie.doc"})
-        EXPECT_EQ(reader.call({{"cmd", "load"}, {"path", path(name)}}), failure("mot de passe requis")) << name;
+    EXPECT_EQ(reader.call({{"cmd", "load"}, {"path", path("copie.odt")}}), failure("mot de passe requis"));
     Json opened = reader.call({{"cmd", "load"}, {"path", path("copie.odt")}, {"password", "sésame"}});
     ASSERT_EQ(opened["ok"], true) << opened;
     EXPECT_NE(reader.all_text().find("Bonjour le monde"), std::string::npos);
