@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -255,18 +256,17 @@ int main(int argc, char** argv)
         pipe_time[s] = pipe_seconds(bytes, sizes[s].rounds * 2);
     }
 
-    double bare_startup = bare_startup_seconds((dir / "profil-nu").string());
+    // Two fresh starts of each, the faster counted: the first start on a cold cache is slower.
+    double bare_startup = std::min(
+        bare_startup_seconds((dir / "profil-nu-0").string()), bare_startup_seconds((dir / "profil-nu-1").string()));
+    double engine_startup = 1e9;
 
     double engine_time[2][2];
     for (std::size_t d = 0; d < samples.size(); ++d) {
         auto start = Clock::now();
         Parent parent(engine, (dir / ("profil-" + std::to_string(d))).string());
         parent.next_reply(); // ready
-        if (d == 0) {
-            double startup = seconds_since(start);
-            std::printf("engine_startup: %.2f s (ratio %.2f, goal ≤ 1.15) [bare hook %.2f s]\n", startup,
-                startup / bare_startup, bare_startup);
-        }
+        engine_startup = std::min(engine_startup, seconds_since(start));
         start = Clock::now();
         Json loaded = parent.call({{"cmd", "load"}, {"path", samples[d].path}});
         std::printf("engine_load_%s: %.3f s\n", samples[d].document, seconds_since(start));
@@ -291,6 +291,8 @@ int main(int argc, char** argv)
         parent.call({{"cmd", "quit"}});
     }
 
+    std::printf("engine_startup: %.2f s (ratio %.2f, goal ≤ 1.15) [bare hook %.2f s]\n", engine_startup,
+        engine_startup / bare_startup, bare_startup);
     std::fflush(stdout);
     // Debian's LibreOffice announces older table sizes.
     ::setenv("UVAK_LOK_ANY_LAYOUT", "1", 1);
