@@ -164,6 +164,23 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(engine && engine->ready) << (engine ? engine->client->stderr_text() : ""); }
     static std::string path(const std::string& name) { return dir->path + "/" + name; }
+    // The text of the named files as a separate LibreOffice, with a profile of its own, prints it.
+    static std::string printed_by_separate_office(const std::vector<std::string>& names)
+    {
+        std::string command = "timeout 150 " LIBREOFFICE_PROGRAM_DIR "/soffice -env:UserInstallation=file://" +
+            dir->path + "/lecteur --headless --cat";
+        for (const auto& name : names)
+            command += " '" + path(name) + "'";
+        command += " 2>/dev/null";
+        std::string printed;
+        if (FILE* cat = ::popen(command.c_str(), "r")) {
+            char chunk[4096];
+            while (std::size_t n = std::fread(chunk, 1, sizeof chunk, cat))
+                printed.append(chunk, n);
+            ::pclose(cat);
+        }
+        return printed;
+    }
     static Json failure(const std::string& message, Json id = nullptr)
     {
         return Json{{"error", message}, {"id", id}, {"ok", false}};
@@ -256,15 +273,7 @@ TEST_F(TextDocument, SavesCopiesInOtherFormats)
         EXPECT_NE(bytes.find(c.inside), std::string::npos) << c.name;
     }
     // The copies open again: a separate LibreOffice, with a profile of its own, prints their text.
-    std::string command = "timeout 150 " LIBREOFFICE_PROGRAM_DIR "/soffice -env:UserInstallation=file://" + dir->path +
-        "/lecteur --headless --cat '" + path("copie.docx") + "' '" + path("copie.odt") + "' 2>/dev/null";
-    std::string printed;
-    if (FILE* cat = ::popen(command.c_str(), "r")) {
-        char chunk[4096];
-        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, cat))
-            printed.append(chunk, n);
-        ::pclose(cat);
-    }
+    std::string printed = printed_by_separate_office({"copie.docx", "copie.odt"});
     std::size_t first = printed.find("Bonjour le monde");
     ASSERT_NE(first, std::string::npos) << printed;
     EXPECT_NE(printed.find("Bonjour le monde", first + 1), std::string::npos) << printed;
@@ -467,15 +476,7 @@ TEST_F(Password, CopiesKeepTheProtectionOrAreRefused)
 
     // The copies are read by a separate LibreOffice, with a profile of its own: the plain source
     // prints its text, the protected copy nothing.
-    std::string command = "timeout 150 " LIBREOFFICE_PROGRAM_DIR "/soffice -env:UserInstallation=file://" + dir->path +
-        "/lecteur --headless --cat '" + path("source.fodt") + "' '" + path("copie.doc") + "' 2>/dev/null";
-    std::string printed;
-    if (FILE* cat = ::popen(command.c_str(), "r")) {
-        char chunk[4096];
-        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, cat))
-            printed.append(chunk, n);
-        ::pclose(cat);
-    }
+    std::string printed = printed_by_separate_office({"source.fodt", "copie.doc"});
     std::size_t first = printed.find("Bonjour le monde");
     ASSERT_NE(first, std::string::npos) << printed;
     EXPECT_EQ(printed.find("Bonjour le monde", first + 1), std::string::npos) << printed;
