@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -206,10 +207,35 @@ void write_samples(const std::string& dir, std::vector<Sample>& samples)
     samples = {{"spreadsheet", dir + "/chiffres.csv"}, {"text", dir + "/texte.fodt"}};
 }
 
+// Seconds from spawning this program in its bare start-up mode to its end: LibreOffice started
+// through the hook alone, with a fresh profile, as the engine starts it.
+double bare_startup_seconds(const std::string& profile)
+{
+    std::string self = fs::canonical("/proc/self/exe").string();
+    char* argv[] = {self.data(), const_cast<char*>("--bare-start"), const_cast<char*>(profile.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ::setenv("UVAK_LOK_ANY_LAYOUT", "1", 1);
+    auto start = Clock::now();
+    pid_t child;
+    if (posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ) != 0)
+        return 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status;
+    ::waitpid(child, &status, 0);
+    ::unsetenv("UVAK_LOK_ANY_LAYOUT");
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds_since(start) : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--bare-start") {
+        auto office = Office::init("/usr/lib/libreoffice/program", "file://" + std::string(argv[2]));
+        _exit(office ? 0 : 1);
+    }
     // The engine of the same build, unless another is named.
     std::string engine = argc > 1
         ? argv[1]
@@ -230,13 +256,17 @@ int main(int argc, char** argv)
         pipe_time[s] = pipe_seconds(bytes, sizes[s].rounds * 2);
     }
 
+    // Two fresh starts of each, the faster counted: the first start on a cold cache is slower.
+    double bare_startup = std::min(
+        bare_startup_seconds((dir / "profil-nu-0").string()), bare_startup_seconds((dir / "profil-nu-1").string()));
+    double engine_startup = 1e9;
+
     double engine_time[2][2];
     for (std::size_t d = 0; d < samples.size(); ++d) {
         auto start = Clock::now();
         Parent parent(engine, (dir / ("profil-" + std::to_string(d))).string());
         parent.next_reply(); // ready
-        if (d == 0)
-            std::printf("engine_startup: %.2f s\n", seconds_since(start));
+        engine_startup = std::min(engine_startup, seconds_since(start));
         start = Clock::now();
         Json loaded = parent.call({{"cmd", "load"}, {"path", samples[d].path}});
         std::printf("engine_load_%s: %.3f s\n", samples[d].document, seconds_since(start));
@@ -261,6 +291,8 @@ int main(int argc, char** argv)
         parent.call({{"cmd", "quit"}});
     }
 
+    std::printf("engine_startup: %.2f s (ratio %.2f, goal ≤ 1.15) [bare hook %.2f s]\n", engine_startup,
+        engine_startup / bare_startup, bare_startup);
     std::fflush(stdout);
     // Debian's LibreOffice announces older table sizes.
     ::setenv("UVAK_LOK_ANY_LAYOUT", "1", 1);

@@ -6,11 +6,12 @@
 
 namespace uvak::engine {
 
-void Signal::notify()
+void Signal::notify(Json report)
 {
     {
         std::lock_guard guard(lock_);
         set_ = true;
+        report_ = std::move(report);
     }
     cv_.notify_all();
 }
@@ -19,6 +20,12 @@ bool Signal::wait_for(std::chrono::milliseconds timeout)
 {
     std::unique_lock guard(lock_);
     return cv_.wait_for(guard, timeout, [this] { return set_; });
+}
+
+Json Signal::report()
+{
+    std::lock_guard guard(lock_);
+    return report_;
 }
 
 namespace {
@@ -44,7 +51,7 @@ void command_completed(const Json& report, Output& out, Waiters& waiters, Pendin
         }
     }
     for (auto& signal : woken)
-        signal->notify();
+        signal->notify(report);
 
     std::optional<PendingSave> save;
     {

@@ -17,17 +17,20 @@
 
 namespace uvak::engine {
 
-// A one-shot wake-up.
+// A one-shot wake-up, carrying LibreOffice's completion report when there is one.
 class Signal {
 public:
-    void notify();
+    void notify(Json report = nullptr);
     // True when notified before `timeout` ran out.
     bool wait_for(std::chrono::milliseconds timeout);
+    // The report given to `notify` (null before it, or when there was none).
+    Json report();
 
 private:
     std::mutex lock_;
     std::condition_variable cv_;
     bool set_ = false;
+    Json report_;
 };
 
 struct Waiter {

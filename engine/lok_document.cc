@@ -199,6 +199,11 @@ bool Document::paste(std::string_view mime, std::string_view data)
     return paste_fn(doc_, c_mime.c_str(), data.data(), data.size());
 }
 
+bool Document::can_save_as() const
+{
+    return fn(&LibreOfficeKitDocumentClass::saveAs) != nullptr;
+}
+
 std::optional<std::string> Document::save_as(
     std::string_view url, const std::optional<std::string>& format, const std::optional<std::string>& options)
 {

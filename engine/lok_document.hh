@@ -55,6 +55,8 @@ public:
     // The error message, or none on success.
     std::optional<std::string> save_as(
         std::string_view url, const std::optional<std::string>& format, const std::optional<std::string>& options);
+    // Whether the table has saveAs.
+    bool can_save_as() const;
     void set_view_language(std::string_view lang);
     void initialize_for_rendering(std::string_view args);
     void register_callback(Callback callback);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -73,6 +74,12 @@ protected:
     std::string path(const std::string& name) const { return tmp.path + "/" + name; }
     std::string log_path() const { return tmp.path + "/calls.log"; }
     std::string log() const { return read_file(log_path()); }
+    // The log with the random directory where saved copies are staged written "staged:".
+    std::string staged_log() const
+    {
+        static const std::regex staging("file://[^']*/uvak-engine-[A-Za-z0-9]{6}/");
+        return std::regex_replace(log(), staging, "staged:");
+    }
     void clear_log() const { std::ofstream(log_path(), std::ios::trunc); }
 
     // The reply to a request (events met on the way go to engine->events).
@@ -515,7 +522,10 @@ TEST_F(Commands, Save)
         (Json{{"id", nullptr}, {"ok", true}, {"path", path("copie.pdf")}}));
     EXPECT_EQ(call({{"cmd", "save"}, {"path", path("copie 2.docx")}, {"format", 3}}),
         (Json{{"id", nullptr}, {"ok", true}, {"path", path("copie 2.docx")}}));
-    EXPECT_EQ(log(), "saveAs '" + url + "/copie.pdf' 'pdf' '{}'\nsaveAs '" + url + "/copie%202.docx' null null\n");
+    // LibreOffice writes into a private directory, the engine moves the copy into place.
+    EXPECT_EQ(staged_log(), "saveAs 'staged:copie.pdf' 'pdf' '{}'\nsaveAs 'staged:copie%202.docx' null null\n");
+    EXPECT_EQ(read_file(path("copie.pdf")), "copie pdf");
+    EXPECT_EQ(read_file(path("copie 2.docx")), "copie ");
     EXPECT_EQ(call({{"cmd", "save"}}), failure("champ path manquant"));
     EXPECT_EQ(
         call({{"cmd", "save"}, {"path", std::string("a\0b", 3)}}), failure(std::string("chemin invalide : a\0b", 21)));
@@ -595,24 +605,40 @@ TEST_F(Commands, SaveAsLocation)
     const std::string modified =
         R"(postUnoCommand '.uno:ModifiedStatus' '{"ModifiedStatus":{"type":"boolean","value":false}}' true)"
         "\n";
+    const std::string refused = "protection par mot de passe impossible au format ";
+    auto protected_save = [&](const std::string& name, const std::string& filter) {
+        return R"(postUnoCommand '.uno:SaveAs' '{"FilterName":{"type":"string","value":")" + filter +
+            R"("},"Password":{"type":"string","value":"clé,1"},"URL":{"type":"string","value":")" + url + "/" + name +
+            "\"}}' true\n";
+    };
     struct Case {
         std::string name;
-        std::string save_as;
+        std::string error; // empty when saved
+        std::string calls;
     };
+    // Only LibreOffice's Save As command with a password protects the copy, in these formats; the
+    // others would come out in the clear and are refused before anything is written.
     const Case cases[] = {
-        {"Rapport.DOCX", "saveAs '" + url + "/Rapport.DOCX' 'docx' 'TakeOwnership,Password=clé,1PASSWORDEND'\n"},
-        {"copie.odt", "saveAs '" + url + "/copie.odt' 'odt' 'TakeOwnership,Password=clé,1PASSWORDEND'\n"},
-        {"table.csv", "saveAs '" + url + "/table.csv' 'csv' '44,34,76,1,TakeOwnership'\n"},
-        {"dessin.FoDg", "saveAs '" + url + "/dessin.FoDg' 'fodg' 'TakeOwnership,Password=clé,1PASSWORDEND'\n"},
-        {"mien.xlsx", "saveAs '" + url + "/mien.xlsx' 'xlsx' 'TakeOwnership,Password=clé,1PASSWORDEND'\n"},
+        {"Rapport.DOCX", refused + "docx : " + path("Rapport.DOCX"), ""},
+        {"copie.odt", "", modified + "saveAs 'staged:copie.odt' 'odt' null\n" + protected_save("copie.odt", "writer8")},
+        {"table.csv", "",
+            modified + "saveAs 'staged:copie.csv' 'csv' '44,34,76,1'\nsaveAs '" + url +
+                "/table.csv' 'csv' '44,34,76,1,TakeOwnership'\n"},
+        {"dessin.FoDg", refused + "fodg : " + path("dessin.FoDg"), ""},
+        {"mien.xlsx", refused + "xlsx : " + path("mien.xlsx"), ""},
+        {"vieux.doc", "",
+            modified + "saveAs 'staged:copie.doc' 'doc' null\n" + protected_save("vieux.doc", "MS Word 97")},
     };
     // A lock of this engine's own profile does not stop it.
     write_file(path(".~lock.mien.xlsx#"), "n,moi,h,d," + own_url + "/;\n");
     for (const auto& c : cases) {
         clear_log();
         Json reply = call({{"cmd", "save_as_location"}, {"path", path(c.name)}, {"id", c.name}});
-        EXPECT_EQ(reply, (Json{{"id", c.name}, {"ok", true}, {"path", path(c.name)}}));
-        EXPECT_EQ(log(), modified + c.save_as) << c.name;
+        Json expected = c.error.empty() ? Json{{"id", c.name}, {"ok", true}, {"path", path(c.name)}}
+                                        : Json{{"error", c.error}, {"id", c.name}, {"ok", false}};
+        EXPECT_EQ(reply, expected);
+        EXPECT_EQ(staged_log(), c.calls) << c.name;
+        EXPECT_TRUE(c.error.empty() || !fs::exists(path(c.name))) << "nothing written for a refusal: " << c.name;
     }
 }
 
@@ -635,6 +661,14 @@ TEST_F(Commands, SaveAsLocationRefusals)
             "« copie.odt » est déjà ouvert (un autre utilisateur) : fermez-le d'abord ou choisissez un autre nom."));
     EXPECT_TRUE(fs::exists(path(".~lock.copie.odt#"))) << "someone else's lock is left alone";
     EXPECT_EQ(log(), "") << "nothing posted or saved";
+
+    // Without a password every format of the table goes through saveAs, its extension lowercased.
+    clear_log();
+    EXPECT_EQ(call({{"cmd", "save_as_location"}, {"path", path("Rapport.DOCX")}}),
+        (Json{{"id", nullptr}, {"ok", true}, {"path", path("Rapport.DOCX")}}));
+    EXPECT_NE(
+        staged_log().find("saveAs '" + url_of(tmp.path) + "/Rapport.DOCX' 'docx' 'TakeOwnership'\n"), std::string::npos)
+        << log();
 
     call({{"cmd", "quit"}});
     start_with_document({{"FAKE_LOK_UNO_REPORT", "call"}, {"FAKE_LOK_SAVE_FAILS", "1"}});

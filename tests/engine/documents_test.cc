@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -160,6 +164,23 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(engine && engine->ready) << (engine ? engine->client->stderr_text() : ""); }
     static std::string path(const std::string& name) { return dir->path + "/" + name; }
+    // The text of the named files as a separate LibreOffice, with a profile of its own, prints it.
+    static std::string printed_by_separate_office(const std::vector<std::string>& names)
+    {
+        std::string command = "timeout 150 " LIBREOFFICE_PROGRAM_DIR "/soffice -env:UserInstallation=file://" +
+            dir->path + "/lecteur --headless --cat";
+        for (const auto& name : names)
+            command += " '" + path(name) + "'";
+        command += " 2>/dev/null";
+        std::string printed;
+        if (FILE* cat = ::popen(command.c_str(), "r")) {
+            char chunk[4096];
+            while (std::size_t n = std::fread(chunk, 1, sizeof chunk, cat))
+                printed.append(chunk, n);
+            ::pclose(cat);
+        }
+        return printed;
+    }
     static Json failure(const std::string& message, Json id = nullptr)
     {
         return Json{{"error", message}, {"id", id}, {"ok", false}};
@@ -252,15 +273,7 @@ TEST_F(TextDocument, SavesCopiesInOtherFormats)
         EXPECT_NE(bytes.find(c.inside), std::string::npos) << c.name;
     }
     // The copies open again: a separate LibreOffice, with a profile of its own, prints their text.
-    std::string command = "timeout 150 " LIBREOFFICE_PROGRAM_DIR "/soffice -env:UserInstallation=file://" + dir->path +
-        "/lecteur --headless --cat '" + path("copie.docx") + "' '" + path("copie.odt") + "' 2>/dev/null";
-    std::string printed;
-    if (FILE* cat = ::popen(command.c_str(), "r")) {
-        char chunk[4096];
-        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, cat))
-            printed.append(chunk, n);
-        ::pclose(cat);
-    }
+    std::string printed = printed_by_separate_office({"copie.docx", "copie.odt"});
     std::size_t first = printed.find("Bonjour le monde");
     ASSERT_NE(first, std::string::npos) << printed;
     EXPECT_NE(printed.find("Bonjour le monde", first + 1), std::string::npos) << printed;
@@ -440,6 +453,118 @@ TEST_F(Password, AskedThroughTheOfficeCallback)
     Json reply = engine->call({{"cmd", "load"}, {"path", path("secret.odt")}, {"password", "sésame"}});
     ASSERT_EQ(reply["ok"], true) << reply;
     EXPECT_NE(engine->all_text().find("Bonjour le monde"), std::string::npos);
+}
+
+// A copy of a protected document is protected too, or refused: a separate engine, knowing no
+// password, must be asked for one.
+TEST_F(Password, CopiesKeepTheProtectionOrAreRefused)
+{
+    if (engine->call({{"cmd", "info"}})["ok"] != true) {
+        ASSERT_EQ(engine->call({{"cmd", "load"}, {"path", path("secret.odt")}, {"password", "sésame"}})["ok"], true);
+    }
+    write_file(path("copie.odt"), "ancien contenu");
+    for (const char* name : {"copie.odt", "copie.doc"}) {
+        EXPECT_EQ(engine->call({{"cmd", "save_as_location"}, {"path", path(name)}}, 120s),
+            (Json{{"id", nullptr}, {"ok", true}, {"path", path(name)}}));
+    }
+    for (std::string format : {"docx", "rtf", "txt"}) {
+        std::string name = path("copie." + format);
+        EXPECT_EQ(engine->call({{"cmd", "save_as_location"}, {"path", name}}),
+            failure("protection par mot de passe impossible au format " + format + " : " + name));
+        EXPECT_FALSE(fs::exists(name)) << name;
+    }
+
+    // The copies are read by a separate LibreOffice, with a profile of its own: the plain source
+    // prints its text, the protected copy nothing.
+    std::string printed = printed_by_separate_office({"source.fodt", "copie.doc"});
+    std::size_t first = printed.find("Bonjour le monde");
+    ASSERT_NE(first, std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Bonjour le monde", first + 1), std::string::npos) << printed;
+
+    // A separate engine is asked for the password of the ODF copy, and reads it with it.
+    RealEngine reader(dir->path + "/c");
+    ASSERT_TRUE(reader.ready) << reader.client->stderr_text();
+    EXPECT_EQ(reader.call({{"cmd", "load"}, {"path", path("copie.odt")}}), failure("mot de passe requis"));
+    Json opened = reader.call({{"cmd", "load"}, {"path", path("copie.odt")}, {"password", "sésame"}});
+    ASSERT_EQ(opened["ok"], true) << opened;
+    EXPECT_NE(reader.all_text().find("Bonjour le monde"), std::string::npos);
+    reader.call({{"cmd", "quit"}});
+}
+
+// ---- a long text saved to a disk too small for it
+
+class FullDisk : public Suite {
+protected:
+    static void SetUpTestSuite()
+    {
+        start();
+        std::string paragraphs;
+        std::uint32_t seed = 7;
+        for (int p = 0; p < 300; ++p) {
+            paragraphs += "<text:p>";
+            for (int w = 0; w < 60; ++w) {
+                // Words that do not repeat, so that no format compresses the text below the disk's size.
+                for (int c = 0, n = 2 + static_cast<int>(seed % 8); c < n; ++c) {
+                    seed = seed * 1103515245u + 12345u;
+                    paragraphs += static_cast<char>('a' + (seed >> 16) % 26);
+                }
+                paragraphs += ' ';
+            }
+            paragraphs += "</text:p>";
+        }
+        std::string text(text_fodt);
+        text.replace(text.find("<text:p>"), text.find("</office:text>") - text.find("<text:p>"), paragraphs);
+        write_file(path("long.fodt"), text);
+        if (engine && engine->ready)
+            loaded = engine->call({{"cmd", "load"}, {"path", path("long.fodt")}})["ok"] == true;
+    }
+    static inline bool loaded = false;
+};
+
+TEST_F(FullDisk, SavesFailCleanlyAndKeepTheOldFiles)
+{
+    ASSERT_TRUE(loaded);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    std::string full = path("plein");
+    fs::create_directories(full);
+    ASSERT_EQ(std::system(("mount -t tmpfs -o size=64k tmpfs '" + full + "'").c_str()), 0);
+    struct Unmount {
+        std::string dir;
+        ~Unmount() { (void)std::system(("umount '" + dir + "'").c_str()); }
+    } unmount{full};
+
+    struct Case {
+        const char* cmd;
+        const char* name;
+        Json format;
+    };
+    // Text and the old word-processor format are the filters that ignore write errors.
+    const Case cases[] = {{"save", "a.txt", "txt"}, {"save", "b.doc", "doc"}, {"save", "c.odt", nullptr},
+        {"save_as_location", "d.txt", nullptr}, {"save_as_location", "e.doc", nullptr},
+        {"save_as_location", "f.odt", nullptr}};
+    for (const auto& c : cases)
+        write_file(full + "/" + c.name, "ancien contenu");
+    for (const auto& c : cases) {
+        Json request{{"cmd", c.cmd}, {"path", full + "/" + c.name}};
+        if (!c.format.is_null())
+            request["format"] = c.format;
+        EXPECT_EQ(engine->call(request, 120s),
+            failure("échec de l'enregistrement vers file://" + full + "/" + c.name + " : espace disque insuffisant"))
+            << c.cmd << " " << c.name;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(full)) {
+        std::string name = entry.path().filename().string();
+        left.push_back(name + (read_file(entry.path()) == "ancien contenu" ? "" : " changé"));
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.txt", "b.doc", "c.odt", "d.txt", "e.doc", "f.odt"}))
+        << "old contents intact, no temporary file";
+
+    // Where there is room, the same document saves.
+    EXPECT_EQ(engine->call({{"cmd", "save_as_location"}, {"path", path("long.txt")}}, 120s)["ok"], true);
+    EXPECT_GT(fs::file_size(path("long.txt")), 64u << 10);
 }
 
 } // namespace

@@ -210,10 +210,39 @@ void doc_destroy(LibreOfficeKitDocument* doc)
     delete fake(doc);
 }
 
+// The file a file URL names, its %XX escapes decoded; none for other URLs.
+std::optional<std::string> url_path(const char* url)
+{
+    std::string text = url ? url : "";
+    if (text.rfind("file://", 0) != 0)
+        return std::nullopt;
+    std::string path;
+    for (std::size_t i = 7; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            path += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += text[i];
+        }
+    }
+    return path;
+}
+
+// Writes a small file where it is asked to, as LibreOffice would, and fails where it cannot.
 int doc_save_as(LibreOfficeKitDocument*, const char* url, const char* format, const char* options)
 {
     record("saveAs " + shown(url) + " " + shown(format) + " " + shown(options));
-    return is_set("FAKE_LOK_SAVE_FAILS") ? 0 : 1;
+    if (is_set("FAKE_LOK_SAVE_FAILS"))
+        return 0;
+    auto path = url_path(url);
+    if (!path)
+        return 1;
+    FILE* out = std::fopen(path->c_str(), "wb");
+    if (!out)
+        return 0;
+    std::string content = "copie " + std::string(format ? format : "");
+    bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
+    return std::fclose(out) == 0 && written ? 1 : 0;
 }
 
 int doc_type(LibreOfficeKitDocument*)

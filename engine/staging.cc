@@ -1,0 +1,173 @@
+#include "staging.hh"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "path_name.hh"
+
+namespace uvak::engine {
+
+namespace fs = std::filesystem;
+
+std::optional<Staging> Staging::create()
+{
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec)
+        base = "/tmp";
+    std::string dir = (base / "uvak-engine-XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr)
+        return std::nullopt;
+    return Staging(std::move(dir));
+}
+
+Staging::Staging(Staging&& other) noexcept : dir_(std::move(other.dir_))
+{
+    other.dir_.clear();
+}
+
+Staging::~Staging()
+{
+    if (dir_.empty())
+        return;
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+}
+
+std::optional<std::uintmax_t> file_size(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    // Holes left by failed writes take no blocks: the larger of the two is what a sound copy needs.
+    auto on_disk = static_cast<std::uintmax_t>(st.st_blocks) * 512u;
+    return std::max(on_disk, static_cast<std::uintmax_t>(st.st_size));
+}
+
+namespace {
+
+std::optional<std::uintmax_t> free_bytes(const std::string& dir)
+{
+    struct statvfs st {};
+    if (::statvfs(dir.empty() ? "." : dir.c_str(), &st) != 0)
+        return std::nullopt;
+    // Root may also use the blocks kept in reserve.
+    auto blocks = ::geteuid() == 0 ? st.f_bfree : st.f_bavail;
+    return static_cast<std::uintmax_t>(blocks) * st.f_frsize;
+}
+
+int write_all(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int fsync_retrying(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+// The mode a new file gets from the process's umask, read without changing it.
+mode_t new_file_mode()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 0644;
+}
+
+int copy_into(int from, int to)
+{
+    std::vector<char> buffer(1u << 20);
+    for (;;) {
+        ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        if (int error = write_all(to, buffer.data(), static_cast<std::size_t>(n)))
+            return error;
+    }
+}
+
+} // namespace
+
+bool has_room(const std::string& dir, std::uintmax_t bytes)
+{
+    auto available = free_bytes(dir);
+    return !available || *available >= bytes;
+}
+
+bool is_full(const std::string& dir)
+{
+    auto available = free_bytes(dir);
+    return available && *available == 0;
+}
+
+int replace_file(const std::string& from, const std::string& to)
+{
+    auto name = file_name(to);
+    if (!name)
+        return EISDIR;
+    std::string dir = parent_dir(to);
+    std::string temp = (dir.empty() ? std::string{} : dir + (dir.back() == '/' ? "" : "/")) + "." + *name + "-XXXXXX";
+    int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return errno;
+    int target = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (target < 0) {
+        int error = errno;
+        ::close(source);
+        return error;
+    }
+    struct stat old {};
+    mode_t mode = ::stat(to.c_str(), &old) == 0 ? (old.st_mode & 07777) : new_file_mode();
+    int error = copy_into(source, target);
+    ::close(source);
+    if (!error && ::fchmod(target, mode) != 0)
+        error = errno;
+    if (!error)
+        error = fsync_retrying(target);
+    if (::close(target) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temp.c_str(), to.c_str()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temp.c_str());
+        return error;
+    }
+    int directory = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        fsync_retrying(directory);
+        ::close(directory);
+    }
+    return 0;
+}
+
+} // namespace uvak::engine
