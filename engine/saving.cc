@@ -154,8 +154,9 @@ Outcome Engine::save_as_location(Document& doc, const Json& request, const Bytes
     if (!url)
         return Error{url.error()};
     // The document moves to the target, so LibreOffice writes it there itself; a copy staged first
-    // tells whether the target's disk has room for it, before the old file is replaced.
-    if (auto staging = doc.can_save_as() ? Staging::create() : std::nullopt) {
+    // tells whether the target's disk has room for it, before the old file is replaced. Never for a
+    // protected document: the staged copy would be its text in the clear on disk.
+    if (auto staging = !protect && doc.can_save_as() ? Staging::create() : std::nullopt) {
         std::string staged = staging->path_for("copie." + format);
         auto staged_url = document_url(staged);
         if (staged_url &&

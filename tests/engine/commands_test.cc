@@ -617,17 +617,17 @@ TEST_F(Commands, SaveAsLocation)
         std::string calls;
     };
     // Only LibreOffice's Save As command with a password protects the copy, in these formats; the
-    // others would come out in the clear and are refused before anything is written.
+    // others would come out in the clear and are refused before anything is written. No copy is staged
+    // for a protected document: it would be its text in the clear.
     const Case cases[] = {
         {"Rapport.DOCX", refused + "docx : " + path("Rapport.DOCX"), ""},
-        {"copie.odt", "", modified + "saveAs 'staged:copie.odt' 'odt' null\n" + protected_save("copie.odt", "writer8")},
+        {"copie.odt", "", modified + protected_save("copie.odt", "writer8")},
         {"table.csv", "",
             modified + "saveAs 'staged:copie.csv' 'csv' '44,34,76,1'\nsaveAs '" + url +
                 "/table.csv' 'csv' '44,34,76,1,TakeOwnership'\n"},
         {"dessin.FoDg", refused + "fodg : " + path("dessin.FoDg"), ""},
         {"mien.xlsx", refused + "xlsx : " + path("mien.xlsx"), ""},
-        {"vieux.doc", "",
-            modified + "saveAs 'staged:copie.doc' 'doc' null\n" + protected_save("vieux.doc", "MS Word 97")},
+        {"vieux.doc", "", modified + protected_save("vieux.doc", "MS Word 97")},
     };
     // A lock of this engine's own profile does not stop it.
     write_file(path(".~lock.mien.xlsx#"), "n,moi,h,d," + own_url + "/;\n");
