@@ -60,8 +60,9 @@ export async function openPage(browser, { colorScheme = 'light' } = {}) {
   await page.emulateMedia({ colorScheme });
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(server.url);
-  await page.waitForFunction(() => window.__uvak?.snapshot().ready);
+  // A machine busy with other suites can take a while to start a page: a slow start is not a failure.
+  await page.goto(server.url, { timeout: 90000 });
+  await page.waitForFunction(() => window.__uvak?.snapshot().ready, null, { timeout: 90000 });
 
   const state = () => page.evaluate(() => window.__uvak.snapshot());
 

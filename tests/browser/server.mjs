@@ -364,7 +364,15 @@ export async function startServer({ dist, headless, env, dirs }) {
     server.closeAllConnections?.();
     await new Promise((resolve) => server.close(resolve));
     child.stdin.end();
-    await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.on('exit', resolve)));
+    // The backend ends once its input does; one that does not is stopped rather than waited for forever,
+    // and says so.
+    const exited = new Promise((resolve) => (child.exitCode !== null ? resolve() : child.on('exit', resolve)));
+    const late = setTimeout(() => {
+      console.error('# uvaktext-headless did not end with its input: stopped');
+      child.kill('SIGKILL');
+    }, 15000);
+    await exited;
+    clearTimeout(late);
   }
 
   return { url, shell, emit, close, headlessCall };
