@@ -22,6 +22,9 @@ std::filesystem::path user_dir(std::string_view id = identifier);
 // The whole file as one JSON document; nothing when it cannot be read or is not valid JSON.
 std::optional<Json> read_json(const std::filesystem::path& path);
 
+// The whole text as one JSON document; nothing when it is not valid JSON.
+std::optional<Json> parse_json(std::string_view text);
+
 // The stored form: two-space indentation, keys in ascending byte order, "{}" and "[]" for empty
 // containers, no final newline.
 std::string file_text(const Json& value);
@@ -47,6 +50,13 @@ struct RecentFiles {
     std::vector<std::string> list;
     bool changed = false;
 };
+
+// The recent list stored as `value`: the empty list unless it is an array of strings.
+std::vector<std::string> stored_recent(const std::optional<Json>& value);
+
+// The list after `change`: cleared, then `remove` taken out, then `add` moved to the front, then cut
+// to recent_limit.
+std::vector<std::string> changed_recent(std::vector<std::string> list, const RecentChange& change);
 
 // Applies the change to "recent.json" of `dir` and answers the list after it. When the list changed,
 // stores it (a failure is ignored).
