@@ -110,8 +110,10 @@ private:
                 std::lock_guard lock(mutex_);
                 if (value.contains("event"))
                     launch_events_ += value["event"] == "launch";
-                else if (value.contains("id") && value["id"].is_number())
-                    replies_[value["id"].get<int>()] = std::move(value);
+                else if (value.contains("id") && value["id"].is_number()) {
+                    const int id = value["id"].get<int>();
+                    replies_[id] = std::move(value);
+                }
                 changed_.notify_all();
             }
             pending.erase(0, start);
@@ -177,10 +179,8 @@ std::string request_of(int i, const std::string& token)
 {
     const std::string path = path_of(i);
     switch (kind_of(i)) {
-    case Kind::valid:
-        return token + "\n" + Json{{"files", {path}}}.dump() + "\n";
-    case Kind::valid_crlf:
-        return token + "\r\n" + Json{{"files", {path}}, {"new_window", false}}.dump() + "\r\n";
+    case Kind::valid: return token + "\n" + Json{{"files", {path}}}.dump() + "\n";
+    case Kind::valid_crlf: return token + "\r\n" + Json{{"files", {path}}, {"new_window", false}}.dump() + "\r\n";
     case Kind::valid_long:
         return token + "\n" + Json{{"files", {path}}, {"padding", std::string(8192, 'x')}}.dump() + "\n";
     case Kind::wrong_token: {
@@ -188,27 +188,23 @@ std::string request_of(int i, const std::string& token)
         wrong[std::size_t(i) % wrong.size()] = wrong[std::size_t(i) % wrong.size()] == '0' ? '1' : '0';
         return wrong + "\n" + Json{{"files", {path}}}.dump() + "\n";
     }
-    case Kind::short_token:
-        return token.substr(0, token.size() / 2);
+    case Kind::short_token: return token.substr(0, token.size() / 2);
     case Kind::half_request: {
         std::string line = Json{{"files", {path}}}.dump();
         return token + "\n" + line.substr(0, line.size() / 2);
     }
-    case Kind::long_line:
-        return std::string(5000, 'a') + "\n" + Json{{"files", {path}}}.dump() + "\n";
-    case Kind::no_files:
-        return token + "\n" + Json{{"paths", {path}}}.dump() + "\n";
+    case Kind::long_line: return std::string(5000, 'a') + "\n" + Json{{"files", {path}}}.dump() + "\n";
+    case Kind::no_files: return token + "\n" + Json{{"paths", {path}}}.dump() + "\n";
     case Kind::gone:
-    case Kind::silent:
-        return {};
+    case Kind::silent: return {};
     }
     return {};
 }
 
 struct Tally {
-    std::atomic<int> answered{0};  // valid hand-offs answered "ok"
-    std::atomic<int> unanswered{0}; // valid hand-offs without "ok"
-    std::atomic<int> refused{0};   // abuse closed without a reply
+    std::atomic<int> answered{0};    // valid hand-offs answered "ok"
+    std::atomic<int> unanswered{0};  // valid hand-offs without "ok"
+    std::atomic<int> refused{0};     // abuse closed without a reply
     std::atomic<int> misanswered{0}; // abuse that got a reply
     std::atomic<int> unconnected{0};
 };
@@ -350,8 +346,9 @@ int main(int argc, char** argv)
                     "failed connects: %d\n",
             tally.answered.load(), valid, tally.unanswered.load(), tally.refused.load(), tally.misanswered.load(),
             tally.unconnected.load());
-        std::printf("instance_soak queued exactly once: %d of %d; %zu paths taken; stray paths: %d; launch events: %d\n",
-            once, valid, std::size_t(taken.size()), stray, events);
+        std::printf(
+            "instance_soak queued exactly once: %d of %d; %zu paths taken; stray paths: %d; launch events: %d\n", once,
+            valid, std::size_t(taken.size()), stray, events);
         std::printf("instance_soak descriptors: %zu before, %zu after; threads: %zu before, %zu after\n", fds_before,
             fds_after, tasks_before, tasks_after);
         const double quiet_ms = median_of(quiet);

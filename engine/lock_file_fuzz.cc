@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!(parse_lock_owner(again) == owner))
             std::abort();
     }
-    (void)is_suite_profile(profile, std::string("file:///home/u/.config/uvak/profile"),
-        std::string("file:///home/u/.config/libreoffice"));
+    (void)is_suite_profile(
+        profile, std::string("file:///home/u/.config/uvak/profile"), std::string("file:///home/u/.config/libreoffice"));
     return 0;
 }

@@ -1,7 +1,9 @@
 // Arbitrary bytes sent by a client to the single-instance listener, then the end of its stream; the
-// same bytes also read as an instance record.
+// same bytes also read as an instance record. When the first byte is odd, the rest follows the right
+// token: the listener compares it in constant time, which gives the fuzzer nothing to learn it from.
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,8 +28,11 @@ void check_record(std::string_view input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace uvak::instance;
-    std::string_view input(reinterpret_cast<const char*>(data), size);
-    check_record(input);
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    check_record(bytes);
+    if (bytes.empty())
+        return 0;
+    const std::string input = (bytes[0] & 1 ? std::string(token) : std::string()) + std::string(bytes.substr(1));
     // What a socket buffer holds at once: the client never waits for the server while writing.
     if (input.size() > 64 * 1024)
         return 0;

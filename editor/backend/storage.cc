@@ -29,8 +29,17 @@ std::optional<Json> read_json(const std::filesystem::path& path)
 
 std::optional<Json> parse_json(std::string_view text)
 {
-    auto value = Json::parse(text, nullptr, false);
-    if (value.is_discarded())
+    // Copying and writing a value recurse once per level: a deeper file would overflow the stack
+    // when its value is sent to the page or stored again.
+    bool too_deep = false;
+    auto value = Json::parse(
+        text,
+        [&too_deep](int depth, Json::parse_event_t, const Json&) {
+            too_deep = too_deep || depth > json_depth_limit;
+            return true;
+        },
+        false);
+    if (value.is_discarded() || too_deep)
         return std::nullopt;
     return value;
 }

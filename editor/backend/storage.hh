@@ -19,10 +19,13 @@ inline constexpr std::string_view identifier = "ca.evrane.uvaktext";
 // The per-user directory; never fails and creates nothing.
 std::filesystem::path user_dir(std::string_view id = identifier);
 
-// The whole file as one JSON document; nothing when it cannot be read or is not valid JSON.
+// The whole file as one JSON document (parse_json); nothing when it cannot be read or is not valid.
 std::optional<Json> read_json(const std::filesystem::path& path);
 
-// The whole text as one JSON document; nothing when it is not valid JSON.
+inline constexpr int json_depth_limit = 512;
+
+// The whole text as one JSON document; nothing when it is not valid JSON or nests arrays and objects
+// deeper than json_depth_limit.
 std::optional<Json> parse_json(std::string_view text);
 
 // The stored form: two-space indentation, keys in ascending byte order, "{}" and "[]" for empty

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto list = changed_recent(stored, change);
     if (list.size() > recent_limit)
         std::abort();
-    if (change.add && (list.empty() || list.front() != *change.add ||
-                          std::count(list.begin(), list.end(), *change.add) != 1))
+    if (change.add &&
+        (list.empty() || list.front() != *change.add || std::count(list.begin(), list.end(), *change.add) != 1))
         std::abort();
     if (change.remove && change.remove != change.add &&
         std::find(list.begin(), list.end(), *change.remove) != list.end())
