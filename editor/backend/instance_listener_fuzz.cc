@@ -1,6 +1,7 @@
 // Arbitrary bytes sent by a client to the single-instance listener, then the end of its stream; the
 // same bytes also read as an instance record. When the first byte is odd, the rest follows the right
 // token: the listener compares it in constant time, which gives the fuzzer nothing to learn it from.
+// The bytes 1 and 2 stand for the request's member names, which the fuzzer cannot learn either.
 
 #include <cstdlib>
 #include <string>
@@ -32,7 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_record(bytes);
     if (bytes.empty())
         return 0;
-    const std::string input = (bytes[0] & 1 ? std::string(token) : std::string()) + std::string(bytes.substr(1));
+    std::string input = bytes[0] & 1 ? std::string(token) : std::string();
+    for (char c : bytes.substr(1))
+        if (c == 1)
+            input += "\"files\":";
+        else if (c == 2)
+            input += "\"new_window\":";
+        else
+            input += c;
     // What a socket buffer holds at once: the client never waits for the server while writing.
     if (input.size() > 64 * 1024)
         return 0;

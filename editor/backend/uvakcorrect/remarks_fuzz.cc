@@ -1,7 +1,9 @@
 // The checker's standard output on a text: the input is "{text}\0{output}". The text is what the
-// editor sent, so only valid UTF-8 texts are taken.
+// editor sent, so only valid UTF-8 texts are taken. In the output, the bytes 1 to 7 (never valid in
+// JSON) stand for the member names the reader looks up, which the fuzzer cannot learn by itself.
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "editor/backend/textio/whatwg/encoding.hh"
@@ -15,7 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (zero == std::string_view::npos)
         return 0;
     std::string_view text = input.substr(0, zero);
-    std::string_view output = input.substr(zero + 1);
+    static const char* const names[] = {"\"start_char\":", "\"end_char\":", "\"suggestions\":", "\"message\":",
+        "\"category\":", "\"severity\":", "\"rule_id\":"};
+    std::string output;
+    for (char c : input.substr(zero + 1))
+        if (c >= 1 && c <= 7)
+            output += names[c - 1];
+        else
+            output += c;
     if (!uvak::whatwg::is_valid_utf8(text))
         return 0;
     auto remarks = parse_remarks(output, text);
