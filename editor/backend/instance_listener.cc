@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
@@ -103,30 +104,33 @@ void set_cloexec(int fd)
     ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
 }
 
+// One client's conversation: the token line, the request line, then "ok" once it is routed.
+bool converse(asio::io_context& io, tcp::socket& socket, std::string_view token,
+    const std::function<void(const Launch&)>& callback)
+{
+    set_cloexec(socket.native_handle());
+    std::string buffer;
+    auto first = read_line(io, socket, buffer, first_line_limit);
+    if (!first || !same_secret(trim(*first), token))
+        return false;
+    auto second = read_line(io, socket, buffer);
+    if (!second)
+        return false;
+    auto launch = parse_launch(trim(*second));
+    if (!launch)
+        return false;
+    callback(*launch);
+    std::error_code ignored;
+    asio::write(socket, asio::buffer("ok\n", 3), ignored);
+    return true;
+}
+
 // Everything the listener thread needs; it lives as long as the thread, the life of the process.
 struct Server {
     asio::io_context io;
     tcp::acceptor acceptor{io};
     std::string token;
     std::function<void(const Launch&)> callback;
-
-    void serve_one(tcp::socket& socket)
-    {
-        set_cloexec(socket.native_handle());
-        std::string buffer;
-        auto first = read_line(io, socket, buffer, first_line_limit);
-        if (!first || !same_secret(trim(*first), token))
-            return;
-        auto second = read_line(io, socket, buffer);
-        if (!second)
-            return;
-        auto launch = parse_launch(trim(*second));
-        if (!launch)
-            return;
-        callback(*launch);
-        std::error_code ignored;
-        asio::write(socket, asio::buffer("ok\n", 3), ignored);
-    }
 
     void run()
     {
@@ -141,7 +145,7 @@ struct Server {
                 std::this_thread::sleep_for(10ms);
                 continue;
             }
-            serve_one(socket);
+            converse(io, socket, token, callback);
         }
     }
 };
@@ -176,6 +180,19 @@ std::optional<Launch> parse_launch(std::string_view text)
         launch.new_window = flag->get<bool>();
     }
     return launch;
+}
+
+bool serve_connection(int fd, std::string_view token, const std::function<void(const Launch&)>& callback)
+{
+    asio::io_context io;
+    tcp::socket socket(io);
+    std::error_code error;
+    socket.assign(tcp::v4(), fd, error);
+    if (error) {
+        ::close(fd);
+        return false;
+    }
+    return converse(io, socket, token, callback);
 }
 
 bool offer(const std::filesystem::path& user_dir, const Launch& launch)

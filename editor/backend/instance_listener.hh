@@ -27,6 +27,10 @@ std::optional<Launch> parse_launch(std::string_view text);
 // 400 ms for the connection and 3 s for the answer.
 bool offer(const std::filesystem::path& user_dir, const Launch& launch);
 
+// Serves one client on the connected socket `fd`, which it closes, as the listener thread does:
+// true when the request was routed to `callback` and answered "ok".
+bool serve_connection(int fd, std::string_view token, const std::function<void(const Launch&)>& callback);
+
 // The port listened on, or the failure's text.
 struct Listening {
     std::optional<std::uint16_t> port;

@@ -24,8 +24,22 @@ std::optional<Json> read_json(const std::filesystem::path& path)
     text << in.rdbuf();
     if (in.bad())
         return std::nullopt;
-    auto value = Json::parse(text.str(), nullptr, false);
-    if (value.is_discarded())
+    return parse_json(text.str());
+}
+
+std::optional<Json> parse_json(std::string_view text)
+{
+    // Copying and writing a value recurse once per level: a deeper file would overflow the stack
+    // when its value is sent to the page or stored again.
+    bool too_deep = false;
+    auto value = Json::parse(
+        text,
+        [&too_deep](int depth, Json::parse_event_t, const Json&) {
+            too_deep = too_deep || depth > json_depth_limit;
+            return true;
+        },
+        false);
+    if (value.is_discarded() || too_deep)
         return std::nullopt;
     return value;
 }
@@ -63,9 +77,15 @@ std::optional<std::string> prefs_save(const std::filesystem::path& dir, const Js
 
 namespace {
 
-std::vector<std::string> stored_list(const std::filesystem::path& file)
+void erase_all(std::vector<std::string>& list, const std::string& path)
 {
-    auto value = read_json(file);
+    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+}
+
+} // namespace
+
+std::vector<std::string> stored_recent(const std::optional<Json>& value)
+{
     if (!value || !value->is_array())
         return {};
     std::vector<std::string> list;
@@ -77,18 +97,8 @@ std::vector<std::string> stored_list(const std::filesystem::path& file)
     return list;
 }
 
-void erase_all(std::vector<std::string>& list, const std::string& path)
+std::vector<std::string> changed_recent(std::vector<std::string> list, const RecentChange& change)
 {
-    list.erase(std::remove(list.begin(), list.end(), path), list.end());
-}
-
-} // namespace
-
-RecentFiles recent_files(const std::filesystem::path& dir, const RecentChange& change)
-{
-    const auto file = dir / "recent.json";
-    const auto before = stored_list(file);
-    auto list = before;
     if (change.clear)
         list.clear();
     if (change.remove)
@@ -99,6 +109,14 @@ RecentFiles recent_files(const std::filesystem::path& dir, const RecentChange& c
     }
     if (list.size() > recent_limit)
         list.resize(recent_limit);
+    return list;
+}
+
+RecentFiles recent_files(const std::filesystem::path& dir, const RecentChange& change)
+{
+    const auto file = dir / "recent.json";
+    const auto before = stored_recent(read_json(file));
+    auto list = changed_recent(before, change);
     if (list == before)
         return {std::move(list), false};
     // A failed write is not reported: the next call starts again from the stored list.

@@ -19,8 +19,14 @@ inline constexpr std::string_view identifier = "ca.evrane.uvaktext";
 // The per-user directory; never fails and creates nothing.
 std::filesystem::path user_dir(std::string_view id = identifier);
 
-// The whole file as one JSON document; nothing when it cannot be read or is not valid JSON.
+// The whole file as one JSON document (parse_json); nothing when it cannot be read or is not valid.
 std::optional<Json> read_json(const std::filesystem::path& path);
+
+inline constexpr int json_depth_limit = 512;
+
+// The whole text as one JSON document; nothing when it is not valid JSON or nests arrays and objects
+// deeper than json_depth_limit.
+std::optional<Json> parse_json(std::string_view text);
 
 // The stored form: two-space indentation, keys in ascending byte order, "{}" and "[]" for empty
 // containers, no final newline.
@@ -47,6 +53,13 @@ struct RecentFiles {
     std::vector<std::string> list;
     bool changed = false;
 };
+
+// The recent list stored as `value`: the empty list unless it is an array of strings.
+std::vector<std::string> stored_recent(const std::optional<Json>& value);
+
+// The list after `change`: cleared, then `remove` taken out, then `add` moved to the front, then cut
+// to recent_limit.
+std::vector<std::string> changed_recent(std::vector<std::string> list, const RecentChange& change);
 
 // Applies the change to "recent.json" of `dir` and answers the list after it. When the list changed,
 // stores it (a failure is ignored).

@@ -77,6 +77,30 @@ TEST_F(StorageFiles, ReadJsonAcceptsOneDocumentOnly)
     EXPECT_FALSE(read_json(root()));
 }
 
+TEST_F(StorageFiles, ReadJsonRefusesDocumentsTooDeepToWriteAgain)
+{
+    auto nested = [](int depth, const char* open, const char* close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += "0";
+        for (int i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    for (auto [open, close] : {std::pair{"[", "]"}, std::pair{"{\"a\":", "}"}}) {
+        put(file("preferences.json"), nested(json_depth_limit, open, close));
+        auto value = read_json(file("preferences.json"));
+        ASSERT_TRUE(value) << open;
+        EXPECT_EQ(parse_json(file_text(*value)), value) << open;
+        put(file("preferences.json"), nested(json_depth_limit + 1, open, close));
+        EXPECT_FALSE(read_json(file("preferences.json"))) << open;
+    }
+    // Such a file overflowed the stack when its value was written again or sent to the page.
+    put(file("preferences.json"), nested(100'000, "[", "]"));
+    EXPECT_EQ(prefs_load(root()), Json::object());
+}
+
 TEST_F(StorageFiles, WriteJsonCreatesFoldersAndReplacesTheFile)
 {
     auto target = root() / "a" / "b" / "prefs.json";

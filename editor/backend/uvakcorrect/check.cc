@@ -170,10 +170,10 @@ Checked check(
             return std::string(too_late);
         output = std::move(streams->output);
     }
-    auto parsed = nlohmann::json::parse(output, nullptr, false);
-    if (!parsed.is_array())
+    auto remarks = parse_remarks(output, text);
+    if (!remarks)
         return unreadable(child.err, deadline);
-    return remarks_from(parsed, position_table(text));
+    return std::move(*remarks);
 }
 
 } // namespace uvak::uvakcorrect

@@ -69,6 +69,14 @@ std::vector<Remark> remarks_from(const nlohmann::json& output, const std::vector
     return remarks;
 }
 
+std::optional<std::vector<Remark>> parse_remarks(std::string_view output, std::string_view text)
+{
+    auto parsed = nlohmann::json::parse(output, nullptr, false);
+    if (!parsed.is_array())
+        return std::nullopt;
+    return remarks_from(parsed, position_table(text));
+}
+
 nlohmann::ordered_json remark_json(const Remark& remark)
 {
     nlohmann::ordered_json value;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ std::vector<std::uint64_t> position_table(std::string_view text);
 
 // The remarks of the checker's output array, in its order; malformed elements are skipped.
 std::vector<Remark> remarks_from(const nlohmann::json& output, const std::vector<std::uint64_t>& positions);
+
+// The remarks of the checker's standard output on `text`; nothing when the output is not a JSON array.
+std::optional<std::vector<Remark>> parse_remarks(std::string_view output, std::string_view text);
 
 nlohmann::ordered_json remark_json(const Remark& remark);
 
