@@ -86,4 +86,37 @@ inline std::string read_whole(const std::string& path)
     return bytes;
 }
 
+// A program started with pipes on its standard input and output, the way a test drives
+// uvaktext-headless. `home`, when given, becomes its HOME and XDG_CONFIG_HOME's parent.
+struct Piped {
+    pid_t pid = -1;
+    int to = -1;   // its standard input
+    int from = -1; // its standard output
+};
+
+inline Piped start_piped(const char* program, const std::string& home = {})
+{
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0)
+        std::abort();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::close(in[0]);
+        ::close(in[1]);
+        ::close(out[0]);
+        ::close(out[1]);
+        if (!home.empty()) {
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        }
+        ::execl(program, program, nullptr);
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    return {pid, in[1], out[0]};
+}
+
 } // namespace uvak::bench

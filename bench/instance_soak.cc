@@ -38,26 +38,10 @@ class Editor {
 public:
     explicit Editor(const std::string& home)
     {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            std::abort();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            ::close(in[0]);
-            ::close(out[1]);
-            ::setenv("HOME", home.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-            ::execl(UVAK_HEADLESS_PATH, "uvaktext-headless", nullptr);
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
+        const Piped piped = start_piped(UVAK_HEADLESS_PATH, home);
+        pid_ = piped.pid;
+        to_ = piped.to;
+        from_ = piped.from;
         reader_ = std::thread([this] { read_output(); });
     }
 
