@@ -76,12 +76,17 @@ void Engine::register_office_callback()
         }
         asked->store(true);
         std::optional<std::string> password;
+        std::string loading;
         {
             std::lock_guard guard(slot->lock);
             password.swap(slot->password);
+            loading = slot->url;
         }
         send(*out, Json{{"event", "password_requested"}, {"provided", password.has_value()}});
-        kit->set_document_password(payload, password);
+        // The old binary formats' filters name the file instead of its URL; LibreOffice looks the answer
+        // up by URL and crashes on a name it does not know. Their answer goes to the load in progress.
+        bool names_url = payload.find("://") != std::string::npos;
+        kit->set_document_password(names_url || loading.empty() ? payload : loading, password);
     });
 }
 

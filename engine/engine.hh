@@ -28,10 +28,12 @@ struct Reply {
 struct Deferred {};
 using Outcome = std::variant<Error, Reply, Deferred>;
 
-// The password given with "load", taken by LibreOffice's password request during that load.
+// The password given with "load", taken by LibreOffice's password request during that load, and the
+// URL that load was asked for.
 struct PasswordSlot {
     std::mutex lock;
     std::optional<std::string> password;
+    std::string url;
 };
 
 class Engine {

@@ -100,6 +100,7 @@ Outcome Engine::load(const Json& request, const Bytes&)
     {
         std::lock_guard guard(pending_password->lock);
         pending_password->password = password;
+        pending_password->url = *url;
     }
     password_asked->store(false);
 
@@ -112,6 +113,7 @@ Outcome Engine::load(const Json& request, const Bytes&)
         // Meaningful only during the load: an unused password does not stay behind.
         std::lock_guard guard(pending_password->lock);
         pending_password->password.reset();
+        pending_password->url.clear();
     }
     if (!loaded) {
         if (password_asked->load())

@@ -489,6 +489,18 @@ TEST_F(Password, CopiesKeepTheProtectionOrAreRefused)
     ASSERT_EQ(opened["ok"], true) << opened;
     EXPECT_NE(reader.all_text().find("Bonjour le monde"), std::string::npos);
     reader.call({{"cmd", "quit"}});
+
+    // The old binary format's filter asks for the password by file name rather than URL: the answer
+    // still reaches it, and the engine survives a load without the password or with a wrong one.
+    RealEngine old_format(dir->path + "/d");
+    ASSERT_TRUE(old_format.ready) << old_format.client->stderr_text();
+    EXPECT_EQ(old_format.call({{"cmd", "load"}, {"path", path("copie.doc")}}), failure("mot de passe requis"));
+    EXPECT_EQ(old_format.call({{"cmd", "load"}, {"path", path("copie.doc")}, {"password", "faux"}}),
+        failure("mot de passe incorrect"));
+    opened = old_format.call({{"cmd", "load"}, {"path", path("copie.doc")}, {"password", "sésame"}});
+    ASSERT_EQ(opened["ok"], true) << opened;
+    EXPECT_NE(old_format.all_text().find("Bonjour le monde"), std::string::npos);
+    old_format.call({{"cmd", "quit"}});
 }
 
 // ---- a long text saved to a disk too small for it
