@@ -10,8 +10,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,8 +56,10 @@ private:
     std::mutex mutex_;
 };
 
-// Request lines from a descriptor, read in large blocks. A line longer than a block (a whole document)
-// is gathered block by block and joined once at its final size, so that it is copied a single time.
+// Request lines from a descriptor, read into one buffer that grows to the longest line seen. A line
+// longer than the buffer (a whole document) makes it grow in place, without being copied, and the
+// buffer is kept: memory touched for the first time costs far more than reading into it, and large
+// requests come again (each save of a large file).
 class LineReader {
 public:
     explicit LineReader(int fd) : fd_(fd)
@@ -63,82 +68,62 @@ public:
         ::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
     }
 
-    // The next line without its end, or false at end of input. A last line without an end still counts.
-    bool next(std::string& line)
+    ~LineReader() { std::free(buffer_); }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The next line without its end, valid until the next call; nothing at end of input. A last line
+    // without an end still counts.
+    std::optional<std::string_view> next()
     {
-        std::vector<std::string> gathered;
         for (;;) {
-            if (start_ < used_) {
-                const char* from = block_.data() + start_;
-                if (const auto* end = static_cast<const char*>(std::memchr(from, '\n', used_ - start_))) {
-                    join(gathered, {from, std::size_t(end - from)}, line);
-                    start_ += std::size_t(end - from) + 1;
-                    keep_spare(gathered);
-                    return true;
-                }
-                // The rest of this block begins a line that goes on: it moves to the front, and a full
-                // block joins the gathered ones.
-                std::memmove(block_.data(), from, used_ - start_);
-                used_ -= start_;
-                start_ = 0;
-                if (used_ == block_size) {
-                    gathered.push_back(std::move(block_));
-                    block_ = std::string();
-                    if (!spare_.empty()) {
-                        block_ = std::move(spare_.back());
-                        spare_.pop_back();
-                    }
-                    used_ = 0;
-                }
-            } else {
-                start_ = used_ = 0;
+            const void* end = used_ > scanned_ ? std::memchr(buffer_ + scanned_, '\n', used_ - scanned_) : nullptr;
+            if (end != nullptr) {
+                const std::size_t at = std::size_t(static_cast<const char*>(end) - buffer_);
+                std::string_view line(buffer_ + start_, at - start_);
+                start_ = scanned_ = at + 1;
+                return line;
             }
-            if (block_.empty()) {
-                uvak::platform::reserve_large(block_, block_size);
-                block_.resize(block_size);
-            }
-            const ssize_t n = ::read(fd_, block_.data() + used_, block_size - used_);
+            scanned_ = used_;
+            if (used_ == capacity_)
+                make_room();
+            const ssize_t n = ::read(fd_, buffer_ + used_, capacity_ - used_);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                if (gathered.empty() && used_ == 0)
-                    return false;
-                join(gathered, {block_.data(), used_}, line);
-                start_ = used_ = 0;
-                keep_spare(gathered);
-                return true;
+                if (start_ == used_)
+                    return std::nullopt;
+                std::string_view line(buffer_ + start_, used_ - start_);
+                start_ = scanned_ = used_;
+                return line;
             }
             used_ += std::size_t(n);
         }
     }
 
 private:
-    static constexpr std::size_t block_size = uvak::platform::large_text_size;
-
-    static void join(const std::vector<std::string>& gathered, std::string_view last, std::string& line)
+    // Moves the line begun to the front, or doubles the buffer when that line fills it. A buffer this
+    // large is mapped on its own, so the system moves its pages instead of copying them.
+    void make_room()
     {
-        line.clear();
-        uvak::platform::reserve_large(line, gathered.size() * block_size + last.size());
-        for (const auto& block : gathered)
-            line += block;
-        line += last;
+        if (start_ > 0) {
+            std::memmove(buffer_, buffer_ + start_, used_ - start_);
+            used_ -= start_;
+            scanned_ -= start_;
+            start_ = 0;
+            return;
+        }
+        const std::size_t grown = capacity_ == 0 ? uvak::platform::large_text_size : 2 * capacity_;
+        auto* bigger = static_cast<char*>(std::realloc(buffer_, grown));
+        if (bigger == nullptr)
+            throw std::bad_alloc();
+        buffer_ = bigger;
+        capacity_ = grown;
     }
-
-    // Blocks of a long line are kept for the next one: memory touched for the first time costs far more
-    // than reading into it, and documents are often sent again (each save of a large file).
-    void keep_spare(std::vector<std::string>& gathered)
-    {
-        for (auto& block : gathered)
-            if (spare_.size() < max_spare)
-                spare_.push_back(std::move(block));
-    }
-
-    static constexpr std::size_t max_spare = 16;
 
     int fd_;
-    std::vector<std::string> spare_;
-    std::string block_;
-    std::size_t start_ = 0, used_ = 0;
+    char* buffer_ = nullptr;
+    std::size_t capacity_ = 0, start_ = 0, scanned_ = 0, used_ = 0;
 };
 
 // Simulated windows: each is a label in creation order; events go to the output.
@@ -300,12 +285,10 @@ int main(int argc, char** argv)
     // Requests may carry whole documents: read standard input in large blocks, and take a document's
     // text out of its line in place.
     LineReader input(STDIN_FILENO);
-    std::string text;
-    while (input.next(text)) {
-        if (text.empty())
+    while (std::optional<std::string_view> line = input.next()) {
+        if (line->empty())
             continue;
-        auto split = uvak::split_line(std::move(text));
-        text = std::string();
+        auto split = uvak::split_line(*line);
         auto request = Json::parse(split.json, nullptr, false);
         if (!request.is_object()) {
             answer(nullptr, uvak::Reply::error("requête illisible"));

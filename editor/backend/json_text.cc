@@ -1,5 +1,7 @@
 #include "editor/backend/json_text.hh"
 
+#include "editor/backend/platform/large_text.hh"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -112,7 +114,7 @@ namespace {
 // A cursor over a request line that knows just enough JSON to find one member.
 class Scanner {
 public:
-    explicit Scanner(std::string& text) : s_(text) {}
+    explicit Scanner(std::string_view text) : s_(text) {}
 
     std::size_t at() const { return i_; }
     void skip_to(std::size_t i) { i_ = i; }
@@ -143,7 +145,7 @@ public:
             ++i_;
         if (i_ >= s_.size() || s_[i_] != '"')
             return std::nullopt;
-        return std::string_view(s_).substr(start, i_++ - start);
+        return s_.substr(start, i_++ - start);
     }
 
     // Skips one value of any kind.
@@ -182,59 +184,56 @@ public:
         return true;
     }
 
-    // Decodes the string starting at the current opening quote into the same buffer, right after
-    // that quote; its decoded length, the cursor then past the closing quote.
-    std::optional<std::size_t> unescape_in_place()
+    // Decodes the string starting at the current opening quote onto the end of `out`; the cursor then
+    // stands past the closing quote. False for a string that is not valid JSON.
+    bool unescape_into(std::string& out)
     {
         if (!eat('"'))
-            return std::nullopt;
-        char* const base = s_.data();
-        std::size_t out = i_;
-        const std::size_t start = i_;
+            return false;
+        const char* const base = s_.data();
         const std::size_t n = s_.size();
         for (;;) {
-            std::size_t run = i_;
+            const std::size_t run = i_;
             i_ = std::size_t(plain_run(base + i_, base + n) - base);
-            if (out != run)
-                std::memmove(base + out, base + run, i_ - run);
-            out += i_ - run;
+            out.append(base + run, i_ - run);
             if (i_ >= n)
-                return std::nullopt;
+                return false;
             char c = s_[i_++];
             if (c == '"')
-                return out - start;
+                return true;
             if (c != '\\' || i_ >= n)
-                return std::nullopt; // a raw control character
+                return false; // a raw control character
             char e = s_[i_++];
             switch (e) {
-            case '"': base[out++] = '"'; break;
-            case '\\': base[out++] = '\\'; break;
-            case '/': base[out++] = '/'; break;
-            case 'b': base[out++] = '\b'; break;
-            case 'f': base[out++] = '\f'; break;
-            case 'n': base[out++] = '\n'; break;
-            case 'r': base[out++] = '\r'; break;
-            case 't': base[out++] = '\t'; break;
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
             case 'u': {
                 auto unit = hex4();
                 if (!unit)
-                    return std::nullopt;
+                    return false;
                 char32_t cp = *unit;
                 if (cp >= 0xDC00 && cp <= 0xDFFF)
-                    return std::nullopt;
+                    return false;
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
                     if (i_ + 1 >= n || s_[i_] != '\\' || s_[i_ + 1] != 'u')
-                        return std::nullopt;
+                        return false;
                     i_ += 2;
                     auto low = hex4();
                     if (!low || *low < 0xDC00 || *low > 0xDFFF)
-                        return std::nullopt;
+                        return false;
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
                 }
-                out += put_utf8(base + out, cp);
+                char bytes[4];
+                out.append(bytes, put_utf8(bytes, cp));
                 break;
             }
-            default: return std::nullopt;
+            default: return false;
             }
         }
     }
@@ -290,7 +289,7 @@ private:
         return 4;
     }
 
-    std::string& s_;
+    std::string_view s_;
     std::size_t i_ = 0;
 };
 
@@ -325,29 +324,29 @@ bool find_text(Scanner& scan)
 
 } // namespace
 
-SplitLine split_line(std::string line, std::size_t min_size)
+SplitLine split_line(std::string_view line, std::size_t min_size)
 {
     if (line.size() < min_size)
-        return SplitLine{std::move(line), std::nullopt};
+        return SplitLine{std::string(line), std::nullopt};
     Scanner scan(line);
     if (!find_text(scan))
-        return SplitLine{std::move(line), std::nullopt};
+        return SplitLine{std::string(line), std::nullopt};
     const std::size_t quote = scan.at();
-    // The JSON around the text is kept before the string is decoded over itself.
-    Scanner ahead(line);
-    ahead.skip_to(quote);
-    if (!ahead.skip_value())
-        return SplitLine{std::move(line), std::nullopt, true};
+    // The decoded text is never longer than the rest of the line, so its buffer is taken once.
+    std::string text;
+    platform::reserve_large(text, line.size() - quote);
     SplitLine split;
-    split.json = line.substr(0, quote) + "null" + line.substr(ahead.at());
-    auto length = scan.unescape_in_place();
-    if (!length) {
+    if (scan.unescape_into(text)) {
+        split.text = std::move(text);
+    } else {
+        // The rest of the request is still wanted, for its id.
         split.broken = true;
-        return split;
+        text = std::string();
+        scan.skip_to(quote);
+        if (!scan.skip_value())
+            return SplitLine{std::string(line), std::nullopt, true};
     }
-    line.erase(0, quote + 1);
-    line.resize(*length);
-    split.text = std::move(line);
+    split.json = std::string(line.substr(0, quote)) + "null" + std::string(line.substr(scan.at()));
     return split;
 }
 

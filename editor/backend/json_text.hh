@@ -32,8 +32,8 @@ struct SplitLine {
 };
 
 // Takes the string member `text_key` out of the "args" object of the request `line` when the line is
-// at least `min_size` bytes long; the member's value becomes null. The line's buffer becomes the text:
-// nothing of its size is copied.
-SplitLine split_line(std::string line, std::size_t min_size = std::size_t(1) << 20);
+// at least `min_size` bytes long; the member's value becomes null. The text is decoded straight into its
+// own buffer, in one pass over the line.
+SplitLine split_line(std::string_view line, std::size_t min_size = std::size_t(1) << 20);
 
 } // namespace uvak

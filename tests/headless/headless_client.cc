@@ -58,7 +58,7 @@ Harness::Harness(std::filesystem::path home, std::vector<std::pair<std::string, 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::string program = UVAK_HEADLESS_PATH;
+    std::string program = harness_program();
     char* argv[] = {program.data(), nullptr};
     int error = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -193,6 +193,11 @@ int Harness::finish(std::chrono::milliseconds limit)
         reader_.join();
     ::close(from_harness_);
     return result;
+}
+
+std::string harness_program()
+{
+    return UVAK_HEADLESS_PATH;
 }
 
 TempHome::TempHome()

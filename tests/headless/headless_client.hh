@@ -76,6 +76,9 @@ private:
     long next_id_ = 1;
 };
 
+// The harness program's path, for tests that run it on their own.
+std::string harness_program();
+
 // A temporary home directory, removed afterwards.
 class TempHome {
 public:

@@ -2,7 +2,9 @@
 // line from its buffer and taken out of its request line in place; it must come back byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "tests/headless/headless_client.hh"
 
@@ -86,6 +88,52 @@ TEST(LargeText, ABrokenTextInALargeLineIsRefusedAndNothingIsWritten)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.value, "requête illisible");
     EXPECT_EQ(slurp(file), "intact");
+}
+
+TEST(LargeText, RequestsSentTogetherAreReadWholeWhateverTheirSizes)
+{
+    // Small and large requests in one stream, as a client that does not wait for replies sends them: a
+    // large line begun after others, two of them back to back, and a last line without its end. The
+    // requests run side by side, so none of them reads what another writes.
+    TempHome home;
+    const auto first = home.path() / "premier.txt";
+    const auto second = home.path() / "second.txt";
+    const auto third = home.path() / "troisieme.txt";
+    const std::string text_c = large_text(std::size_t(5) << 20);
+    std::ofstream(third, std::ios::binary) << text_c;
+    const std::string text_a = large_text(std::size_t(6) << 20);
+    const std::string text_b = large_text(std::size_t(9) << 20) + "fin";
+    auto line = [](int id, const std::string& cmd, const Json& args) {
+        return Json{{"id", id}, {"cmd", cmd}, {"args", args}}.dump();
+    };
+    auto write = [](const std::filesystem::path& path, const std::string& text) {
+        return Json{{"path", path.string()}, {"text", text}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}};
+    };
+    const auto input = home.path() / "requests.jsonl";
+    const auto output = home.path() / "replies.jsonl";
+    std::ofstream(input, std::ios::binary) << line(1, "app_info", Json::object()) << "\n"
+                                           << line(2, "write_text", write(first, text_a)) << "\n"
+                                           << line(3, "write_text", write(second, text_b)) << "\n"
+                                           << line(4, "stat_files", {{"paths", {third.string()}}}) << "\n"
+                                           << line(5, "read_text", {{"path", third.string()}, {"force", true}});
+    const std::string command = "HOME='" + home.path().string() + "' XDG_CONFIG_HOME='" + home.path().string() +
+        "/.config' '" + harness_program() + "' < '" + input.string() + "' > '" + output.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    std::map<int, Json> replies;
+    std::ifstream in(output, std::ios::binary);
+    for (std::string reply; std::getline(in, reply);) {
+        Json value = Json::parse(reply);
+        if (value.contains("id"))
+            replies[value["id"].get<int>()] = value;
+    }
+    ASSERT_EQ(replies.size(), 5u);
+    for (const auto& [id, reply] : replies)
+        EXPECT_TRUE(reply.contains("ok")) << id << " " << reply.dump().substr(0, 200);
+    EXPECT_TRUE(slurp(first) == text_a) << "the first text on disk differs";
+    EXPECT_TRUE(slurp(second) == text_b) << "the second text on disk differs";
+    EXPECT_EQ(replies[4]["ok"][0]["size"], text_c.size());
+    EXPECT_TRUE(replies[5]["ok"]["text"] == text_c) << "the text read back differs";
 }
 
 } // namespace
