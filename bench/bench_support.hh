@@ -31,9 +31,14 @@ inline double best_of(int runs, const std::function<void()>& work)
     return best;
 }
 
+// A figure with its ratio to its baseline; a goal of 0 says the figure has none, being there to read
+// another by.
 inline void print(const char* name, double value, const char* unit, double ratio, double goal)
 {
-    std::printf("%s: %.1f %s (ratio %.2f, goal ≤ %g)\n", name, value, unit, ratio, goal);
+    if (goal > 0)
+        std::printf("%s: %.1f %s (ratio %.2f, goal ≤ %g)\n", name, value, unit, ratio, goal);
+    else
+        std::printf("%s: %.1f %s (ratio %.2f, no goal)\n", name, value, unit, ratio);
     std::fflush(stdout);
 }
 
@@ -86,15 +91,15 @@ inline std::string read_whole(const std::string& path)
     return bytes;
 }
 
-// A program started with pipes on its standard input and output, the way a test drives
-// uvaktext-headless. `home`, when given, becomes its HOME and XDG_CONFIG_HOME's parent.
+// A child process with pipes on its standard input and output, the way a test drives
+// uvaktext-headless: `body` runs in it, and its answer is the child's exit status.
 struct Piped {
     pid_t pid = -1;
     int to = -1;   // its standard input
     int from = -1; // its standard output
 };
 
-inline Piped start_piped(const char* program, const std::string& home = {})
+inline Piped start_child(const std::function<int()>& body)
 {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0)
@@ -107,16 +112,24 @@ inline Piped start_piped(const char* program, const std::string& home = {})
         ::close(in[1]);
         ::close(out[0]);
         ::close(out[1]);
+        ::_exit(body());
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    return {pid, in[1], out[0]};
+}
+
+// `program`, started so; `home`, when given, becomes its HOME and XDG_CONFIG_HOME's parent.
+inline Piped start_piped(const char* program, const std::string& home = {})
+{
+    return start_child([&] {
         if (!home.empty()) {
             ::setenv("HOME", home.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
         }
         ::execl(program, program, nullptr);
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    return {pid, in[1], out[0]};
+        return 127;
+    });
 }
 
 } // namespace uvak::bench

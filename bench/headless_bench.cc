@@ -2,13 +2,16 @@
 // what cannot be avoided, measured in the same run:
 // - reading: reading the file into memory and validating it as UTF-8 once; and the harness's peak
 //   resident memory against the file size;
-// - writing: `dd conv=fsync` of the same bytes.
+// - writing: `dd conv=fsync` of the same bytes; and, to read that ratio by, what any server of JSON
+//   lines pays before it can write a text: a plain child that takes each request line whole from the
+//   same pipe and writes its bytes as they are, synchronised and renamed over the file, as a save is.
 #include "bench/bench_support.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,9 +24,8 @@ using namespace uvak::bench;
 
 class Harness {
 public:
-    Harness()
+    explicit Harness(const Piped& piped)
     {
-        const Piped piped = start_piped(UVAK_HEADLESS_PATH);
         pid_ = piped.pid;
         to_ = piped.to;
         from_ = piped.from;
@@ -93,6 +95,45 @@ private:
     std::size_t consumed_ = 0;
 };
 
+// The least a line server does to save: the whole request line received into a buffer kept from one
+// request to the next, its bytes written to a new file, synchronised, renamed over `target`, and the
+// folder synchronised. It answers "ok".
+int write_lines_as_they_are(const std::string& target)
+{
+    ::fcntl(0, F_SETPIPE_SZ, 1 << 20);
+    const std::string directory = std::filesystem::path(target).parent_path();
+    const std::string temporary = target + ".tmp";
+    std::string buffer;
+    std::size_t used = 0;
+    for (;;) {
+        if (used == buffer.size())
+            buffer.resize(std::max<std::size_t>(buffer.size() * 2, std::size_t(1) << 20));
+        const ssize_t n = ::read(0, buffer.data() + used, buffer.size() - used);
+        if (n <= 0)
+            return 0;
+        const auto* end = static_cast<const char*>(std::memchr(buffer.data() + used, '\n', std::size_t(n)));
+        used += std::size_t(n);
+        if (end == nullptr)
+            continue;
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string_view line(buffer.data(), std::size_t(end - buffer.data()));
+        while (!line.empty()) {
+            const ssize_t w = ::write(fd, line.data(), line.size());
+            if (w <= 0)
+                return 1;
+            line.remove_prefix(std::size_t(w));
+        }
+        if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0)
+            return 1;
+        const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+        ::fsync(dir);
+        ::close(dir);
+        used = 0;
+        if (::write(1, "\"ok\"\n", 5) != 5)
+            return 1;
+    }
+}
+
 } // namespace
 
 int main()
@@ -113,7 +154,7 @@ int main()
     double read = 1e300;
     std::uint64_t peak = 0;
     {
-        Harness harness;
+        Harness harness(start_piped(UVAK_HEADLESS_PATH));
         const std::string request =
             nlohmann::json{{"id", 1}, {"cmd", "read_text"}, {"args", {{"path", source}}}}.dump() + "\n";
         std::string_view reply;
@@ -137,20 +178,25 @@ int main()
     opened = nullptr;
     text.clear();
     const std::string dd = "dd if=" + source + " of=" + dir + "/dd.txt bs=4M conv=fsync status=none";
-    const double floor = best_of(3, [&] {
+    // Writing is the noisier figure on a shared machine: each side has five tries.
+    const double floor = best_of(5, [&] {
         if (std::system(dd.c_str()) != 0)
             std::abort();
     });
-    double write = 1e300;
-    {
-        Harness harness;
-        for (int i = 0; i < 3; ++i)
-            write = std::min(write, millis([&] {
+    const auto best_exchange = [&request](const Piped& piped) {
+        Harness harness(piped);
+        double best = 1e300;
+        for (int i = 0; i < 5; ++i)
+            best = std::min(best, millis([&] {
                 if (harness.exchange(request).find("\"ok\"") == std::string::npos)
                     std::abort();
             }));
-    }
+        return best;
+    };
+    const double write = best_exchange(start_piped(UVAK_HEADLESS_PATH));
+    const double plain = best_exchange(start_child([&] { return write_lines_as_they_are(dir + "/plain.txt"); }));
     print("write_text 50 MiB through the harness", write, "ms", write / floor, 1.5);
+    print("write_text 50 MiB through a plain line server (no decoding, no checks)", plain, "ms", plain / floor, 0);
 
     std::filesystem::remove_all(dir);
     return 0;

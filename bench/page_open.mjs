@@ -2,6 +2,7 @@
 // bridge, editor painted) against raw CodeMirror creating a view on the same text in the same Chromium;
 // and the size of the page's initial chunk.
 import { readdir, readFile, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { dist, launchBrowser, openPage } from '../tests/browser/harness.mjs';
@@ -16,6 +17,35 @@ async function initialChunk() {
   const gz = gzipSync(await readFile(path.join(dist, entry)), { level: 9 }).length / 1024;
   const css = (await readdir(path.join(dist, 'assets'))).filter((f) => f.endsWith('.css'));
   return { gz, entry, css };
+}
+
+// The same file's bytes fetched as text by a page of a plain Node server in the same Chromium, without
+// the backend, the bridge or the editor: what moving 50 MiB into a page costs this browser on its own.
+async function bareFetch(file) {
+  const bytes = await readFile(file);
+  const server = createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': req.url === '/' ? 'text/html' : 'text/plain; charset=utf-8' });
+    res.end(req.url === '/' ? '<!doctype html><title>fetch</title>' : bytes);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const page = await browser.context.newPage();
+  try {
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    const times = [];
+    for (let run = 0; run < RUNS; run++)
+      times.push(
+        await page.evaluate(async () => {
+          const start = performance.now();
+          const text = await fetch('/text').then((r) => r.text());
+          if (text.length === 0) throw new Error('nothing fetched');
+          return performance.now() - start;
+        }),
+      );
+    return median(times);
+  } finally {
+    await page.close();
+    server.close();
+  }
 }
 
 const browser = await launchBrowser();
@@ -86,6 +116,7 @@ try {
     // What the backend's read and the test bridge's transfer alone take, for reading the ratio.
     console.log(`page_open_50mib_baseline_raw_view: ${base.toFixed(0)} ms`);
     console.log(`page_open_50mib_read_and_transfer_only: ${median(bridge).toFixed(0)} ms`);
+    console.log(`page_open_50mib_bare_fetch_only: ${(await bareFetch(file)).toFixed(0)} ms`);
 
     // The external-change poll with 200 open documents: one stat_files round trip, against the same call
     // sent bare through the same bridge.

@@ -155,12 +155,18 @@ const TICKER = `
 // From `open`, which starts the opening, until the text is shown and a typed "x" has landed in it; then
 // Ctrl+S until the title says saved and the file holds the key. `states` tell the window's title at each
 // step; `longest(step)` answers the page's longest pause since the last call.
-async function openTypeSave(title, file, size, states, open, longest) {
+async function openTypeSave(title, file, size, states, open, longest, wid) {
   const started = now();
   open();
   const shown = await title.until('the opened file', states.shown);
   xdotool('key', 'x');
-  const typed = await title.until('the typed key', states.typed);
+  // A key sent in the instant the window takes the text can be lost before it has the focus again: it
+  // is sent once more, the run then counting the wait.
+  const typed = await title.until('the typed key', states.typed, 15000).catch(() => {
+    xdotool('windowfocus', '--sync', wid);
+    xdotool('key', 'x');
+    return title.until('the typed key', states.typed);
+  });
   const openBlock = await longest('open');
   const saving = now();
   xdotool('key', 'ctrl+s');
@@ -199,6 +205,7 @@ async function oursOnce(content, shot) {
       },
       () => (handoff = runToEnd(uvaktext, [file], home.env)),
       () => session.exec('return window.__benchLongest(true)'),
+      wid,
     );
     const ended = await handoff;
     if (ended.status !== 0) throw new Error(`hand-off failed: ${ended.stderr}`);
@@ -240,6 +247,7 @@ async function theirsOnce(content, page) {
       { shown: (t) => t === 'ouvert', typed: (t) => t === 'modifié', saved: (t) => t === 'enregistré' },
       () => child.stdin.write('open\n'),
       (step) => report(`longest-${step}`),
+      wid,
     );
     checkSaved(file, content, 'window_baseline');
     return run;
@@ -254,14 +262,15 @@ async function theirsOnce(content, page) {
 }
 
 // 50 MiB in a real window, each run on a fresh start of both programs: opening until the text is shown
-// and a typed key has landed in it, then Ctrl+S until the file on disk holds it; best of three.
+// and a typed key has landed in it, then Ctrl+S until the file on disk holds it; best of five, since a fresh
+// start on a shared virtual machine now and then finds its memory slow to come.
 async function large() {
   const content = largeContent();
   const page = await baselinePage();
   const shot = path.join(os.tmpdir(), 'uvak-window-50mib.png');
   const ours = [];
   const theirs = [];
-  for (let i = 0; i < 3; i++) {
+  for (let i = 0; i < 5; i++) {
     theirs.push(await theirsOnce(content, page));
     ours.push(await oursOnce(content, i === 0 ? shot : null));
   }
