@@ -21,7 +21,6 @@
 #include "editor/backend/app.hh"
 #include "editor/backend/instance_listener.hh"
 #include "editor/backend/json_text.hh"
-#include "editor/backend/platform/large_text.hh"
 #include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
 
@@ -113,13 +112,15 @@ private:
             start_ = 0;
             return;
         }
-        const std::size_t grown = capacity_ == 0 ? uvak::platform::large_text_size : 2 * capacity_;
+        const std::size_t grown = capacity_ == 0 ? first_size : 2 * capacity_;
         auto* bigger = static_cast<char*>(std::realloc(buffer_, grown));
         if (bigger == nullptr)
             throw std::bad_alloc();
         buffer_ = bigger;
         capacity_ = grown;
     }
+
+    static constexpr std::size_t first_size = std::size_t(4) << 20;
 
     int fd_;
     char* buffer_ = nullptr;

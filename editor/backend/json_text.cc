@@ -1,7 +1,5 @@
 #include "editor/backend/json_text.hh"
 
-#include "editor/backend/platform/large_text.hh"
-
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -334,7 +332,7 @@ SplitLine split_line(std::string_view line, std::size_t min_size)
     const std::size_t quote = scan.at();
     // The decoded text is never longer than the rest of the line, so its buffer is taken once.
     std::string text;
-    platform::reserve_large(text, line.size() - quote);
+    text.reserve(line.size() - quote);
     SplitLine split;
     if (scan.unescape_into(text)) {
         split.text = std::move(text);

@@ -1,6 +1,5 @@
 #include "editor/backend/platform/fd_io.hh"
 
-#include "editor/backend/platform/large_text.hh"
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
@@ -28,7 +27,9 @@ ReadAll read_all(int fd, std::size_t expected, std::size_t limit)
     ReadAll content;
     std::string& buffer = content.bytes;
     // One byte more than expected, so that the end of the stream shows without growing the buffer.
-    reserve_large(buffer, std::min(expected, limit) + 1);
+    // Ordinary pages, not huge ones: a virtual machine that hands freed memory back to its host does so
+    // in blocks of a huge page's size, so every huge page would be a fresh one from the host, and a
+    // 50 MiB buffer took ten times longer to come than one of pages the system had just freed.
     buffer.resize(std::min(expected, limit) + 1);
     std::size_t used = 0;
     for (;;) {
@@ -38,7 +39,6 @@ ReadAll read_all(int fd, std::size_t expected, std::size_t limit)
                 break;
             }
             const std::size_t grown = std::min(std::max<std::size_t>(used * 2, 1 << 16), limit + 1);
-            reserve_large(buffer, grown);
             buffer.resize(grown);
         }
         const ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);

@@ -1,6 +1,5 @@
 #include "editor/backend/textio/decode.hh"
 
-#include "editor/backend/platform/large_text.hh"
 #include "editor/backend/textio/whatwg/byte_sink.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 
@@ -21,7 +20,7 @@ Decoded decode_utf16(std::string_view bytes, bool little_endian)
     };
     Decoded out;
     out.lossy = n % 2 != 0;
-    platform::reserve_large(out.text, n + 1);
+    out.text.reserve(n + 1);
     whatwg::ByteSink sink(out.text);
     for (std::size_t i = 0; i < n; i += 2) {
         const std::uint16_t u = unit(i);
@@ -46,7 +45,7 @@ Decoded decode_utf16(std::string_view bytes, bool little_endian)
 Decoded decode_latin1(std::string_view bytes)
 {
     Decoded out;
-    platform::reserve_large(out.text, bytes.size() * 2);
+    out.text.reserve(bytes.size() * 2);
     whatwg::ByteSink sink(out.text);
     for (unsigned char b : bytes)
         sink.code_point(b);
@@ -58,7 +57,7 @@ Decoded decode_whatwg(const whatwg::Encoding& encoding, std::string_view bytes)
 {
     Decoded out;
     // Enough for a Western text; a larger one grows once.
-    platform::reserve_large(out.text, bytes.size() + bytes.size() / 2);
+    out.text.reserve(bytes.size() + bytes.size() / 2);
     out.lossy = whatwg::decode(encoding, bytes, out.text);
     return out;
 }

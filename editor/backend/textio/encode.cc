@@ -1,6 +1,5 @@
 #include "editor/backend/textio/encode.hh"
 
-#include "editor/backend/platform/large_text.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 #include "editor/backend/textio/whatwg/utf8.hh"
 
@@ -30,7 +29,7 @@ std::optional<std::size_t> encode_with(const Codec& codec, std::string_view text
     case Codec::Kind::Utf16Le:
     case Codec::Kind::Utf16Be:
         // Two bytes per byte of UTF-8 at worst (ASCII): reserved once instead of growing.
-        platform::reserve_large(out, out.size() + 2 * text.size());
+        out.reserve(out.size() + 2 * text.size());
         return whatwg::encode(codec.kind == Codec::Kind::Utf16Le ? whatwg::utf_16le() : whatwg::utf_16be(), text, out);
     case Codec::Kind::Latin1: return encode_latin1(text, out);
     case Codec::Kind::Other: break;

@@ -1,6 +1,5 @@
 #include "editor/backend/textio/line_breaks.hh"
 
-#include "editor/backend/platform/large_text.hh"
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -121,7 +120,7 @@ std::string apply_eol(std::string text, Eol eol)
     if (lfs == 0)
         return text;
     std::string out;
-    platform::reserve_large(out, text.size() + lfs);
+    out.reserve(text.size() + lfs);
     std::size_t from = 0;
     for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) {
         out.append(text, from, at - from);
