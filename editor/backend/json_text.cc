@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace uvak {
 
 namespace {
@@ -26,9 +30,9 @@ constexpr std::array<char, 256> escapes = [] {
 
 constexpr std::size_t spill_size = std::size_t(1) << 18;
 
-// The length of the prefix of [p, end) that stands as it is in a JSON string: eight bytes are tested at
+// The end of the prefix of [p, end) that stands as it is in a JSON string: eight bytes are tested at
 // once for a quote, a backslash or a control character, since a document is mostly such bytes.
-const char* plain_run(const char* p, const char* end)
+const char* plain_run_by_words(const char* p, const char* end)
 {
     constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
     auto below = [](std::uint64_t word, std::uint64_t limit) { return (word - ones * limit) & ~word & highs; };
@@ -43,6 +47,42 @@ const char* plain_run(const char* p, const char* end)
         ++p;
     return p;
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+// The same, 32 bytes a step.
+__attribute__((target("avx2"))) const char* plain_run_avx2(const char* p, const char* end)
+{
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    const __m256i last_control = _mm256_set1_epi8(0x1F);
+    while (end - p >= 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, last_control), bytes);
+        const __m256i stops = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(bytes, quote), _mm256_cmpeq_epi8(bytes, backslash)), control);
+        if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(stops)))
+            return p + __builtin_ctz(mask);
+        p += 32;
+    }
+    return plain_run_by_words(p, end);
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+
+const char* plain_run(const char* p, const char* end)
+{
+    return has_avx2 ? plain_run_avx2(p, end) : plain_run_by_words(p, end);
+}
+
+#else
+
+const char* plain_run(const char* p, const char* end)
+{
+    return plain_run_by_words(p, end);
+}
+
+#endif
 
 } // namespace
 

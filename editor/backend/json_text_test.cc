@@ -28,6 +28,23 @@ TEST(JsonText, WritesWhatTheJsonLibraryWrites)
         EXPECT_EQ(written(text), Json(text).dump()) << text.size();
 }
 
+TEST(JsonText, EscapesAndSplitsAtEveryPositionOfTheScanSteps)
+{
+    // The scan for what needs an escape reads 32 or 8 bytes at a time: each kind of byte at each
+    // position of a step must still be seen, and plain bytes next to it left alone.
+    for (const std::string_view special :
+        {"\"", "\\", "\n", "\x01", "\x1f", "\x7f", " ", "\xc3\xa9", "\xf0\x9f\x98\x80"}) {
+        for (std::size_t k = 0; k < 70; ++k) {
+            const std::string text = std::string(k, 'a') + std::string(special) + std::string(40, 'b');
+            EXPECT_EQ(written(text), Json(text).dump()) << k;
+            const Json request = {{"args", {{"text", text}}}};
+            auto split = split_line(request.dump(), 0);
+            ASSERT_TRUE(split.text) << k;
+            EXPECT_EQ(*split.text, text) << k;
+        }
+    }
+}
+
 TEST(JsonText, RecordKeepsTheTextInItsPlace)
 {
     Json record = Json::object();
