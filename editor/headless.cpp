@@ -21,6 +21,7 @@
 #include "editor/backend/app.hh"
 #include "editor/backend/instance_listener.hh"
 #include "editor/backend/json_text.hh"
+#include "editor/backend/platform/memory_reuse.hh"
 #include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
 
@@ -269,6 +270,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Request after request can carry a whole document: what one frees serves the next.
+    uvak::platform::keep_freed_memory();
     // Replies can be whole documents: a larger pipe lets them out in fewer turns.
     ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     Output out;
