@@ -2,6 +2,7 @@
 
 #include "editor/backend/platform/fd_io.hh"
 #include "editor/backend/platform/full_sync.hh"
+#include "editor/backend/platform/page_cache.hh"
 #include "editor/backend/platform/reserve_space.hh"
 #include "editor/backend/platform/unique_fd.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
@@ -253,8 +254,11 @@ std::optional<SysError> write_atomic(const std::string& path, std::string_view b
         if (S_ISDIR(target.st.st_mode))
             return SysError::message("c'est un dossier");
         // A file that cannot be opened for writing is not saved, even where a rename would work.
-        if (!platform::UniqueFd(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC)))
+        platform::UniqueFd old(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC));
+        if (!old)
             return last_error();
+        // Its content is about to be replaced: the memory caching it goes to the new content.
+        platform::forget_cached(old.get());
         if (target.st.st_nlink >= 2)
             return write_in_place(target.path, bytes, mode);
     }
