@@ -6,6 +6,10 @@
 #include <memory>
 #include <mutex>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "editor/backend/textio/whatwg/index_tables.hh"
 #include "editor/backend/textio/whatwg/utf8.hh"
 
@@ -98,16 +102,14 @@ const EncodeTable& encode_table(std::size_t table)
 
 } // namespace
 
-bool decode_single_byte(std::size_t table, std::string_view bytes, std::string& out)
+namespace {
+
+// The two passes of the decoder, each stepping over runs of ASCII 32 bytes at a time, which is most of
+// a Western text. The first answers how many bytes the output needs beyond one per byte, and counts
+// the errors.
+std::size_t extra_by_words(const DecodeTable& t, const unsigned char* p, std::size_t n, std::size_t& errors)
 {
-    // §9.1 single-byte decoder: an ASCII byte is its code point; any other byte is looked up
-    // in the encoding's index at pointer byte − 0x80, and a missing entry is an error.
-    // A first pass sizes the output exactly; the second writes it. Both step over runs of ASCII 32 bytes
-    // at a time, which is most of a Western text.
-    const DecodeTable& t = decode_table(table);
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t extra = 0, errors = 0, i = 0;
+    std::size_t extra = 0, i = 0;
     while (i < n) {
         if (i + ascii_block <= n && ascii_block_at(p + i)) {
             i += ascii_block;
@@ -119,11 +121,13 @@ bool decode_single_byte(std::size_t table, std::string_view bytes, std::string& 
             errors += t.error[p[i]];
         }
     }
-    const std::size_t length = n + extra;
-    const std::size_t start = out.size();
-    out.resize(start + length + 3); // room for the last 4-byte store
-    auto* dst = reinterpret_cast<unsigned char*>(out.data() + start);
-    for (i = 0; i < n;) {
+    return extra;
+}
+
+// The second writes the output at `dst`, which has room for three bytes more.
+void write_by_words(const DecodeTable& t, const unsigned char* p, std::size_t n, unsigned char* dst)
+{
+    for (std::size_t i = 0; i < n;) {
         if (i + ascii_block <= n && ascii_block_at(p + i)) {
             std::memcpy(dst, p + i, ascii_block);
             dst += ascii_block;
@@ -136,6 +140,94 @@ bool decode_single_byte(std::size_t table, std::string_view bytes, std::string& 
             dst += t.length[p[i]];
         }
     }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+// The same with AVX2, where the high bits of a step tell which of its bytes are not ASCII: only those
+// are looked up, and a step with a few of them is copied around them.
+__attribute__((target("avx2"))) unsigned high_bytes(const unsigned char* p)
+{
+    return unsigned(_mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+}
+
+__attribute__((target("avx2"))) std::size_t extra_avx2(
+    const DecodeTable& t, const unsigned char* p, std::size_t n, std::size_t& errors)
+{
+    std::size_t extra = 0, i = 0;
+    for (; i + ascii_block <= n; i += ascii_block)
+        for (unsigned mask = high_bytes(p + i); mask != 0; mask &= mask - 1) {
+            const unsigned char b = p[i + unsigned(__builtin_ctz(mask))];
+            extra += t.length[b] - 1u;
+            errors += t.error[b];
+        }
+    return extra + extra_by_words(t, p + i, n - i, errors);
+}
+
+// `dst` has room for 32 bytes more: a step is stored whole before the output moves on by its ASCII part.
+__attribute__((target("avx2"))) void write_avx2(
+    const DecodeTable& t, const unsigned char* p, std::size_t n, unsigned char* dst)
+{
+    std::size_t i = 0;
+    while (i + ascii_block <= n) {
+        const __m256i step = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const auto mask = unsigned(_mm256_movemask_epi8(step));
+        if (__builtin_popcount(mask) > 4) {
+            // Mostly letters above ASCII (Cyrillic, Greek): a lookup for every byte.
+            for (const std::size_t stop = i + ascii_block; i < stop; ++i) {
+                std::memcpy(dst, t.utf8[p[i]], 4);
+                dst += t.length[p[i]];
+            }
+            continue;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), step);
+        if (mask == 0) {
+            dst += ascii_block;
+            i += ascii_block;
+            continue;
+        }
+        const auto ascii = unsigned(__builtin_ctz(mask));
+        dst += ascii;
+        i += ascii;
+        std::memcpy(dst, t.utf8[p[i]], 4);
+        dst += t.length[p[i]];
+        ++i;
+    }
+    write_by_words(t, p + i, n - i, dst);
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+
+#else
+
+constexpr bool has_avx2 = false;
+std::size_t extra_avx2(const DecodeTable&, const unsigned char*, std::size_t, std::size_t&)
+{
+    return 0;
+}
+void write_avx2(const DecodeTable&, const unsigned char*, std::size_t, unsigned char*) {}
+
+#endif
+
+} // namespace
+
+bool decode_single_byte(std::size_t table, std::string_view bytes, std::string& out)
+{
+    // §9.1 single-byte decoder: an ASCII byte is its code point; any other byte is looked up
+    // in the encoding's index at pointer byte − 0x80, and a missing entry is an error.
+    // A first pass sizes the output exactly; the second writes it.
+    const DecodeTable& t = decode_table(table);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t errors = 0;
+    const std::size_t length = n + (has_avx2 ? extra_avx2(t, p, n, errors) : extra_by_words(t, p, n, errors));
+    const std::size_t start = out.size();
+    out.resize(start + length + ascii_block); // room for the last whole-step or 4-byte store
+    auto* dst = reinterpret_cast<unsigned char*>(out.data() + start);
+    if (has_avx2)
+        write_avx2(t, p, n, dst);
+    else
+        write_by_words(t, p, n, dst);
     out.resize(start + length);
     return errors != 0;
 }

@@ -94,11 +94,11 @@ TEST(SingleByte, EncodesOrStopsAtTheFirstUnmappable)
 
 TEST(SingleByte, UpperBytesAtEveryPositionOfTheWordLoop)
 {
-    // ASCII is copied eight bytes at a time: a letter, a hole or an unmappable character
+    // ASCII is copied eight or 32 bytes at a time: a letter, a hole or an unmappable character
     // anywhere must still be seen.
     const Encoding& cyrillic = *encoding_for_label("windows-1251");
     const Encoding& greek = *encoding_for_label("windows-1253");
-    for (std::size_t length : {1u, 8u, 9u, 17u, 24u}) {
+    for (std::size_t length : {1u, 8u, 9u, 17u, 24u, 32u, 33u, 64u, 71u}) {
         for (std::size_t k = 0; k < length; ++k) {
             std::string bytes(length, 'a');
             bytes[k] = '\xC0';
@@ -118,6 +118,28 @@ TEST(SingleByte, UpperBytesAtEveryPositionOfTheWordLoop)
             std::string written = "x";
             EXPECT_EQ(encode(cyrillic, unmappable, written), k);
             EXPECT_EQ(written, "x" + std::string(k, 'a'));
+        }
+    }
+}
+
+TEST(SingleByte, StepsWithFewOrManyLettersAboveAscii)
+{
+    // A 32-byte step is copied around a few letters and looked up byte by byte when it holds many: any
+    // number of them, anywhere, decodes as the letters one at a time.
+    const Encoding& western = *encoding_for_label("windows-1252");
+    for (std::size_t count = 0; count <= 32; ++count) {
+        for (std::size_t shift = 0; shift < 9; ++shift) {
+            std::string bytes(100, 'a');
+            std::string expected;
+            for (std::size_t k = 0; k < bytes.size(); ++k) {
+                const bool letter = k >= shift && k < shift + 3 * count && (k - shift) % 3 == 0;
+                if (letter)
+                    bytes[k] = '\xE9';
+                expected += letter ? "\u00E9" : "a";
+            }
+            std::string text = "x";
+            EXPECT_FALSE(decode(western, bytes, text));
+            EXPECT_EQ(text, "x" + expected) << count << " " << shift;
         }
     }
 }
