@@ -10,10 +10,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,10 +54,9 @@ private:
     std::mutex mutex_;
 };
 
-// Request lines from a descriptor, read into one buffer that grows to the longest line seen. A line
-// longer than the buffer (a whole document) makes it grow in place, without being copied, and the
-// buffer is kept: memory touched for the first time costs far more than reading into it, and large
-// requests come again (each save of a large file).
+// Request lines from a descriptor, read into one buffer that grows to the longest line seen and is
+// kept: memory touched for the first time costs far more than reading into it, and large requests come
+// again (each save of a large file).
 class LineReader {
 public:
     explicit LineReader(int fd) : fd_(fd)
@@ -68,32 +65,28 @@ public:
         ::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
     }
 
-    ~LineReader() { std::free(buffer_); }
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
-
     // The next line without its end, valid until the next call; nothing at end of input. A last line
     // without an end still counts.
     std::optional<std::string_view> next()
     {
         for (;;) {
-            const void* end = used_ > scanned_ ? std::memchr(buffer_ + scanned_, '\n', used_ - scanned_) : nullptr;
-            if (end != nullptr) {
-                const std::size_t at = std::size_t(static_cast<const char*>(end) - buffer_);
-                std::string_view line(buffer_ + start_, at - start_);
+            const auto* from = buffer_.data() + scanned_;
+            if (const auto* end = static_cast<const char*>(std::memchr(from, '\n', used_ - scanned_))) {
+                const std::size_t at = std::size_t(end - buffer_.data());
+                std::string_view line(buffer_.data() + start_, at - start_);
                 start_ = scanned_ = at + 1;
                 return line;
             }
             scanned_ = used_;
-            if (used_ == capacity_)
+            if (used_ == buffer_.size())
                 make_room();
-            const ssize_t n = ::read(fd_, buffer_ + used_, capacity_ - used_);
+            const ssize_t n = ::read(fd_, buffer_.data() + used_, buffer_.size() - used_);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
                 if (start_ == used_)
                     return std::nullopt;
-                std::string_view line(buffer_ + start_, used_ - start_);
+                std::string_view line(buffer_.data() + start_, used_ - start_);
                 start_ = scanned_ = used_;
                 return line;
             }
@@ -102,30 +95,24 @@ public:
     }
 
 private:
-    // Moves the line begun to the front, or doubles the buffer when that line fills it. A buffer this
-    // large is mapped on its own, so the system moves its pages instead of copying them.
+    // Moves the line begun to the front, or doubles the buffer when that line fills it.
     void make_room()
     {
         if (start_ > 0) {
-            std::memmove(buffer_, buffer_ + start_, used_ - start_);
+            std::memmove(buffer_.data(), buffer_.data() + start_, used_ - start_);
             used_ -= start_;
             scanned_ -= start_;
             start_ = 0;
             return;
         }
-        const std::size_t grown = capacity_ == 0 ? first_size : 2 * capacity_;
-        auto* bigger = static_cast<char*>(std::realloc(buffer_, grown));
-        if (bigger == nullptr)
-            throw std::bad_alloc();
-        buffer_ = bigger;
-        capacity_ = grown;
+        buffer_.resize(buffer_.empty() ? first_size : 2 * buffer_.size());
     }
 
     static constexpr std::size_t first_size = std::size_t(4) << 20;
 
     int fd_;
-    char* buffer_ = nullptr;
-    std::size_t capacity_ = 0, start_ = 0, scanned_ = 0, used_ = 0;
+    std::string buffer_;
+    std::size_t start_ = 0, scanned_ = 0, used_ = 0;
 };
 
 // Simulated windows: each is a label in creation order; events go to the output.

@@ -1,12 +1,10 @@
 #include "editor/backend/json_text.hh"
 
+#include "editor/backend/textio/whatwg/avx2.hh"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace uvak {
 
@@ -48,7 +46,7 @@ const char* plain_run_by_words(const char* p, const char* end)
     return p;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef UVAK_AVX2
 
 // The same, 32 bytes a step.
 __attribute__((target("avx2"))) const char* plain_run_avx2(const char* p, const char* end)
@@ -68,21 +66,16 @@ __attribute__((target("avx2"))) const char* plain_run_avx2(const char* p, const 
     return plain_run_by_words(p, end);
 }
 
-const bool has_avx2 = __builtin_cpu_supports("avx2");
+#endif
 
 const char* plain_run(const char* p, const char* end)
 {
-    return has_avx2 ? plain_run_avx2(p, end) : plain_run_by_words(p, end);
-}
-
-#else
-
-const char* plain_run(const char* p, const char* end)
-{
+#ifdef UVAK_AVX2
+    if (whatwg::has_avx2())
+        return plain_run_avx2(p, end);
+#endif
     return plain_run_by_words(p, end);
 }
-
-#endif
 
 } // namespace
 
@@ -379,7 +372,6 @@ SplitLine split_line(std::string_view line, std::size_t min_size)
     } else {
         // The rest of the request is still wanted, for its id.
         split.broken = true;
-        text = std::string();
         scan.skip_to(quote);
         if (!scan.skip_value())
             return SplitLine{std::string(line), std::nullopt, true};

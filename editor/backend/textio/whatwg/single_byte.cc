@@ -6,10 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
+#include "editor/backend/textio/whatwg/avx2.hh"
 #include "editor/backend/textio/whatwg/index_tables.hh"
 #include "editor/backend/textio/whatwg/utf8.hh"
 
@@ -100,10 +97,6 @@ const EncodeTable& encode_table(std::size_t table)
     return *tables[table];
 }
 
-} // namespace
-
-namespace {
-
 // The two passes of the decoder, each stepping over runs of ASCII 32 bytes at a time, which is most of
 // a Western text. The first answers how many bytes the output needs beyond one per byte, and counts
 // the errors.
@@ -142,7 +135,7 @@ void write_by_words(const DecodeTable& t, const unsigned char* p, std::size_t n,
     }
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef UVAK_AVX2
 
 // The same with AVX2, where the high bits of a step tell which of its bytes are not ASCII: only those
 // are looked up, and a step with a few of them is copied around them.
@@ -196,18 +189,25 @@ __attribute__((target("avx2"))) void write_avx2(
     write_by_words(t, p + i, n - i, dst);
 }
 
-const bool has_avx2 = __builtin_cpu_supports("avx2");
-
-#else
-
-constexpr bool has_avx2 = false;
-std::size_t extra_avx2(const DecodeTable&, const unsigned char*, std::size_t, std::size_t&)
-{
-    return 0;
-}
-void write_avx2(const DecodeTable&, const unsigned char*, std::size_t, unsigned char*) {}
-
 #endif
+
+std::size_t extra_bytes(const DecodeTable& t, const unsigned char* p, std::size_t n, std::size_t& errors)
+{
+#ifdef UVAK_AVX2
+    if (has_avx2())
+        return extra_avx2(t, p, n, errors);
+#endif
+    return extra_by_words(t, p, n, errors);
+}
+
+void write(const DecodeTable& t, const unsigned char* p, std::size_t n, unsigned char* dst)
+{
+#ifdef UVAK_AVX2
+    if (has_avx2())
+        return write_avx2(t, p, n, dst);
+#endif
+    write_by_words(t, p, n, dst);
+}
 
 } // namespace
 
@@ -220,14 +220,10 @@ bool decode_single_byte(std::size_t table, std::string_view bytes, std::string& 
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t errors = 0;
-    const std::size_t length = n + (has_avx2 ? extra_avx2(t, p, n, errors) : extra_by_words(t, p, n, errors));
+    const std::size_t length = n + extra_bytes(t, p, n, errors);
     const std::size_t start = out.size();
     out.resize(start + length + ascii_block); // room for the last whole-step or 4-byte store
-    auto* dst = reinterpret_cast<unsigned char*>(out.data() + start);
-    if (has_avx2)
-        write_avx2(t, p, n, dst);
-    else
-        write_by_words(t, p, n, dst);
+    write(t, p, n, reinterpret_cast<unsigned char*>(out.data() + start));
     out.resize(start + length);
     return errors != 0;
 }

@@ -1,10 +1,7 @@
 #include "editor/backend/textio/whatwg/utf8.hh"
 
+#include "editor/backend/textio/whatwg/avx2.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace uvak::whatwg {
 
@@ -90,7 +87,7 @@ std::size_t valid_utf8_prefix_scalar(const unsigned char* p, std::size_t i, std:
     return n;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef UVAK_AVX2
 
 // 32 bytes a step, by looking up each byte's high and low half and the next byte's high half in small
 // tables whose entries name the faults that pair of bytes can show, and by checking that the third and
@@ -171,12 +168,6 @@ __attribute__((target("avx2"))) std::size_t valid_steps(const unsigned char* p, 
 
 } // namespace avx2
 
-bool has_avx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 #endif
 
 } // namespace
@@ -186,7 +177,7 @@ std::size_t valid_utf8_prefix(std::string_view bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#ifdef UVAK_AVX2
     if (n >= 64 && has_avx2()) {
         i = avx2::valid_steps(p, n);
         // Every character that begins before `i` and ends before it is valid. The scalar check goes on
