@@ -85,6 +85,16 @@ std::variant<Slice, std::string> Chunks::pull(std::uint64_t handle, std::size_t 
     return slice;
 }
 
+bool Chunks::release(std::uint64_t handle)
+{
+    auto found = kept_.find(handle);
+    if (found == kept_.end())
+        return false;
+    kept_.erase(found);
+    finished_.insert(handle);
+    return true;
+}
+
 std::optional<std::string> Chunks::push(const std::string& id, std::size_t index, std::string_view data)
 {
     auto& [count, text] = pushed_[id];

@@ -58,6 +58,9 @@ public:
     // Slice `index` of the text under `handle`, each slice once; the text is forgotten when its last
     // slice is taken. Else the refusal's text.
     std::variant<Slice, std::string> pull(std::uint64_t handle, std::size_t index);
+    // Forgets the slices of `handle` not taken yet: the page stopped reading that text. False when
+    // nothing was kept under it.
+    bool release(std::uint64_t handle);
 
     // Appends slice `index` of the text pushed under `id`; the refusal's text when it is not the next one.
     std::optional<std::string> push(const std::string& id, std::size_t index, std::string_view data);

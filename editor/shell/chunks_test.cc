@@ -48,6 +48,17 @@ TEST(Chunks, AKeptTextIsPulledRawEachSliceOnce)
         "no text under the handle " + std::to_string(kept.handle + 100) + " for this window");
 }
 
+TEST(Chunks, AReleasedTextIsForgottenWithTheSlicesNotTaken)
+{
+    Chunks chunks;
+    auto kept = chunks.keep(std::string(64, 'a'), 16);
+    ASSERT_TRUE(std::holds_alternative<Slice>(chunks.pull(kept.handle, 0)));
+    EXPECT_TRUE(chunks.release(kept.handle));
+    EXPECT_EQ(std::get<std::string>(chunks.pull(kept.handle, 1)),
+        "the text under the handle " + std::to_string(kept.handle) + " was already taken");
+    EXPECT_FALSE(chunks.release(kept.handle));
+}
+
 TEST(Chunks, HandlesOfOtherWindowsAndOfAPreviousPageAreRefused)
 {
     Chunks mine;

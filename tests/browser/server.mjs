@@ -316,6 +316,11 @@ export async function startServer({ dist, headless, env, dirs }) {
         try {
           if (url.pathname === '/bridge/pull') reply = pull(Number(query.get('handle')), Number(query.get('index')));
           else if (url.pathname === '/bridge/push') reply = (push(query.get('id'), Number(query.get('index')), body), '');
+          else if (url.pathname === '/bridge/release') {
+            const handle = Number(query.get('handle'));
+            if (kept.delete(handle)) finished.add(handle);
+            reply = '';
+          }
           else reply = await bridge(body);
         } catch (refusal) {
           res.writeHead(409, { 'Content-Type': 'text/plain; charset=utf-8' });

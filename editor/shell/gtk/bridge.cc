@@ -212,6 +212,17 @@ void Bridge::on_message(Window& window, JSCValue* value, WebKitScriptMessageRepl
         pull(window, message.value("args", Json::object()), *pending);
         return;
     }
+    if (name == "bridge.release") {
+        const Json args = message.value("args", Json::object());
+        const Json& handle = args.is_object() ? args.value("handle", Json()) : Json();
+        if (!handle.is_number_unsigned()) {
+            answer(Reply::error("invalid args for command `bridge.release`: expected {\"handle\": N}"));
+            return;
+        }
+        window.chunks.release(handle.get<std::uint64_t>());
+        answer(Reply::success());
+        return;
+    }
     std::optional<std::string> pushed;
     if (auto named = message.find("text"); named != message.end()) {
         const Json& id = named->is_object() ? named->value("push", Json()) : Json();

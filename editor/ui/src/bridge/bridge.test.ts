@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { invoke, SLICE, slices } from './index';
+import { Text } from '@codemirror/state';
+import { LineCollector } from '../doc';
+import { cancelled, invoke, SLICE, slices } from './index';
 
 describe('bridge slices', () => {
   it('never split a surrogate pair and rebuild the text', () => {
@@ -28,6 +30,11 @@ describe('invoke over the test transport', () => {
         calls.push('pull');
         const part = kept.get(Number(query.get('handle')))?.[Number(query.get('index'))];
         return part === undefined ? answer('no text', false) : answer(part);
+      }
+      if (url.startsWith('/bridge/release')) {
+        calls.push('release');
+        kept.delete(Number(query.get('handle')));
+        return answer('');
       }
       if (url.startsWith('/bridge/push')) {
         calls.push('push');
@@ -75,5 +82,32 @@ describe('invoke over the test transport', () => {
     const { calls } = fakeBridge(() => ({ ok: null }));
     await expect(invoke('write_text', { text: 'a'.repeat(SLICE) + '\uD800' })).rejects.toMatch(/lone surrogate/);
     expect(calls).toEqual([]);
+  });
+
+  it('hands the slices of a large text out as they come and pushes a document text without joining it', async () => {
+    const big = 'Élise 😀\n'.repeat(500_000) + 'fin';
+    const { calls } = fakeBridge((cmd, args) => (cmd === 'read_text' ? { ok: { text: big } } : { ok: args.text === big }));
+    const lines = new LineCollector();
+    const progress: number[] = [];
+    const record = await invoke<{ text: string }>(
+      'read_text',
+      { path: '/x' },
+      { onSlice: (s) => lines.add(s), progress: (done, total) => progress.push(done / total) },
+    );
+    expect(record.text).toBe('');
+    const text = lines.finish();
+    expect(text.lines).toBe(500_001);
+    expect(text.eq(Text.of(big.split('\n')))).toBe(true);
+    expect(progress.at(-1)).toBe(1);
+    expect(progress.length).toBe(calls.filter((c) => c === 'pull').length);
+    await expect(invoke('write_text', { path: '/x', text })).resolves.toBe(true);
+  }, 30000);
+
+  it('stops pulling when told, drops the rest on the other side and rejects as cancelled', async () => {
+    const { calls } = fakeBridge(() => ({ ok: { text: 'x'.repeat(3 * SLICE) } }));
+    const stop = new AbortController();
+    const reading = invoke('read_text', { path: '/x' }, { signal: stop.signal, onSlice: () => stop.abort() });
+    await expect(reading).rejects.toEqual(cancelled);
+    expect(calls).toEqual(['read_text', 'pull', 'release']);
   });
 });

@@ -24,7 +24,27 @@ type Transport = {
   call(message: string): Promise<string>;
   pull(handle: number, index: number): Promise<string>;
   push(id: string, index: number, data: string): Promise<void>;
+  /** Forgets the slices of a kept text that were not pulled. */
+  release(handle: number): Promise<void>;
 };
+
+/** A text too large to hold as one string, read piece by piece (the editor's document is one). */
+export interface TextSource {
+  readonly length: number;
+  sliceString(from: number, to: number): string;
+}
+
+export interface CallOptions {
+  /** Told after each slice of a large text, pulled or pushed: slices done out of the total. */
+  progress?: (done: number, total: number) => void;
+  /** Stops a call whose reply text is still being pulled: the slices left are dropped on both sides. */
+  signal?: AbortSignal;
+  /** Takes each pulled slice of the reply's text as it comes, instead of one joined string. */
+  onSlice?: (slice: string) => void;
+}
+
+/** The rejection of a call stopped through its signal. */
+export const cancelled: TextError = { code: 'cancelled', message: 'Annulé.' };
 
 // Above this many characters a document's text travels in raw slices of this size, never in JSON.
 export const SLICE = 4 * 1024 * 1024;
@@ -68,6 +88,8 @@ function webkitTransport(): Transport | null {
     pull: (handle, index) =>
       handler.postMessage(JSON.stringify({ cmd: 'bridge.pull', args: { handle, index } })).then((r) => String(r), refused),
     push: (id, index, data) => handler.postMessage({ push: id, index, data }).then(() => undefined, refused),
+    release: (handle) =>
+      handler.postMessage(JSON.stringify({ cmd: 'bridge.release', args: { handle } })).then(() => undefined, refused),
   };
 }
 
@@ -90,6 +112,9 @@ function httpTransport(): Transport {
     },
     push: async (id, index, data) => {
       await send(`/bridge/push?id=${encodeURIComponent(id)}&index=${index}`, data, 'text/plain; charset=utf-8');
+    },
+    release: async (handle) => {
+      await send(`/bridge/release?handle=${handle}`, '', 'text/plain');
     },
   };
 }
@@ -117,18 +142,25 @@ if (typeof window !== 'undefined') {
   transport();
 }
 
-/** Slices of a string of about `size` characters, never splitting a surrogate pair. */
-export function slices(text: string, size = SLICE): string[] {
-  const out: string[] = [];
+/** Where the slices of a text of about `size` characters end, never splitting a surrogate pair. */
+function sliceEnds(text: string | TextSource, size: number): number[] {
+  const piece = (from: number, to: number) => (typeof text === 'string' ? text.slice(from, to) : text.sliceString(from, to));
+  const ends: number[] = [];
   let start = 0;
   while (start < text.length) {
     let end = Math.min(start + size, text.length);
-    const last = text.charCodeAt(end - 1);
+    const last = piece(end - 1, end).charCodeAt(0);
     if (end < text.length && last >= 0xd800 && last <= 0xdbff) end += end - 1 > start ? -1 : 1;
-    out.push(text.slice(start, end));
+    ends.push(end);
     start = end;
   }
-  return out;
+  return ends;
+}
+
+/** Slices of a string of about `size` characters, never splitting a surrogate pair. */
+export function slices(text: string, size = SLICE): string[] {
+  let start = 0;
+  return sliceEnds(text, size).map((end) => text.slice(start, (start = end)));
 }
 
 let nextId = 1;
@@ -140,51 +172,86 @@ const wellFormed = (text: string) => (text as string & { isWellFormed?(): boolea
 /** Gives the page's main thread a turn between slices: a large text never holds it for long. */
 const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-/** The reply to a message, its kept text pulled slice by slice and put back in place. */
-async function exchange(message: string): Promise<any> {
+/** The reply to a message, its kept text pulled slice by slice and put back in place (or handed out). */
+async function exchange(message: string, o: CallOptions = {}): Promise<any> {
   const link = transport();
   const reply = JSON.parse(await link.call(message));
   if (!reply || typeof reply !== 'object' || !reply.pull) return reply;
   const { handle, count } = reply.pull as { handle: number; count: number };
+  const whole = !('ok' in reply) && !('err' in reply);
+  const take = whole ? undefined : o.onSlice;
   const parts: string[] = [];
+  const stop = async () => {
+    await link.release(handle).catch(() => {});
+    throw cancelled;
+  };
+  // A stop does not wait for the slice on its way: that slice is dropped when it comes.
+  const stopped = o.signal && new Promise<never>((_, reject) => o.signal!.addEventListener('abort', () => reject(cancelled)));
+  stopped?.catch(() => {});
   for (let index = 0; index < count; index++) {
-    parts.push(await link.pull(handle, index));
+    if (o.signal?.aborted) return stop();
+    const pulling = link.pull(handle, index);
+    let slice: string;
+    try {
+      slice = await (stopped ? Promise.race([pulling, stopped]) : pulling);
+    } catch (error) {
+      if (!o.signal?.aborted) throw error;
+      pulling.catch(() => {});
+      return stop();
+    }
+    if (take) take(slice);
+    else parts.push(slice);
+    o.progress?.(index + 1, count);
     if (index + 1 < count) await yieldToPage();
   }
   const text = parts.join('');
   // Joining 50 MiB takes a while of its own: the caller's work on the text starts in a later task.
   if (count > 1) await yieldToPage();
   // Without a record, the pulled text was the whole reply.
-  if (!('ok' in reply) && !('err' in reply)) return JSON.parse(text);
+  if (whole) return JSON.parse(text);
   const record = 'ok' in reply ? reply.ok : reply.err;
-  record.text = text;
+  record.text = take ? '' : text;
   return reply;
 }
 
 /** How many times each command was called, for the tests' snapshot of a page. */
 export const calls = new Map<string, number>();
 
-/** Calls a backend command or a shell operation; rejects with the error value the other side sent. */
-export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+const loneSurrogate = 'malformed message: the text holds a lone surrogate';
+
+const isSource = (text: unknown): text is TextSource =>
+  !!text && typeof text === 'object' && typeof (text as TextSource).sliceString === 'function';
+
+/**
+ * Calls a backend command or a shell operation; rejects with the error value the other side sent. A
+ * `text` argument may be a string or a text source, which is never joined into one string.
+ */
+export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}, o: CallOptions = {}): Promise<T> {
   calls.set(cmd, (calls.get(cmd) ?? 0) + 1);
   let message: string;
   const text = args.text;
-  if (typeof text === 'string' && text.length > SLICE) {
-    // A lone surrogate has no UTF-8 form: it is refused here as JSON would refuse it, never replaced.
-    if (!wellFormed(text)) throw 'malformed message: the text holds a lone surrogate';
+  if ((typeof text === 'string' || isSource(text)) && text.length > SLICE) {
+    // A lone surrogate has no UTF-8 form: it is refused here as JSON would refuse it, never replaced. A
+    // document's text is checked slice by slice as it goes, never joined for the check.
+    if (typeof text === 'string' && !wellFormed(text)) throw loneSurrogate;
     const id = newId();
-    const parts = slices(text);
+    const ends = sliceEnds(text, SLICE);
     const link = transport();
-    for (let index = 0; index < parts.length; index++) {
-      await link.push(id, index, parts[index]);
-      if (index + 1 < parts.length) await yieldToPage();
+    let start = 0;
+    for (let index = 0; index < ends.length; index++) {
+      const part = typeof text === 'string' ? text.slice(start, ends[index]) : text.sliceString(start, ends[index]);
+      start = ends[index];
+      if (typeof text !== 'string' && !wellFormed(part)) throw loneSurrogate;
+      await link.push(id, index, part);
+      o.progress?.(index + 1, ends.length);
+      if (index + 1 < ends.length) await yieldToPage();
     }
     const { text: _, ...rest } = args;
-    message = JSON.stringify({ cmd, args: rest, text: { push: id, count: parts.length } });
+    message = JSON.stringify({ cmd, args: rest, text: { push: id, count: ends.length } });
   } else {
-    message = `{"cmd":${JSON.stringify(cmd)},"args":${JSON.stringify(args)}}`;
+    message = `{"cmd":${JSON.stringify(cmd)},"args":${JSON.stringify(isSource(text) ? { ...args, text: text.sliceString(0, text.length) } : args)}}`;
   }
-  const reply = await exchange(message);
+  const reply = await exchange(message, o);
   if (reply && typeof reply === 'object' && 'ok' in reply) return reply.ok as T;
   throw reply && typeof reply === 'object' && 'err' in reply ? reply.err : reply;
 }

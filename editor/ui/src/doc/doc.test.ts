@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { Text } from '@codemirror/state';
-import { computeModified, directory, displayName, joinPath, nextUntitled, saveKey } from './index';
+import { computeModified, directory, displayName, joinPath, LineCollector, nextUntitled, saveKey } from './index';
 
 describe('document values', () => {
   it.each([
@@ -56,5 +56,19 @@ describe('document values', () => {
     expect(nextUntitled([1, 2, 3])).toBe(4);
     expect(nextUntitled([1, 3])).toBe(2);
     expect(nextUntitled([2])).toBe(1);
+  });
+});
+
+describe('a text collected from slices', () => {
+  it.each(['', '\n', 'a', 'ab\n\ncd\n', '\nune\ndeux 😀\n\ntrois'])('%j cut at every place gives the same lines', (text) => {
+    for (let cut = 0; cut <= text.length; cut++)
+      for (let second = cut; second <= text.length; second++) {
+        const lines = new LineCollector();
+        for (const part of [text.slice(0, cut), text.slice(cut, second), text.slice(second)]) lines.add(part);
+        const longest = Math.max(...text.split('\n').map((l) => l.length));
+        expect(lines.longest).toBe(longest);
+        const collected = lines.finish();
+        expect(collected.eq(Text.of(text.split('\n')))).toBe(true);
+      }
   });
 });

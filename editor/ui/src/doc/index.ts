@@ -3,6 +3,8 @@ import type { EditorView } from '@codemirror/view';
 import type { Text } from '@codemirror/state';
 import type { Eol } from '../encoding';
 
+export { LineCollector } from './lines';
+
 export interface Stat {
   exists: boolean;
   mtime: number;

@@ -69,8 +69,9 @@ export const onActiveDoc =
     if (doc) return fn(ctx, doc, arg);
   };
 
-/** The window's own commands: moving between tabs and hiding a banner. */
+/** The window's own commands: moving between tabs, hiding a banner, stopping long work. */
 const ownRows: CommandRow[] = [
+  { id: 'work.cancel', run: (ctx) => void ctx.cancelWork() },
   { id: 'nextTab', run: (ctx) => cycle(ctx, 1) },
   { id: 'prevTab', run: (ctx) => cycle(ctx, -1) },
   {

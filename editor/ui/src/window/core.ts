@@ -12,7 +12,16 @@ import { windowCommands, type CommandTable } from './commands';
 import { DialogQueue, type DialogSpec } from './dialogs';
 import { newRecord, windowTitle, type CreateOptions, type Mutable } from './documents';
 import { createEditor, setIndent, setLanguage } from './editor';
-import type { AppInfo, DocChange, Feature, WindowContext } from './feature';
+import type { AppInfo, DocChange, Feature, WindowContext, Work } from './feature';
+
+/** Long work the status bar shows once it has run for this long. */
+const WORK_SHOWN_AFTER = 500;
+
+interface Running {
+  text: string;
+  shown: boolean;
+  cancel?: () => void;
+}
 
 const nextFrame = (fn: () => void) =>
   typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => fn()) : setTimeout(fn, 0);
@@ -38,6 +47,7 @@ export class WindowCore implements WindowContext {
   private statusToken = 0;
   private torn = false;
   private disposers: (() => void)[] = [];
+  private readonly works: Running[] = [];
 
   constructor(readonly features: readonly Feature[]) {
     this.commands = windowCommands(features);
@@ -172,7 +182,7 @@ export class WindowCore implements WindowContext {
 
   // ----- documents
 
-  createDoc(text: string, options: CreateOptions = {}): Doc {
+  createDoc(text: string | Text, options: CreateOptions = {}): Doc {
     const host = document.createElement('div');
     host.className = 'editor-host';
     host.hidden = true;
@@ -187,6 +197,7 @@ export class WindowCore implements WindowContext {
     doc.host = host;
     doc.view = createEditor({
       text,
+      wide: options.wide,
       parent: host,
       indent: record.indent,
       bindings: this.bindings,
@@ -286,6 +297,59 @@ export class WindowCore implements WindowContext {
       }
     }
     if (doc.id === this.activeId && (u.docChanged || u.selectionSet || u.focusChanged)) this.render();
+  }
+
+  // ----- long work
+
+  beginWork(cancel?: () => void): Work {
+    const work: Running = { text: '', shown: false, cancel };
+    this.works.push(work);
+    const timer = setTimeout(() => {
+      work.shown = true;
+      this.render();
+    }, WORK_SHOWN_AFTER);
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape' || this.dialogs.shown || this.latestWork((w) => !!w.cancel) !== work) return;
+      e.preventDefault();
+      e.stopPropagation();
+      this.cancelWork();
+    };
+    if (cancel && typeof document !== 'undefined') document.addEventListener('keydown', onKey, true);
+    return {
+      show: (text) => {
+        if (work.text === text) return;
+        work.text = text;
+        if (work.shown) this.render();
+      },
+      end: () => {
+        clearTimeout(timer);
+        if (cancel && typeof document !== 'undefined') document.removeEventListener('keydown', onKey, true);
+        const index = this.works.indexOf(work);
+        if (index >= 0) this.works.splice(index, 1);
+        if (work.shown) this.render();
+      },
+    };
+  }
+
+  private latestWork(test: (w: Running) => boolean): Running | undefined {
+    for (let i = this.works.length - 1; i >= 0; i--) if (test(this.works[i])) return this.works[i];
+    return undefined;
+  }
+
+  cancelWork(): boolean {
+    const work = this.latestWork((w) => !!w.cancel);
+    if (!work) return false;
+    const cancel = work.cancel!;
+    work.cancel = undefined;
+    cancel();
+    this.render();
+    return true;
+  }
+
+  /** The long work the status bar shows, the latest first; null when there is none to show yet. */
+  shownWork(): { text: string; cancellable: boolean } | null {
+    const work = this.latestWork((w) => w.shown && !!w.text);
+    return work ? { text: work.text, cancellable: !!work.cancel } : null;
   }
 
   // ----- title, status message, dialogs

@@ -1,4 +1,5 @@
 // A document's record as it is created, and the window's rules about documents.
+import type { Text } from '@codemirror/state';
 import type { Banner, Doc, Stat } from '../doc';
 import { directory, displayName, isDirty, nextUntitled, saveKey } from '../doc';
 import type { Eol } from '../encoding';
@@ -17,17 +18,26 @@ export interface CreateOptions {
   stat?: Stat | null;
   readonly?: boolean;
   banner?: Banner | null;
+  /** Whether the text has a line too long to show unwrapped, when the caller already knows. */
+  wide?: boolean;
 }
 
 export type Mutable<T> = { -readonly [K in keyof T]: T[K] };
 
 /** The record of a new document, without its editor: the fields the editor is created from. */
+/** The start of a text, enough for the guesses made when it opens: its first lines, at most 1 MiB. */
+function opening(text: string | Text): string {
+  if (typeof text === 'string') return text;
+  return text.sliceString(0, Math.min(text.line(Math.min(text.lines, 2000)).to, 1 << 20));
+}
+
 export function newRecord(
-  text: string,
+  whole: string | Text,
   o: CreateOptions,
   env: { prefs: Prefs; platform: string; docs: readonly Doc[]; id: number },
 ): Omit<Mutable<Doc>, 'view' | 'host' | 'saved'> {
-  const big = text.length > HIGHLIGHT_LIMIT;
+  const big = whole.length > HIGHLIGHT_LIMIT;
+  const text = opening(whole);
   let indent = { tabs: env.prefs.indentWithTabs, width: env.prefs.indentWidth };
   if (env.prefs.detectIndent) {
     const found = detectIndent(text);

@@ -1,6 +1,6 @@
 // One editor component per document: the component's standard editing, the window's key bindings, the
 // language and indentation slots, and each feature's own extension.
-import { Compartment, EditorState, Prec, type Extension } from '@codemirror/state';
+import { Compartment, EditorState, Prec, StateField, type Extension, type Text } from '@codemirror/state';
 import {
   EditorView,
   crosshairCursor,
@@ -28,8 +28,53 @@ export function indentFor(indent: { tabs: boolean; width: number }): Extension {
   return [EditorState.tabSize.of(size), indentUnit.of(indent.tabs ? '\t' : ' '.repeat(size))];
 }
 
+// A line longer than this wraps whatever the preference says. Unwrapped, such a line is millions of
+// pixels wide: the component draws only the part of it around the view, between placeholders sized by
+// an estimated character width, and past two million pixels it caps those placeholders, so that the
+// place shown for a position and the position a click finds part by thousands of characters.
+export const WRAP_FORCED = 100_000;
+
+// The component draws only the part of a long line around the view. When the caret moves to the edge
+// of a hidden part (Ctrl+Home, Ctrl+End) and a key comes before the line is drawn again, the browser
+// puts the character into the first shown text past that part, thousands of characters away from the
+// caret. A typed character always goes where the caret is.
+const typeAtCaret = EditorView.inputHandler.of((view, from, to, text) => {
+  const { ranges, main } = view.state.selection;
+  if (view.composing || ranges.length > 1 || !main.empty || from !== to || from === main.head) return false;
+  view.dispatch({
+    changes: { from: main.head, insert: text },
+    selection: { anchor: main.head + text.length },
+    userEvent: 'input.type',
+    scrollIntoView: true,
+  });
+  return true;
+});
+
+function hasWideLine(doc: Text, from: number, to: number): boolean {
+  if (doc.length <= WRAP_FORCED) return false;
+  for (const line of doc.iterLines(doc.lineAt(from).number, doc.lineAt(to).number + 1))
+    if (line.length > WRAP_FORCED) return true;
+  return false;
+}
+
+/** Whether the document holds a line too wide to show unwrapped; once true it stays so. */
+const wideLine = StateField.define<boolean>({
+  create: (state) => hasWideLine(state.doc, 0, state.doc.length),
+  update(wide, tr) {
+    if (wide || !tr.docChanged) return wide;
+    tr.changes.iterChangedRanges((_fromA, _toA, fromB, toB) => {
+      wide ||= hasWideLine(tr.newDoc, fromB, toB);
+    });
+    return wide;
+  },
+  provide: (field) =>
+    EditorView.contentAttributes.from(field, (wide): Record<string, string> => (wide ? { class: 'cm-lineWrapping' } : {})),
+});
+
 export interface EditorOptions {
-  text: string;
+  text: string | Text;
+  /** Whether the text has a line longer than `WRAP_FORCED`, when already known: saves a walk of every line. */
+  wide?: boolean;
   parent: HTMLElement;
   indent: { tabs: boolean; width: number };
   bindings: readonly KeyBinding[];
@@ -57,6 +102,8 @@ export function createEditor(o: EditorOptions): EditorView {
       keymap.of([...searchKeymap, ...historyKeymap, ...foldKeymap, ...defaultKeymap, indentWithTab]),
       slots.lang.of([]),
       slots.indent.of(indentFor(o.indent)),
+      o.wide === undefined ? wideLine : wideLine.init(() => o.wide!),
+      typeAtCaret,
       o.extensions,
       EditorView.updateListener.of(o.onUpdate),
       EditorView.contentAttributes.of({ spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off', 'aria-label': 'Texte' }),

@@ -1,11 +1,18 @@
 // What a feature brings to a window, and the narrow context through which it acts on the window.
-import type { Extension } from '@codemirror/state';
+import type { Extension, Text } from '@codemirror/state';
 import type { FunctionComponent } from 'preact';
 import type { Doc } from '../doc';
 import type { SpecFlags } from '../menu';
 import type { Prefs } from '../prefs';
 import type { DialogSpec } from './dialogs';
 import type { CreateOptions } from './documents';
+
+/** A piece of long work as the status bar shows it. */
+export interface Work {
+  /** The text to show, such as "Ouverture de « notes.txt » : 45 %". */
+  show(text: string): void;
+  end(): void;
+}
 
 export interface AppInfo {
   version: string;
@@ -42,7 +49,14 @@ export interface WindowContext {
   /** Redraws the window after a feature's own state changed. */
   render(): void;
 
-  createDoc(text: string, options?: CreateOptions): Doc;
+  createDoc(text: string | Text, options?: CreateOptions): Doc;
+  /**
+   * Long work on a whole document or file: once it has run for half a second the status bar shows the
+   * text it last gave, until it ends; with `cancel`, a button and Escape stop it.
+   */
+  beginWork(cancel?: () => void): Work;
+  /** Stops the latest long work that can be stopped; false when there is none. */
+  cancelWork(): boolean;
   activate(doc: Doc): void;
   /** Removes a document without asking; a window never stays empty unless `replace` is false. */
   removeDoc(doc: Doc, replace?: boolean): void;

@@ -26,6 +26,8 @@ describe('status bar texts', () => {
     ['a\n\t\t|x', 8, 'Ligne 2, colonne 17'],
     ['ab\tc|', 4, 'Ligne 1, colonne 6'],
     ['été|', 0, 'Ligne 1, colonne 4'],
+    ['x😀😀|', 4, 'Ligne 1, colonne 4'],
+    ['😀\t😀|é', 4, 'Ligne 1, colonne 6'],
   ])('position in %j with tab width %i', (text, width, expected) => expect(position(state(text), width)).toBe(expected));
 
   it('position without a document', () => expect(position(null, 4)).toBe('Ligne 1, colonne 1'));

@@ -6,11 +6,40 @@ export function position(state: EditorState | null, tabWidth: number): string {
   if (!state) return 'Ligne 1, colonne 1';
   const head = state.selection.main.head;
   const line = state.doc.lineAt(head);
-  const size = tabWidth || 4;
+  return `Ligne ${line.number}, colonne ${column(line.text, head - line.from, tabWidth || 4) + 1}`;
+}
+
+/**
+ * The visual column before `end` in a line, in characters (a surrogate pair is one). A line can be
+ * millions of characters long: it is walked a tab at a time, and the units between tabs are counted
+ * without building strings.
+ */
+export function column(text: string, end: number, size: number): number {
   let column = 0;
-  for (const ch of line.text.slice(0, head - line.from))
-    column = ch === '\t' ? (Math.floor(column / size) + 1) * size : column + 1;
-  return `Ligne ${line.number}, colonne ${column + 1}`;
+  let start = 0;
+  for (;;) {
+    const tab = text.indexOf('\t', start);
+    const stop = tab < 0 || tab >= end ? end : tab;
+    column += stop - start - pairs(text, start, stop);
+    if (stop === end) return column;
+    column = (Math.floor(column / size) + 1) * size;
+    start = tab + 1;
+  }
+}
+
+function pairs(text: string, from: number, to: number): number {
+  let n = 0;
+  for (let i = from; i < to - 1; i++) {
+    const c = text.charCodeAt(i);
+    if (c >= 0xd800 && c <= 0xdbff) {
+      const next = text.charCodeAt(i + 1);
+      if (next >= 0xdc00 && next <= 0xdfff) {
+        n++;
+        i++;
+      }
+    }
+  }
+  return n;
 }
 
 const count = new Intl.NumberFormat('fr-CA');

@@ -86,11 +86,23 @@ function StatusBar({ win }: { win: Win }) {
   const doc = win.active();
   const state = doc?.view.state ?? null;
   const selection = selectionSummary(state);
+  const work = win.shownWork();
   return (
     <div class="statusbar">
       <span class="pos">{position(state, doc?.indent.width ?? 4)}</span>
       {selection && <span>{selection}</span>}
-      <span class="spacer">{win.status ?? ''}</span>
+      {work ? (
+        <span class="spacer work" role="status">
+          {work.text}
+          {work.cancellable && (
+            <button class="cancel" title="Annuler (Échap)" onClick={() => win.press('work.cancel')}>
+              Annuler
+            </button>
+          )}
+        </span>
+      ) : (
+        <span class="spacer">{win.status ?? ''}</span>
+      )}
       {doc?.readonly && <span class="ro">Lecture seule</span>}
       {win.features
         .flatMap((f) => f.statusItems ?? [])

@@ -31,17 +31,40 @@ const onView = (command: (view: EditorView) => unknown) => onActiveDoc((_ctx, do
 /** The document's indentation width, or the preferred one when the document has none. */
 const widthOf = (ctx: WindowContext, doc: Doc) => doc.indent.width || ctx.prefs.indentWidth;
 
+/**
+ * A transformation of the "Transformer" submenu on a document. A span of millions of characters is
+ * transformed a block at a time, the status bar telling how far it has come, and lands in one step.
+ */
+async function transformDoc(ctx: WindowContext, doc: Doc, scope: text.Scope, transform: (s: string) => string): Promise<void> {
+  if (!text.largeSpan(doc.view.state, scope)) {
+    text.transformCommand(scope, transform)(doc.view);
+    return;
+  }
+  const work = ctx.beginWork();
+  work.show('Transformation…');
+  try {
+    const pause: text.Pause = (done) => {
+      work.show(`Transformation : ${Math.floor(done * 100)} %`);
+      return new Promise((resolve) => setTimeout(resolve, 0));
+    };
+    if (!(await text.transformLargeSpan(doc.view, scope, transform, pause)))
+      ctx.showStatus('Transformation abandonnée : le document a changé pendant le travail.');
+  } finally {
+    work.end();
+  }
+}
+
 /** A leading-whitespace conversion, after which the document indents the new way. */
 const reindent = (tabs: boolean, convert: (width: number) => (text: string) => string) =>
-  onActiveDoc((ctx, doc) => {
+  onActiveDoc(async (ctx, doc) => {
     const width = widthOf(ctx, doc);
-    text.transformCommand('lines', convert(width))(doc.view);
-    ctx.setIndent(doc, { tabs, width });
+    await transformDoc(ctx, doc, 'lines', convert(width));
+    if (ctx.docs.includes(doc)) ctx.setIndent(doc, { tabs, width });
   });
 
 const transformRow = (id: string, scope: text.Scope, transform: (s: string) => string): CommandRow => ({
   id,
-  run: onView(text.transformCommand(scope, transform)),
+  run: onActiveDoc((ctx, doc) => transformDoc(ctx, doc, scope, transform)),
 });
 
 export function editing(): Feature {

@@ -8,9 +8,9 @@ import { formatSize, tallyPieces } from './statistics';
 const count = new Intl.NumberFormat('fr-CA');
 
 /** The rows of the statistics of a document as it stands now. */
-export async function statisticsRows(doc: Doc): Promise<[string, string][]> {
+export async function statisticsRows(doc: Doc, counted?: (units: number) => void): Promise<[string, string][]> {
   const state = doc.view.state;
-  const tally = await tallyPieces(state.doc.iter());
+  const tally = await tallyPieces(state.doc.iter(), undefined, counted);
   const selected = state.selection.ranges.reduce((sum, r) => sum + r.to - r.from, 0);
   const rows: [string, string][] = [
     ['Lignes', count.format(state.doc.lines)],
@@ -25,7 +25,15 @@ export async function statisticsRows(doc: Doc): Promise<[string, string][]> {
 }
 
 export async function showStatistics(ctx: WindowContext, doc: Doc): Promise<void> {
-  const rows = await statisticsRows(doc);
+  const work = ctx.beginWork();
+  const total = doc.view.state.doc.length;
+  work.show('Statistiques…');
+  let rows: [string, string][];
+  try {
+    rows = await statisticsRows(doc, (units) => work.show(`Statistiques : ${Math.floor((units * 100) / total)} %`));
+  } finally {
+    work.end();
+  }
   await ctx.inform(
     'Statistiques du document',
     <table class="stats">

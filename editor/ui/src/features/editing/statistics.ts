@@ -71,15 +71,21 @@ export class Tally {
   }
 }
 
-/** Counts a text given as pieces, yielding to the window between batches of about `batch` characters. */
-export async function tallyPieces(pieces: Iterable<string>, batch = 1 << 20): Promise<Tally> {
+/**
+ * Counts a text given as pieces, yielding to the window between batches of about `batch` characters;
+ * `counted` hears how many characters are done after each batch.
+ */
+export async function tallyPieces(pieces: Iterable<string>, batch = 1 << 20, counted?: (units: number) => void): Promise<Tally> {
   const tally = new Tally();
   let since = 0;
+  let done = 0;
   for (const piece of pieces) {
     tally.add(piece);
     since += piece.length;
     if (since >= batch) {
+      done += since;
       since = 0;
+      counted?.(done);
       await new Promise((resolve) => setTimeout(resolve, 0));
     }
   }

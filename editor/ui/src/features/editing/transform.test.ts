@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { EditorSelection, EditorState, type StateCommand } from '@codemirror/state';
+import { EditorSelection, EditorState, Text, type StateCommand } from '@codemirror/state';
 import * as text from './transform';
 
 /** A document written with "|" for cursors and "<…>" for selections. */
@@ -90,5 +90,25 @@ describe('text transformations', () => {
       },
     });
     expect(state.doc.toString()).toBe('a\nb');
+  });
+});
+
+describe('a large span transformed a block at a time', () => {
+  // Lines enough for several blocks and several sorted runs; equal lines apart to show the sort stable.
+  const lines = Array.from({ length: 120_000 }, (_, i) => `\t${(i * 7919) % 1000} Élise ${i % 3 ? 'b' : 'B'} et Zoé  `);
+  const whole = lines.join('\n');
+  const doc = Text.of(lines);
+  it.each([
+    ['upper', text.upper],
+    ['trimTrailing', text.trimTrailing],
+    ['tabsToSpaces', text.tabsToSpaces(4)],
+    ['sortAsc', text.sortAsc],
+    ['sortDesc', text.sortDesc],
+  ])('%s gives what the whole string gives', async (_name, transform) => {
+    const done: number[] = [];
+    const result = await text.transformSpan(doc, 0, doc.length, transform, async (d) => void done.push(d));
+    expect(result.toString()).toBe(transform(whole));
+    expect(done.length).toBeGreaterThan(1);
+    expect(done.every((d, i) => d >= 0 && d <= 1 && (i === 0 || d >= done[i - 1]))).toBe(true);
   });
 });

@@ -1,5 +1,7 @@
 // The text transformations of the "Transformer" submenu: each one editing step on every selection range.
-import { EditorSelection, type EditorState, type SelectionRange, type StateCommand } from '@codemirror/state';
+import { EditorSelection, Text, type EditorState, type SelectionRange, type StateCommand } from '@codemirror/state';
+import type { EditorView } from '@codemirror/view';
+import { LineCollector } from '../../doc';
 
 /** "word": an empty range stands for the word at the cursor. "lines": whole lines, the whole text when empty. */
 export type Scope = 'word' | 'lines';
@@ -14,6 +16,12 @@ export const sortAsc = (text: string) => text.split('\n').sort(collator.compare)
 
 /** The ascending result reversed, so that equal lines end up reversed too. */
 export const sortDesc = (text: string) => text.split('\n').sort(collator.compare).reverse().join('\n');
+
+/** The sorts, by the lines they order: a large text is sorted without ever being one string. */
+export const lineSorts = new Map<(text: string) => string, (lines: string[], pause: Pause) => Promise<string[]>>([
+  [sortAsc, (lines, pause) => mergeSort(lines, pause)],
+  [sortDesc, async (lines, pause) => (await mergeSort(lines, pause)).reverse()],
+]);
 
 export const trimTrailing = (text: string) => text.replace(/[ \t]+$/gm, '');
 
@@ -93,4 +101,112 @@ export function transformCommand(scope: Scope, transform: (text: string) => stri
     );
     return true;
   };
+}
+
+/** Gives the window a turn; told how far the work has come, from 0 to 1. */
+export type Pause = (done: number) => Promise<void>;
+
+// Above this many characters a transformation works a block of lines at a time, between turns of the window.
+export const LARGE_SPAN = 4 * 1024 * 1024;
+const BLOCK = 1 << 20;
+
+/** A stable sort of many lines in runs, merged pass by pass, pausing between steps. */
+async function mergeSort(lines: string[], pause: Pause): Promise<string[]> {
+  const RUN = 1 << 15;
+  const passes = Math.max(1, Math.ceil(Math.log2(lines.length / RUN)) + 1);
+  let runs: string[][] = [];
+  for (let i = 0; i < lines.length; i += RUN) {
+    runs.push(lines.slice(i, i + RUN).sort(collator.compare));
+    await pause(i / lines.length / passes);
+  }
+  for (let pass = 1; runs.length > 1; pass++) {
+    const next: string[][] = [];
+    for (let r = 0; r < runs.length; r += 2) {
+      const a = runs[r];
+      const b = runs[r + 1];
+      if (!b) {
+        next.push(a);
+        continue;
+      }
+      const merged = new Array<string>(a.length + b.length);
+      let i = 0;
+      let j = 0;
+      let k = 0;
+      // Equal lines are taken from the left run first: the sort stays stable.
+      while (i < a.length && j < b.length) merged[k++] = collator.compare(b[j], a[i]) < 0 ? b[j++] : a[i++];
+      while (i < a.length) merged[k++] = a[i++];
+      while (j < b.length) merged[k++] = b[j++];
+      next.push(merged);
+      await pause((pass + r / runs.length) / passes);
+    }
+    runs = next;
+  }
+  return runs[0] ?? [];
+}
+
+/**
+ * The transformation of one large span of a document, built as a new text without ever holding the span
+ * as one string: blocks of whole lines for the transformations that work line by line, all lines at once
+ * for the sorts.
+ */
+export async function transformSpan(
+  doc: Text,
+  from: number,
+  to: number,
+  transform: (text: string) => string,
+  pause: Pause,
+): Promise<Text> {
+  const first = doc.lineAt(from);
+  const last = doc.lineAt(to);
+  const sort = lineSorts.get(transform);
+  const out = new LineCollector();
+  if (sort && from === first.from && to === last.to) {
+    const lines: string[] = [];
+    for (const line of doc.iterLines(first.number, last.number + 1)) {
+      lines.push(line);
+      if (lines.length % 100_000 === 0) await pause(0);
+    }
+    const sorted = await sort(lines, pause);
+    return Text.of(sorted.length ? sorted : ['']);
+  }
+  for (let at = from; at < to || at === from;) {
+    const end = Math.min(to, doc.lineAt(Math.min(to, at + BLOCK)).to);
+    out.add(transform(doc.sliceString(at, end)));
+    if (end >= to) break;
+    out.add('\n');
+    at = end + 1;
+    await pause((at - from) / (to - from));
+  }
+  return out.finish();
+}
+
+/** The one span of more than `LARGE_SPAN` characters the selection stands for, or null. */
+export function largeSpan(state: EditorState, scope: Scope): { from: number; to: number; range: SelectionRange } | null {
+  if (state.selection.ranges.length !== 1) return null;
+  const range = state.selection.main;
+  const found = span(state, range, scope);
+  return found && found.to - found.from > LARGE_SPAN ? { ...found, range } : null;
+}
+
+/**
+ * `transformCommand` for one large span, between turns of the window; the selection ends as that
+ * command leaves it. False, with nothing changed, when the document changed meanwhile.
+ */
+export async function transformLargeSpan(
+  view: EditorView,
+  scope: Scope,
+  transform: (text: string) => string,
+  pause: Pause,
+): Promise<boolean> {
+  const state = view.state;
+  const found = largeSpan(state, scope);
+  if (!found) return false;
+  const { from, to, range } = found;
+  const insert = await transformSpan(state.doc, from, to, transform, pause);
+  if (view.state.doc !== state.doc) return false;
+  const selection = range.empty
+    ? EditorSelection.cursor(from + Math.min(range.head - from, insert.length))
+    : EditorSelection.range(from, from + insert.length);
+  view.dispatch({ changes: { from, to, insert }, selection, scrollIntoView: true, userEvent: 'input' });
+  return true;
 }

@@ -1,20 +1,21 @@
 // Reading an open document's file again, with its encoding detected anew, kept or chosen.
 import { isolateHistory } from '@codemirror/commands';
-import { invoke } from '../../bridge';
+import type { Text } from '@codemirror/state';
+import { cancelled } from '../../bridge';
 import { displayName, type Doc } from '../../doc';
 import { encodingLabel } from '../../encoding';
 import { normalizeError, type WindowContext } from '../../window';
-import type { Opened } from '../files';
+import { readFile, type ReadFile } from '../files';
 
 /** The whole text replaced in one undoable change, the cursor on the same line and column where they still exist. */
-function replaceText(doc: Doc, text: string): void {
+function replaceText(doc: Doc, text: string | Text): void {
   const view = doc.view;
   const before = view.state;
   const head = before.selection.main.head;
   const line = before.doc.lineAt(head);
   const top = view.scrollDOM.scrollTop;
   const changes = { from: 0, to: before.doc.length, insert: text };
-  const after = before.update({ changes }).state.doc;
+  const after = typeof text === 'string' ? before.update({ changes }).state.doc : text;
   const target = after.line(Math.min(line.number, after.lines));
   view.dispatch({
     changes,
@@ -42,16 +43,18 @@ export async function reload(ctx: WindowContext, doc: Doc, encoding: string | nu
   }
   const chosen = encoding ?? (doc.encodingForced ? doc.encoding : null);
   const path = doc.path;
-  let opened: Opened;
+  let read: ReadFile;
   try {
-    opened = await invoke<Opened>('read_text', { path, encoding: chosen, force: true });
+    read = await readFile(ctx, path, { encoding: chosen, force: true }, 'Relecture');
   } catch (failure) {
-    await ctx.inform('Rechargement impossible', normalizeError(failure).message);
+    const error = normalizeError(failure);
+    if (error.code !== cancelled.code) await ctx.inform('Rechargement impossible', error.message);
     return;
   }
+  const { opened } = read;
   // Closed or saved elsewhere meanwhile: the answer belongs to a document that no longer stands there.
   if (!ctx.docs.includes(doc) || doc.path !== path) return;
-  replaceText(doc, opened.text);
+  replaceText(doc, read.text);
   const label = encodingLabel(opened.encoding, opened.bom);
   ctx.update(doc, {
     encoding: opened.encoding,

@@ -7,7 +7,7 @@ import { Opener } from './open';
 import { Recent } from './recent';
 import { Saver } from './save';
 
-export type { Opened } from './open';
+export { readFile, type Opened, type ReadFile } from './open';
 
 async function openInWriter(ctx: WindowContext, saver: Saver, doc: Doc): Promise<void> {
   if (!doc.path || isDirty(doc)) {

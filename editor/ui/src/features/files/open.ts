@@ -1,9 +1,10 @@
 // Opening documents: by path (command line, drop, recent files, other instances) and through the dialog.
-import { invoke, shell, type TextError } from '../../bridge';
-import { directory, type Banner, type Doc, type Stat } from '../../doc';
+import type { Text } from '@codemirror/state';
+import { cancelled, invoke, shell, type TextError } from '../../bridge';
+import { directory, LineCollector, type Banner, type Doc, type Stat } from '../../doc';
 import { encodingLabel, eolShort, type Eol } from '../../encoding';
 import { fileName } from '../../lang';
-import { isPristine, normalizeError, type WindowContext } from '../../window';
+import { isPristine, normalizeError, WRAP_FORCED, type WindowContext } from '../../window';
 import type { Recent } from './recent';
 
 export interface Opened {
@@ -17,6 +18,52 @@ export interface Opened {
   readonly: boolean;
   /** Full path of the copy of the text a save cut short left beside the file, when there is one. */
   recovery?: string;
+}
+
+/** A file read for a document: its record, and its text built line by line as it arrived. */
+export interface ReadFile {
+  opened: Opened;
+  text: string | Text;
+  /** Whether a line is too long to show unwrapped, when the text came in slices. */
+  wide?: boolean;
+}
+
+/**
+ * Reads a file's text for a document, slice by slice: the status bar shows how far it has come once
+ * that takes a while, and Escape or its button stops it, rejecting with the `cancelled` error and
+ * leaving nothing behind on either side.
+ */
+export async function readFile(
+  ctx: WindowContext,
+  path: string,
+  args: { encoding: string | null; force: boolean },
+  verb = 'Ouverture',
+): Promise<ReadFile> {
+  const name = fileName(path);
+  const stop = new AbortController();
+  const work = ctx.beginWork(() => stop.abort());
+  work.show(`${verb} de « ${name} »…`);
+  const lines = new LineCollector();
+  let sliced = false;
+  try {
+    const opened = await invoke<Opened>(
+      'read_text',
+      { path, ...args },
+      {
+        signal: stop.signal,
+        onSlice: (slice) => {
+          sliced = true;
+          lines.add(slice);
+        },
+        progress: (done, total) => work.show(`${verb} de « ${name} » : ${Math.floor((done * 100) / total)} %`),
+      },
+    );
+    if (stop.signal.aborted) throw cancelled;
+    if (!sliced) return { opened, text: opened.text };
+    return { opened, text: lines.finish(), wide: lines.longest > WRAP_FORCED };
+  } finally {
+    work.end();
+  }
 }
 
 const textFilters = [
@@ -92,23 +139,22 @@ export class Opener {
       ctx.activate(open);
       return;
     }
-    let opened: Opened;
-    // A large file takes a moment to arrive: the window says what it is doing meanwhile.
-    let announced = false;
-    const announce = setTimeout(() => {
-      announced = true;
-      ctx.showStatus(`Ouverture de « ${fileName(path)} »…`);
-    }, 150);
+    let read: ReadFile;
     try {
-      opened = await invoke<Opened>('read_text', { path, encoding: null, force: !!o.force });
+      read = await readFile(ctx, path, { encoding: null, force: !!o.force });
     } catch (failure) {
       return this.failed(ctx, path, normalizeError(failure), o);
-    } finally {
-      clearTimeout(announce);
-      if (announced) ctx.showStatus('');
     }
+    // Opened meanwhile by another road (a second launch, a drop): one tab per file.
+    const other = ctx.docs.find((d) => d.path === path);
+    if (other) {
+      ctx.activate(other);
+      return;
+    }
+    const { opened } = read;
     const previous = ctx.active();
-    const doc = ctx.createDoc(opened.text, {
+    const doc = ctx.createDoc(read.text, {
+      wide: read.wide,
       path,
       encoding: opened.encoding,
       bom: opened.bom,
@@ -122,6 +168,10 @@ export class Opener {
   }
 
   private async failed(ctx: WindowContext, path: string, error: TextError, o: OpenOptions): Promise<void> {
+    if (error.code === cancelled.code) {
+      ctx.showStatus(`Ouverture de « ${fileName(path)} » annulée`);
+      return;
+    }
     if (error.code === 'large') {
       const answer = await ctx.ask({
         title: 'Fichier volumineux',

@@ -40,15 +40,25 @@ export class Saver {
     for (;;) {
       const text = doc.view.state.doc;
       let stat: Stat;
+      const name = fileName(path);
+      const work = ctx.beginWork();
+      work.show(`Enregistrement de « ${name} »…`);
       try {
-        stat = await invoke<Stat>('write_text', {
-          path,
-          text: text.toString(),
-          encoding: doc.encoding,
-          bom: doc.bom,
-          eol: doc.eol,
-        });
+        // The document's text goes as it is held, slice by slice: never joined into one string.
+        stat = await invoke<Stat>(
+          'write_text',
+          { path, text, encoding: doc.encoding, bom: doc.bom, eol: doc.eol },
+          {
+            progress: (done, total) =>
+              work.show(
+                done < total
+                  ? `Enregistrement de « ${name} » : ${Math.floor((done * 100) / total)} %`
+                  : `Enregistrement de « ${name} »…`,
+              ),
+          },
+        );
       } catch (failure) {
+        work.end();
         const error = normalizeError(failure);
         if (error.code === 'unmappable') {
           const answer = await ctx.ask({
@@ -73,6 +83,7 @@ export class Saver {
         });
         return answer === 'as' ? this.save(ctx, doc, true) : false;
       }
+      work.end();
       if (!ctx.docs.includes(doc)) return true;
       const moved = path !== doc.path;
       ctx.update(doc, {

@@ -1,0 +1,121 @@
+// Files that are hard to open, in a real window: a minified file of one line far wider than any layout
+// can hold, typed into at both ends with wrapping off and saved exactly; then a large file whose open is
+// stopped with Escape halfway, leaving no tab and no kept text behind.
+//   node opening_test.mjs UVAKTEXT OUTPUT_DIR
+import { execFileSync } from 'node:child_process';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {
+  makeHome,
+  pageSession,
+  runToEnd,
+  startAutomated,
+  startXvfb,
+  suiteArguments,
+  tearDown,
+  tempRoot,
+  waitFor,
+} from './harness.mjs';
+
+const { uvaktext, outDir } = suiteArguments(import.meta.filename);
+
+// About 2.4 million characters: some twenty million pixels wide in any monospace font.
+const line = '{"clé":"valeur","n":[1,2,3],"vrai":true},'.repeat(60000);
+
+const root = tempRoot();
+const xvfb = await startXvfb();
+const xdotool = (...args) =>
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } })
+    .toString()
+    .trim();
+const home = makeHome(root, 'main', xvfb.display);
+fs.mkdirSync(home.userDir, { recursive: true });
+fs.writeFileSync(path.join(home.userDir, 'preferences.json'), '{"wrap": false}');
+const file = path.join(home.home, 'min.json');
+fs.writeFileSync(file, line);
+
+const { editor, driver } = await startAutomated(uvaktext, home, [file]);
+let failed = 0;
+async function test(name, body) {
+  try {
+    await body();
+    console.log(`ok   ${name}`);
+  } catch (error) {
+    failed++;
+    console.error(`FAIL ${name}\n`, error);
+  }
+}
+
+try {
+  const session = await pageSession(driver);
+  const wid = await waitFor(
+    'the window',
+    async () => xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0] || null,
+    15000,
+  );
+  const status = () => session.exec(`return document.querySelector('.statusbar .spacer').textContent;`);
+
+  await test(`one line of ${line.length} characters, wrapping off: keys land where the caret is, saved exactly`, async () => {
+    await waitFor('the file', async () => xdotool('getwindowname', wid) === `min.json (${home.home}) — UvakText`, 60000, 250);
+    const column = () => session.exec(`return document.querySelector('.statusbar .pos').textContent;`);
+    const length = () => session.exec('return window.__uvak.editor().state.doc.length;');
+    xdotool('windowfocus', '--sync', wid);
+    xdotool('mousemove', '--window', wid, '400', '200', 'click', '1');
+    xdotool('key', 'ctrl+End');
+    await waitFor('the caret at the end', async () => (await column()) === `Ligne 1, colonne ${line.length + 1}`, 20000);
+    xdotool('type', '--delay', '30', 'fin');
+    await waitFor('three keys typed', async () => (await length()) === line.length + 3, 20000);
+    assert.equal(await column(), `Ligne 1, colonne ${line.length + 4}`);
+    const end = await session.exec('const d = window.__uvak.editor().state.doc; return d.sliceString(d.length - 9);');
+    assert.equal(end, 'true},fin', 'the keys typed at the end are at the end');
+    xdotool('key', 'ctrl+Home');
+    await waitFor('the caret at the start', async () => (await column()) === 'Ligne 1, colonne 1', 20000);
+    xdotool('type', '--delay', '30', 'x');
+    await waitFor('a key typed at the start', async () => (await length()) === line.length + 4, 20000);
+    const start = await session.exec('return window.__uvak.editor().state.doc.sliceString(0, 3);');
+    assert.equal(start, 'x{"', 'the key typed at the start is at the start');
+    xdotool('key', 'ctrl+s');
+    const saved = Buffer.from(`x${line}fin`);
+    await waitFor('the saved file', async () => fs.readFileSync(file).equals(saved), 60000, 250);
+    const shot = path.join(outDir, 'long-line.png');
+    execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
+  });
+
+  await test('an open stopped with Escape halfway leaves no tab and no kept text', async () => {
+    const big = path.join(home.home, 'gros.log');
+    fs.writeFileSync(big, 'ligne de journal, assez longue pour remplir les tranches\n'.repeat(400000));
+    // The page's pulls wait here until the test lets them go, one by one: the open stands still halfway.
+    await session.exec(`
+      const handler = window.webkit.messageHandlers.uvak;
+      const post = handler.postMessage.bind(handler);
+      window.__held = [];
+      window.__handles = [];
+      handler.postMessage = (message) => {
+        if (typeof message !== 'string' || !message.includes('"bridge.pull"')) return post(message);
+        window.__handles.push(JSON.parse(message).args.handle);
+        return new Promise((resolve) => window.__held.push(() => resolve(post(message))));
+      };`);
+    const handed = await runToEnd(uvaktext, [big], home.env);
+    assert.equal(handed.status, 0, handed.stderr);
+    const release = () => session.exec('const next = window.__held.shift(); if (next) next(); return !!next;');
+    await waitFor('the first slice asked for', async () => (await session.exec('return window.__held.length;')) === 1, 20000);
+    await release();
+    await waitFor('the progress shown', async () => /^Ouverture de « gros\.log » : \d+ %Annuler$/.test(await status()), 20000);
+    const shot = path.join(outDir, 'open-progress.png');
+    execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
+    xdotool('windowfocus', '--sync', wid);
+    xdotool('key', 'Escape');
+    await waitFor('the open stopped', async () => (await status()) === 'Ouverture de « gros.log » annulée', 20000);
+    while (await release());
+    await session.exec('delete window.webkit.messageHandlers.uvak.postMessage;');
+    const docs = await session.exec('return window.__uvak.snapshot().docs.map((d) => d.path);');
+    assert.deepEqual(docs, [file]);
+    const handle = await session.exec('return window.__handles[0];');
+    const again = await session.invoke('bridge.pull', { handle, index: 3 }).catch((e) => e);
+    assert.deepEqual(again, { rejected: `Error: the text under the handle ${handle} was already taken` });
+  });
+} finally {
+  await tearDown({ driver, editor, xvfb, root });
+}
+process.exit(failed ? 1 : 0);
