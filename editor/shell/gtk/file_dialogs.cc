@@ -60,8 +60,15 @@ void show(Window& window, const FileDialog& options, bool save, ReplyFn reply)
         gtk_file_chooser_set_current_folder(chooser, textio::path_bytes(*options.directory).c_str());
     if (save) {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        if (options.name)
-            gtk_file_chooser_set_current_name(chooser, options.name->c_str());
+        if (options.name) {
+            // A proposed name is typed-in text for GTK, which cannot hold bytes that are not UTF-8: such a
+            // name is proposed by selecting the file itself.
+            const std::string name = textio::path_bytes(*options.name);
+            if (name != *options.name && options.directory)
+                gtk_file_chooser_set_filename(chooser, (textio::path_bytes(*options.directory) + "/" + name).c_str());
+            else
+                gtk_file_chooser_set_current_name(chooser, options.name->c_str());
+        }
     } else {
         gtk_file_chooser_set_select_multiple(chooser, options.multiple);
     }
