@@ -36,7 +36,7 @@ Reply file_failure(const std::string& text)
 
 Reply read_text(const Args& a)
 {
-    auto opened = textio::read_file(a.string(0), a.opt_string(1), a.opt_boolean(2).value_or(false));
+    auto opened = textio::read_file(a.path(0), a.opt_string(1), a.opt_boolean(2).value_or(false));
     if (!opened)
         return text_error(opened.error());
     // The text stays the string it was decoded into, beside the record: it may be hundreds of megabytes.
@@ -48,7 +48,7 @@ Reply write_text(const Args& a)
 {
     std::string detail;
     auto eol = textio::eol_from_json(nlohmann::json(a.any(4)), detail);
-    auto written = textio::write_file(a.string(0), a.string(1), a.string(2), a.boolean(3), *eol);
+    auto written = textio::write_file(a.path(0), a.string(1), a.string(2), a.boolean(3), *eol);
     if (!written)
         return text_error(written.error());
     return Reply::success(written.value());
@@ -57,8 +57,8 @@ Reply write_text(const Args& a)
 Reply stat_files(const Args& a)
 {
     Json stats = Json::array();
-    for (const auto& path : a.strings(0))
-        stats.push_back(textio::stat(path));
+    for (const auto& path : a.paths(0))
+        stats.push_back(textio::stat(path.bytes));
     return Reply::success(std::move(stats));
 }
 
@@ -67,12 +67,11 @@ Reply stat_files(const Args& a)
 std::vector<Entry> command_table()
 {
     return {
-        {"read_text", {string_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")},
+        {"read_text", {path_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")},
             [](const Args& a, const Context&) { return read_text(a); }, RunMode::Worker, file_failure},
-        {"write_text",
-            {string_arg("path"), string_arg("text"), string_arg("encoding"), bool_arg("bom"), eol_arg("eol")},
+        {"write_text", {path_arg("path"), string_arg("text"), string_arg("encoding"), bool_arg("bom"), eol_arg("eol")},
             [](const Args& a, const Context&) { return write_text(a); }, RunMode::Worker, file_failure},
-        {"stat_files", {strings_arg("paths")}, [](const Args& a, const Context&) { return stat_files(a); }},
+        {"stat_files", {paths_arg("paths")}, [](const Args& a, const Context&) { return stat_files(a); }},
         {"app_info", {}, [](const Args&, const Context&) { return app_info(); }},
         {"new_window", {strings_arg("files")},
             [](const Args& a, const Context& c) { return new_window(*c.app, a.strings(0)); }, RunMode::Task},
@@ -98,9 +97,9 @@ std::vector<Entry> command_table()
                     emit_all(*c.app, "recent", recent.list);
                 return Reply::success(std::move(recent.list));
             }},
-        {"open_in_writer", {string_arg("path")},
+        {"open_in_writer", {path_arg("path")},
             [](const Args& a, const Context&) {
-                auto failure = office::open_in_writer(a.string(0));
+                auto failure = office::open_in_writer(a.path(0).bytes);
                 return failure ? Reply::error(*failure) : Reply::success();
             }},
         {"uvakcorrect_status", {},

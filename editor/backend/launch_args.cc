@@ -1,22 +1,12 @@
 #include "editor/backend/launch_args.hh"
 
-#include "editor/backend/textio/whatwg/utf8.hh"
+#include "editor/backend/textio/path_text.hh"
 
 namespace uvak {
 
 namespace {
 
 constexpr std::string_view url_prefix = "file://";
-
-std::string valid_utf8(std::string_view bytes)
-{
-    std::string out;
-    {
-        whatwg::ByteSink sink(out);
-        whatwg::decode_utf8(bytes, sink);
-    }
-    return out;
-}
 
 int hex_value(char c)
 {
@@ -31,15 +21,15 @@ int hex_value(char c)
 
 std::string absolute_path(const std::string& arg, const std::filesystem::path& cwd)
 {
-    std::string text = arg.starts_with(url_prefix) ? file_url_path(arg) : arg;
-    std::filesystem::path path(text);
-    if (!text.starts_with('/'))
+    std::string bytes = arg.starts_with(url_prefix) ? file_url_bytes(arg) : arg;
+    std::filesystem::path path(bytes);
+    if (!bytes.starts_with('/'))
         path = cwd / path;
     std::error_code error;
     auto canonical = std::filesystem::canonical(path, error);
     if (!error)
         path = canonical;
-    return valid_utf8(path.string());
+    return textio::path_text(path.string());
 }
 
 } // namespace
@@ -52,7 +42,7 @@ bool asks_version(const std::vector<std::string>& args)
     return false;
 }
 
-std::string file_url_path(const std::string& url)
+std::string file_url_bytes(const std::string& url)
 {
     std::string_view rest(url);
     rest.remove_prefix(std::min(rest.size(), url_prefix.size()));
@@ -68,7 +58,7 @@ std::string file_url_path(const std::string& url)
             bytes += rest[i];
         }
     }
-    return valid_utf8(bytes);
+    return bytes;
 }
 
 instance::Launch launch_from_args(const std::vector<std::string>& args, const std::filesystem::path& cwd)

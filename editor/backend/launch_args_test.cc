@@ -21,6 +21,7 @@ protected:
         fs::create_directories(root_ / "real");
         std::ofstream(root_ / "real" / "a.txt") << "a";
         std::ofstream(root_ / "real" / "-n") << "n";
+        std::ofstream(root_ / "real" / "caf\xe9.txt") << "latin";
         fs::create_directory_symlink(root_ / "real", root_ / "link");
         cwd_ = root_ / "link";
     }
@@ -58,9 +59,14 @@ TEST_F(LaunchArgs, CommandLines)
         {{"file://" + cwd + "/a.txt"}, {real("a.txt")}, false},
         {{"file:///nowhere/%C3%A9t%C3%A9"}, {"/nowhere/\u00e9t\u00e9"}, false},
         {{"file:///nowhere/%zz%4"}, {"/nowhere/%zz%4"}, false},
-        {{"file:///nowhere/%FFx"}, {"/nowhere/\uFFFDx"}, false},
         {{"file://nowhere"}, {cwd + "/nowhere"}, false},
-        {{"caf\xe9.txt"}, {cwd + "/caf\uFFFD.txt"}, false},
+        // Bytes that are not UTF-8 keep their identity as the escapes of the path's text form, whether
+        // given as they are or percent-encoded, and so the name still finds the real file.
+        {{"file:///nowhere/%FFx"}, {"/nowhere/\uF7FFx"}, false},
+        {{"missing\xe9.txt"}, {cwd + "/missing\uF7E9.txt"}, false},
+        {{"caf\xe9.txt"}, {real("caf\uF7E9.txt")}, false},
+        {{"file://" + cwd + "/caf%E9.txt"}, {real("caf\uF7E9.txt")}, false},
+        {{"--", "caf\xe9.txt", "-n"}, {real("caf\uF7E9.txt"), real("-n")}, false},
     };
     for (const auto& c : cases) {
         auto launch = launch_from_args(c.args, cwd_);

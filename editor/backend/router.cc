@@ -41,6 +41,16 @@ ArgSpec string_arg(std::string_view key)
     return {key, false, [](const Json& v) { return expect(v, v.is_string(), "a string"); }};
 }
 
+ArgSpec path_arg(std::string_view key)
+{
+    return string_arg(key);
+}
+
+ArgSpec paths_arg(std::string_view key)
+{
+    return strings_arg(key);
+}
+
 ArgSpec opt_string_arg(std::string_view key)
 {
     auto spec = string_arg(key);
@@ -95,6 +105,14 @@ std::optional<std::string> Args::opt_string(std::size_t i) const
     if (v.is_null())
         return std::nullopt;
     return v.get<std::string>();
+}
+
+std::vector<textio::FilePath> Args::paths(std::size_t i) const
+{
+    std::vector<textio::FilePath> out;
+    for (const auto& text : values_.at(i))
+        out.push_back(textio::FilePath::from_text(text.get<std::string>()));
+    return out;
 }
 
 std::optional<bool> Args::opt_boolean(std::size_t i) const

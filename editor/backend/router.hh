@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/backend/textio/path_text.hh"
+
 namespace uvak {
 
 // Replies keep the field order of their records.
@@ -35,6 +37,9 @@ struct ArgSpec {
 };
 
 ArgSpec string_arg(std::string_view key);
+// A file system path in the page's text form (see path_text.hh); read with Args::path.
+ArgSpec path_arg(std::string_view key);
+ArgSpec paths_arg(std::string_view key);
 ArgSpec opt_string_arg(std::string_view key);
 ArgSpec bool_arg(std::string_view key);
 ArgSpec opt_bool_arg(std::string_view key);
@@ -64,6 +69,9 @@ public:
     bool boolean(std::size_t i) const { return values_.at(i).get<bool>(); }
     std::optional<bool> opt_boolean(std::size_t i) const;
     std::vector<std::string> strings(std::size_t i) const { return values_.at(i).get<std::vector<std::string>>(); }
+    // The path a `path_arg` names: its bytes for the system, the text as given for messages.
+    textio::FilePath path(std::size_t i) const { return textio::FilePath::from_text(string(i)); }
+    std::vector<textio::FilePath> paths(std::size_t i) const;
     const Json& any(std::size_t i) const { return values_.at(i); }
 
 private:

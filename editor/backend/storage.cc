@@ -6,6 +6,7 @@
 
 #include "editor/backend/platform/user_dirs.hh"
 #include "editor/backend/textio/atomic_write.hh"
+#include "editor/backend/textio/path_text.hh"
 #include "editor/backend/textio/sys_error.hh"
 
 namespace uvak::storage {
@@ -60,7 +61,7 @@ std::optional<std::string> write_json(const std::filesystem::path& path, const J
             return textio::SysError::from_errno(error.value()).text();
     }
     if (auto failure = textio::write_atomic(path.string(), file_text(value)))
-        return path.string() + " : " + failure->text();
+        return textio::path_text(path.string()) + " : " + failure->text();
     return std::nullopt;
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "tests/headless/headless_client.hh"
 
@@ -73,6 +76,41 @@ TEST_F(FileCommands, ErrorsReachThePageAsTextErrorObjects)
         ASSERT_FALSE(r.ok) << c.args.dump();
         EXPECT_EQ(r.value.dump(), Json({{"code", c.code}, {"message", c.message}}).dump()) << c.args.dump();
     }
+}
+
+// A named pipe without a writer, a socket and a device are answered at once, and the worker that
+// answered is free again: the call after them is answered too.
+TEST_F(FileCommands, PipesSocketsAndDevicesAreRefusedWithoutBlockingAWorker)
+{
+    const std::string pipe = file("pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const std::string socket = file("socket").string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket.size(), sizeof address.sun_path);
+    socket.copy(address.sun_path, socket.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+
+    const std::string kind =
+        " n'est pas un fichier ordinaire (tube nommé, socket ou périphérique) : UvakText ne peut pas ";
+    for (const std::string& path : {pipe, socket, std::string("/dev/null")}) {
+        auto read = harness.call("read_text", {{"path", path}});
+        ASSERT_FALSE(read.ok) << path;
+        EXPECT_EQ(read.value.dump(),
+            Json({{"code", "special"}, {"message", "« " + path + " »" + kind + "l'ouvrir."}}).dump());
+        auto write = harness.call(
+            "write_text", {{"path", path}, {"text", "a"}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}});
+        ASSERT_FALSE(write.ok) << path;
+        EXPECT_EQ(write.value.dump(),
+            Json({{"code", "special"}, {"message", "« " + path + " »" + kind + "y enregistrer."}}).dump());
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    put(file("after.txt"), "encore");
+    EXPECT_EQ(harness.call("read_text", {{"path", file("after.txt").string()}}).value["text"], "encore");
 }
 
 TEST_F(FileCommands, WriteTextDecodesEveryArgumentBeforeTouchingTheDisk)

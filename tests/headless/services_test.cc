@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 
 #include "editor/backend/instance_listener.hh"
 #include "editor/backend/instance_record.hh"
+#include "editor/backend/launch_args.hh"
 #include "tests/headless/headless_client.hh"
 
 namespace uvak::headless {
@@ -235,6 +237,41 @@ TEST_F(Instance, PathsGoToTheLastFocusedWindow)
     EXPECT_TRUE(editor.wait_event("launch"));
     EXPECT_EQ(editor.call("take_launches").value, Json::parse(R"(["/1","/2","/3"])"));
     EXPECT_EQ(windows(), Json::parse(R"(["main","w1"])"));
+}
+
+// A file whose name is not UTF-8, handed over by a second launch, opens with its content and is saved
+// back into itself: its path keeps its bytes from the command line to the page and back.
+TEST_F(Instance, ANameThatIsNotUtf8OpensAndSavesAsItself)
+{
+    const std::filesystem::path folder = home.path() / "docs";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "caf\xe9.txt", std::ios::binary) << "ancien";
+    std::ofstream(folder / "caf\xc3\xa9.txt", std::ios::binary) << "voisin";
+
+    const auto launch = launch_from_args({"caf\xe9.txt", "file://" + folder.string() + "/caf%E9.txt"}, folder);
+    ASSERT_EQ(launch.files.size(), 2u);
+    EXPECT_EQ(launch.files[0], launch.files[1]);
+    ASSERT_TRUE(offer(launch.files));
+    ASSERT_TRUE(editor.wait_event("launch"));
+    const Json taken = editor.call("take_launches").value;
+    ASSERT_EQ(taken, Json(launch.files));
+    const std::string path = taken[0];
+
+    auto opened = editor.call("read_text", {{"path", path}});
+    ASSERT_TRUE(opened.ok) << opened.value;
+    EXPECT_EQ(opened.value["text"], "ancien");
+    auto saved = editor.call(
+        "write_text", {{"path", path}, {"text", "nouveau"}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}});
+    ASSERT_TRUE(saved.ok) << saved.value;
+    EXPECT_EQ(saved.value["size"], 7);
+    EXPECT_EQ(editor.call("stat_files", {{"paths", {path}}}).value[0]["size"], 7);
+
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+    }
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"caf\xc3\xa9.txt", "voisin"}, {"caf\xe9.txt", "nouveau"}}));
 }
 
 TEST_F(Instance, AClosedWindowPassesItsTurn)

@@ -5,6 +5,8 @@
 #include "editor/backend/platform/page_cache.hh"
 #include "editor/backend/platform/reserve_space.hh"
 #include "editor/backend/platform/unique_fd.hh"
+#include "editor/backend/textio/path_text.hh"
+#include "editor/backend/textio/result.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 
 #include <cerrno>
@@ -111,6 +113,21 @@ std::optional<SysError> create_and_write(const std::string& path, std::string_vi
     if (auto failed = set_mode(file.get(), mode))
         return failed;
     return write_all(file.get(), bytes);
+}
+
+// The file opened for writing, only when it is a regular file: a pipe or device swapped in after the
+// metadata was read fails the open (a pipe without a reader) or is refused, instead of blocking.
+Result<platform::UniqueFd, SysError> open_regular_for_writing(const std::string& path)
+{
+    platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file)
+        return *last_error();
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0)
+        return *last_error();
+    if (!S_ISREG(st.st_mode))
+        return SysError::not_regular();
+    return file;
 }
 
 struct Target {
@@ -253,12 +270,14 @@ std::optional<SysError> write_atomic(const std::string& path, std::string_view b
     if (target.exists) {
         if (S_ISDIR(target.st.st_mode))
             return SysError::message("c'est un dossier");
+        if (!S_ISREG(target.st.st_mode))
+            return SysError::not_regular();
         // A file that cannot be opened for writing is not saved, even where a rename would work.
-        platform::UniqueFd old(::open(target.path.c_str(), O_WRONLY | O_CLOEXEC));
+        Result<platform::UniqueFd, SysError> old = open_regular_for_writing(target.path);
         if (!old)
-            return last_error();
+            return std::move(old).error();
         // Its content is about to be replaced: the memory caching it goes to the new content.
-        platform::forget_cached(old.get());
+        platform::forget_cached(old.value().get());
         if (target.st.st_nlink >= 2)
             return write_in_place(target.path, bytes, mode);
     }
@@ -303,8 +322,8 @@ std::optional<SysError> write_in_place(const std::string& path, std::string_view
         recovery = beside(parts, recovery_name(*parts.name));
         struct stat st;
         if (::lstat(recovery.c_str(), &st) == 0)
-            return SysError::message("une copie de secours d'un enregistrement interrompu existe : " + recovery +
-                " ; vérifiez-la, puis supprimez-la pour enregistrer de nouveau");
+            return SysError::message("une copie de secours d'un enregistrement interrompu existe : " +
+                path_text(recovery) + " ; vérifiez-la, puis supprimez-la pour enregistrer de nouveau");
         // Private: the file's own permission bits are not known to be narrower.
         platform::UniqueFd copy(::open(recovery.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (copy) {
@@ -327,29 +346,27 @@ std::optional<SysError> write_in_place(const std::string& path, std::string_view
     const auto kept = [&](SysError why) -> std::optional<SysError> {
         if (recovery.empty())
             return why;
-        return SysError::message(why.text() + " ; le texte enregistré est dans " + recovery);
+        return SysError::message(why.text() + " ; le texte enregistré est dans " + path_text(recovery));
     };
     const auto untouched = [&](SysError why) -> std::optional<SysError> {
         if (!recovery.empty())
             ::unlink(recovery.c_str());
         return why;
     };
-    platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC, 0666));
-    if (!file)
-        return untouched(*last_error());
+    Result<platform::UniqueFd, SysError> opened = open_regular_for_writing(path);
+    if (!opened)
+        return untouched(std::move(opened).error());
+    platform::UniqueFd file = std::move(opened).value();
     if (auto failed = set_mode(file.get(), mode))
         return untouched(*failed);
     // The blocks the new bytes need are taken before the old bytes are touched, so that a disk too
     // full for them leaves the file as it was; the file is then overwritten and cut, not truncated
     // first, since a truncation would give those blocks back.
-    struct stat st;
-    const bool regular = ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode);
-    if (regular)
-        if (int number = platform::reserve_space(file.get(), bytes.size()))
-            return untouched(SysError::from_errno(number));
+    if (int number = platform::reserve_space(file.get(), bytes.size()))
+        return untouched(SysError::from_errno(number));
     if (auto failed = write_all(file.get(), bytes))
         return kept(*failed);
-    if (regular && ::ftruncate(file.get(), off_t(bytes.size())) != 0)
+    if (::ftruncate(file.get(), off_t(bytes.size())) != 0)
         return kept(*last_error());
     if (auto failed = sync(file.get()))
         return kept(*failed);

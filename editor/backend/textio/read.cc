@@ -20,19 +20,28 @@ namespace uvak::textio {
 
 namespace {
 
-// The whole content; a file that turns out larger than `limit` while being read (it grew, or it
-// is a device whose metadata size means nothing) stops the read with the size reached.
-platform::ReadAll read_whole(const std::string& path, std::uint64_t expected, std::uint64_t limit)
+// The file, opened for reading only when it is a regular file: opening a named pipe waits for a writer,
+// and a device may never end. The check is made on the descriptor, so that a file replaced by a pipe
+// after its metadata was read is refused all the same.
+Result<platform::UniqueFd, TextError> open_regular(const FilePath& path)
 {
-    platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::UniqueFd file(::open(path.bytes.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file)
-        return {{}, errno, false};
-    return platform::read_all(file.get(), std::size_t(expected), std::size_t(limit));
+        return TextError::io(path.shown, SysError::from_errno(errno));
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0)
+        return TextError::io(path.shown, SysError::from_errno(errno));
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? TextError::folder(path.shown) : TextError::special(path.shown);
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return TextError::io(path.shown, SysError::from_errno(errno));
+    return file;
 }
 
 bool opens_for_writing(const std::string& path)
 {
-    return bool(platform::UniqueFd(::open(path.c_str(), O_WRONLY | O_CLOEXEC)));
+    return bool(platform::UniqueFd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
 }
 
 // The codec and the length of the byte-order mark to skip, or the error ending the read.
@@ -66,25 +75,34 @@ Result<Choice, TextError> choose_codec(std::string_view bytes, std::optional<std
 
 } // namespace
 
-Result<Opened, TextError> read_file(const std::string& path, std::optional<std::string_view> label, bool force)
+Result<Opened, TextError> read_file(const FilePath& path, std::optional<std::string_view> label, bool force)
 {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return TextError::io(path, SysError::from_errno(errno));
+    if (::stat(path.bytes.c_str(), &st) != 0)
+        return TextError::io(path.shown, SysError::from_errno(errno));
     if (S_ISDIR(st.st_mode))
-        return TextError::folder(path);
+        return TextError::folder(path.shown);
+    // Checked before opening too: opening some devices has effects of its own.
+    if (!S_ISREG(st.st_mode))
+        return TextError::special(path.shown);
     const std::uint64_t size = std::uint64_t(std::max<off_t>(st.st_size, 0));
     if (size > huge_file_size)
-        return TextError::huge(path, size);
+        return TextError::huge(path.shown, size);
     if (size > large_file_size && !force)
-        return TextError::large(path, size);
+        return TextError::large(path.shown, size);
 
+    // A file that grows past the limit while being read stops the read with the size reached.
     const std::uint64_t limit = force ? huge_file_size : large_file_size;
-    platform::ReadAll content = read_whole(path, size, limit);
+    Result<platform::UniqueFd, TextError> file = open_regular(path);
+    if (!file)
+        return std::move(file).error();
+    platform::ReadAll content = platform::read_all(file.value().get(), std::size_t(size), std::size_t(limit));
+    file.value().reset();
     if (content.error != 0)
-        return TextError::io(path, SysError::from_errno(content.error));
+        return TextError::io(path.shown, SysError::from_errno(content.error));
     if (content.over_limit)
-        return force ? TextError::huge(path, content.bytes.size()) : TextError::large(path, content.bytes.size());
+        return force ? TextError::huge(path.shown, content.bytes.size())
+                     : TextError::large(path.shown, content.bytes.size());
 
     std::string& bytes = content.bytes;
     Result<Choice, TextError> choice = choose_codec(bytes, label);
@@ -103,9 +121,10 @@ Result<Opened, TextError> read_file(const std::string& path, std::optional<std::
     opened.eol = breaks.dominant();
     opened.mixed_eol = breaks.mixed();
     opened.lossy = decoded.lossy;
-    opened.readonly = !opens_for_writing(path);
-    opened.stat = stat(path);
-    opened.recovery = leftover_recovery(path);
+    opened.readonly = !opens_for_writing(path.bytes);
+    opened.stat = stat(path.bytes);
+    if (std::optional<std::string> recovery = leftover_recovery(path.bytes))
+        opened.recovery = path_text(*recovery);
     return opened;
 }
 

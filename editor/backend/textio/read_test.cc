@@ -251,12 +251,36 @@ TEST_F(ReadFile, SizeLimitsComeFromTheMetadata)
     }
 }
 
-TEST_F(ReadFile, StopsADeviceThatNeverEnds)
+// A named pipe without a writer, a socket and devices would block the open or never end: each is
+// refused as it is, and a pipe is never opened at all.
+TEST_F(ReadFile, RefusesPipesSocketsAndDevicesAtOnce)
 {
-    // /dev/zero reports size 0 and never ends; the read stops at the limit it would have refused.
-    Result<Opened, TextError> r = read_file("/dev/zero", "utf-8", false);
+    for (const std::string& path : {dir.fifo("pipe"), dir.socket("socket"), "/dev/null"s, "/dev/zero"s}) {
+        std::optional<std::string> answer = within_bound([&] {
+            Result<Opened, TextError> r = read_file(path, {}, false);
+            return r ? "opened"s : r.error().code + "|" + r.error().message;
+        });
+        ASSERT_TRUE(answer) << path << " did not answer";
+        EXPECT_EQ(*answer,
+            "special|« " + path +
+                " » n'est pas un fichier ordinaire (tube nommé, socket ou périphérique) : UvakText ne peut pas "
+                "l'ouvrir.");
+    }
+}
+
+// A file name that is not UTF-8 is read by its bytes and named in messages by the text it was given as.
+TEST_F(ReadFile, NamesThatAreNotUtf8)
+{
+    const std::string bytes = dir.write("caf\xe9.txt", "contenu");
+    const FilePath path = FilePath::from_text(path_text(bytes));
+    Result<Opened, TextError> r = read_file(path, {}, false);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r.value().text, "contenu");
+
+    const std::string missing = path_text(dir.path("\xff.txt"));
+    r = read_file(FilePath::from_text(missing), {}, false);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().code, "large");
+    EXPECT_EQ(r.error().message, "« " + missing + " » : fichier introuvable");
 }
 
 // The user is told where the text of a save cut short is: a full path, whatever the path opened.

@@ -168,6 +168,23 @@ TextError TextError::folder(std::string_view path)
     return {"folder", quoted(path) + " est un dossier.", {}, {}, {}};
 }
 
+TextError TextError::special(std::string_view path)
+{
+    return {"special",
+        quoted(path) +
+            " n'est pas un fichier ordinaire (tube nommé, socket ou périphérique) : UvakText ne peut pas l'ouvrir.",
+        {}, {}, {}};
+}
+
+TextError TextError::special_save(std::string_view path)
+{
+    return {"special",
+        quoted(path) +
+            " n'est pas un fichier ordinaire (tube nommé, socket ou périphérique) : UvakText ne peut pas y "
+            "enregistrer.",
+        {}, {}, {}};
+}
+
 TextError TextError::large(std::string_view path, std::uint64_t size)
 {
     return {"large", quoted(path) + " fait " + std::to_string(size / 1048576) + " Mo : l'ouvrir peut être lent.", size,

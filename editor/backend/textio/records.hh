@@ -76,7 +76,8 @@ struct Opened {
 };
 
 struct TextError {
-    std::string code; // "notfound", "permission", "io", "folder", "large", "huge", "binary", "encoding", "unmappable"
+    std::string code; // "notfound", "permission", "io", "folder", "special", "large", "huge", "binary", "encoding",
+                      // "unmappable"
     std::string message;
     std::optional<std::uint64_t> size;
     std::optional<std::string> ch;
@@ -85,6 +86,9 @@ struct TextError {
     // A system failure on `path`, as the caller wrote it: "notfound", "permission" or "io".
     static TextError io(std::string_view path, const SysError& error);
     static TextError folder(std::string_view path);
+    // A named pipe, socket or device: opening one can wait forever.
+    static TextError special(std::string_view path);
+    static TextError special_save(std::string_view path);
     static TextError large(std::string_view path, std::uint64_t size);
     static TextError huge(std::string_view path, std::uint64_t size);
     static TextError binary();

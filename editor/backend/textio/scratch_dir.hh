@@ -3,18 +3,23 @@
 // permission bits.
 #pragma once
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <grp.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +71,30 @@ public:
         return bytes;
     }
 
+    // A named pipe that nobody writes to.
+    std::string fifo(std::string_view name) const
+    {
+        const std::string file = path(name);
+        if (::mkfifo(file.c_str(), 0644) != 0)
+            std::abort();
+        return file;
+    }
+
+    // The file a Unix socket is bound to; the socket is closed again, the file stays.
+    std::string socket(std::string_view name) const
+    {
+        const std::string file = path(name);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (file.size() >= sizeof address.sun_path)
+            std::abort();
+        file.copy(address.sun_path, file.size());
+        platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+        if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            std::abort();
+        return file;
+    }
+
     // Names in the directory, sorted.
     std::vector<std::string> names() const
     {
@@ -101,6 +130,39 @@ inline std::string as_nobody(const std::function<std::string()>& body)
     to_parent.reset();
     std::string out = platform::read_all(from_child.get()).bytes;
     from_child.reset();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child failed";
+    return out;
+}
+
+// Runs `body` in a child process and returns the text it produced; none when it had not ended after a
+// bound far above any normal run (the child is then killed), so that a call that blocks fails the test
+// instead of hanging it.
+inline std::optional<std::string> within_bound(const std::function<std::string()>& body)
+{
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0)
+        return "pipe failed";
+    platform::UniqueFd from_child(pipe_fds[0]), to_parent(pipe_fds[1]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        from_child.reset();
+        ::_exit(platform::write_all(to_parent.get(), body()) == 0 ? 0 : 4);
+    }
+    to_parent.reset();
+    pollfd ready{from_child.get(), POLLIN, 0};
+    int polled;
+    do
+        polled = ::poll(&ready, 1, 60000);
+    while (polled < 0 && errno == EINTR);
+    if (polled == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return std::nullopt;
+    }
+    std::string out = platform::read_all(from_child.get()).bytes;
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)

@@ -12,6 +12,8 @@ struct SysError {
 
     static SysError from_errno(int number) { return {number, {}}; }
     static SysError message(std::string text) { return {0, std::move(text)}; }
+    // The target is a named pipe, socket or device: opening it for writing could wait forever.
+    static SysError not_regular() { return message("ce n'est pas un fichier ordinaire"); }
 
     // "{C library description} (os error {n})", or the module's own text.
     std::string text() const;

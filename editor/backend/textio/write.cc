@@ -23,7 +23,7 @@ TextError unmappable(std::string_view text, std::size_t position, std::string_vi
 }
 
 Result<Stat, TextError> write_file(
-    const std::string& path, std::string_view text, std::string_view label, bool bom, Eol eol)
+    const FilePath& path, std::string_view text, std::string_view label, bool bom, Eol eol)
 {
     const std::optional<Codec> codec = Codec::parse(label);
     if (!codec)
@@ -54,9 +54,10 @@ Result<Stat, TextError> write_file(
         bytes = output;
     }
 
-    if (std::optional<SysError> error = write_atomic(path, bytes))
-        return TextError::io(path, *error);
-    return stat(path);
+    if (std::optional<SysError> error = write_atomic(path.bytes, bytes))
+        return *error == SysError::not_regular() ? TextError::special_save(path.shown)
+                                                 : TextError::io(path.shown, *error);
+    return stat(path.bytes);
 }
 
 } // namespace uvak::textio

@@ -113,6 +113,48 @@ TEST(WriteFile, FailuresNameThePathAsGiven)
     EXPECT_EQ(r.error(), (TextError{"io", "« " + dir.path("to-sub") + " » : c'est un dossier", {}, {}, {}}));
 }
 
+// Opening a named pipe for writing waits for a reader, and a device swallows the text: each is refused
+// before it is opened, also through a symbolic link, and nothing is left beside it.
+TEST(WriteFile, RefusesPipesSocketsAndDevicesAtOnce)
+{
+    ScratchDir dir;
+    const std::string pipe = dir.fifo("pipe");
+    ::symlink("pipe", dir.path("to-pipe").c_str());
+    const std::vector<std::string> before = {"pipe", "socket", "to-pipe"};
+    for (const std::string& path : {pipe, dir.path("to-pipe"), dir.socket("socket"), "/dev/null"s}) {
+        std::optional<std::string> answer = within_bound([&] {
+            Result<Stat, TextError> r = write_file(path, "texte", "utf-8", false, Eol::Lf);
+            return r ? "saved"s : r.error().code + "|" + r.error().message;
+        });
+        ASSERT_TRUE(answer) << path << " did not answer";
+        EXPECT_EQ(*answer,
+            "special|« " + path +
+                " » n'est pas un fichier ordinaire (tube nommé, socket ou périphérique) : UvakText ne peut pas y "
+                "enregistrer.");
+        EXPECT_EQ(dir.names(), before);
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A file name that is not UTF-8 is saved by its bytes, named by the text it was given as.
+TEST(WriteFile, NamesThatAreNotUtf8)
+{
+    ScratchDir dir;
+    const std::string bytes = dir.write("caf\xe9.txt", "ancien");
+    dir.write("caf\xc3\xa9.txt", "voisin");
+    ASSERT_TRUE(write_file(FilePath::from_text(path_text(bytes)), "nouveau", "utf-8", false, Eol::Lf));
+    EXPECT_EQ(ScratchDir::read(bytes), "nouveau");
+    EXPECT_EQ(ScratchDir::read(dir.path("caf\xc3\xa9.txt")), "voisin");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"caf\xc3\xa9.txt", "caf\xe9.txt"}));
+
+    const std::string missing = path_text(dir.path("\xff/f.txt"));
+    Result<Stat, TextError> r = write_file(FilePath::from_text(missing), "x", "utf-8", false, Eol::Lf);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "« " + missing + " » : fichier introuvable");
+}
+
 TEST(WriteFile, SavedTextReadsBackTheSame)
 {
     ScratchDir dir;

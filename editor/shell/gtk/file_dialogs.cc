@@ -1,5 +1,7 @@
 #include "editor/shell/gtk/file_dialogs.hh"
 
+#include "editor/backend/textio/path_text.hh"
+
 namespace uvak::shell {
 
 namespace {
@@ -34,9 +36,9 @@ void on_response(GtkNativeDialog* dialog, gint response, Pending* pending)
         for (GSList* l = names; l; l = l->next) {
             auto* name = static_cast<char*>(l->data);
             if (pending->save)
-                result = name;
+                result = textio::path_text(name);
             else
-                result.push_back(name);
+                result.push_back(textio::path_text(name));
             g_free(name);
         }
         g_slist_free(names);
@@ -55,11 +57,18 @@ void show(Window& window, const FileDialog& options, bool save, ReplyFn reply)
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     if (options.directory)
-        gtk_file_chooser_set_current_folder(chooser, options.directory->c_str());
+        gtk_file_chooser_set_current_folder(chooser, textio::path_bytes(*options.directory).c_str());
     if (save) {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        if (options.name)
-            gtk_file_chooser_set_current_name(chooser, options.name->c_str());
+        if (options.name) {
+            // A proposed name is typed-in text for GTK, which cannot hold bytes that are not UTF-8: such a
+            // name is proposed by selecting the file itself.
+            const std::string name = textio::path_bytes(*options.name);
+            if (name != *options.name && options.directory)
+                gtk_file_chooser_set_filename(chooser, (textio::path_bytes(*options.directory) + "/" + name).c_str());
+            else
+                gtk_file_chooser_set_current_name(chooser, options.name->c_str());
+        }
     } else {
         gtk_file_chooser_set_select_multiple(chooser, options.multiple);
     }

@@ -1,5 +1,7 @@
 #include "editor/shell/gtk/shell_operations.hh"
 
+#include "editor/backend/textio/path_text.hh"
+
 #include "editor/shell/gtk/file_dialogs.hh"
 #include "editor/shell/gtk/gtk_shell.hh"
 #include "editor/shell/gtk/menu_bar.hh"
@@ -69,8 +71,8 @@ std::vector<Operation> shell_operations(GtkShell& shell)
             [](const Args&, Window&, ReplyFn reply) {
                 Json dirs;
                 const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-                dirs["documents"] = documents ? Json(documents) : Json();
-                dirs["home"] = g_get_home_dir();
+                dirs["documents"] = documents ? Json(textio::path_text(documents)) : Json();
+                dirs["home"] = textio::path_text(g_get_home_dir());
                 reply(Reply::success(std::move(dirs)));
             }},
         {"shell.set_menu", {sequence_arg("menu")},

@@ -1,5 +1,7 @@
 #include "editor/shell/gtk/window.hh"
 
+#include "editor/backend/textio/path_text.hh"
+
 #include <algorithm>
 
 #include "editor/shell/gtk/gtk_shell.hh"
@@ -83,7 +85,7 @@ void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSel
     if (gchar** uris = gtk_selection_data_get_uris(selection)) {
         for (gchar** uri = uris; *uri; ++uri)
             if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-                paths.push_back(path);
+                paths.push_back(textio::path_text(path));
                 g_free(path);
             }
         g_strfreev(uris);

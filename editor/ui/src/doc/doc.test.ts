@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { Text } from '@codemirror/state';
-import { computeModified, directory, displayName, joinPath, LineCollector, nextUntitled, saveKey } from './index';
+import { computeModified, directory, displayName, joinPath, LineCollector, nextUntitled, saveKey, shownPath } from './index';
 
 describe('document values', () => {
   it.each([
@@ -11,8 +11,19 @@ describe('document values', () => {
     [{ path: null, untitled: 1 }, 'Sans titre'],
     [{ path: null, untitled: 2 }, 'Sans titre 2'],
     [{ path: null, untitled: 13 }, 'Sans titre 13'],
+    [{ path: '/home/u/caf\uf7e9.txt', untitled: 0 }, 'caf\\xE9.txt'],
   ])('display name of %j is %s', (d, name) => {
     expect(displayName(d)).toBe(name);
+  });
+
+  it.each([
+    ['/home/u/été.txt', '/home/u/été.txt'],
+    ['/tmp/caf\uf7e9.txt', '/tmp/caf\\xE9.txt'],
+    ['\uf780\uf7ff\uf7a0', '\\x80\\xFF\\xA0'],
+    // Private-use characters outside the bytes' range are text like any other.
+    ['\uf77f\uf800', '\uf77f\uf800'],
+  ])('shows the path %j as %j', (path, shown) => {
+    expect(shownPath(path)).toBe(shown);
   });
 
   it.each([

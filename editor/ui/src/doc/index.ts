@@ -58,10 +58,19 @@ export function isDirty(d: Pick<Doc, 'modified' | 'missing'>): boolean {
   return d.modified || d.missing;
 }
 
+/**
+ * A path or file name as the user reads it. A byte of a file name that is not UTF-8 reaches the page as
+ * U+F780 to U+F7FF (U+F700 + the byte) and is shown as `\xHH`; the path itself keeps that character.
+ */
+export function shownPath(path: string): string {
+  return path.replace(/[\uF780-\uF7FF]/g, (c) => `\\x${(c.charCodeAt(0) - 0xf700).toString(16).toUpperCase()}`);
+}
+
+/** The name of a document's tab and title, as shown. */
 export function displayName(d: Pick<Doc, 'path' | 'untitled'>): string {
   if (d.path) {
     const parts = d.path.split(/[/\\]/).filter((p) => p !== '');
-    return parts[parts.length - 1] ?? d.path;
+    return shownPath(parts[parts.length - 1] ?? d.path);
   }
   return d.untitled <= 1 ? 'Sans titre' : `Sans titre ${d.untitled}`;
 }

@@ -114,6 +114,14 @@ describe('native menus', () => {
     expect(items.slice(10)).toEqual([{ type: 'separator' }, { type: 'command', id: 'clearRecent', label: 'Effacer la liste' }]);
     expect(recentItems([])).toEqual([{ type: 'command', id: 'recent.none', label: '(aucun)', enabled: false }]);
   });
+
+  it('show the bytes of a name that is not UTF-8 and keep the path itself in the command', () => {
+    expect(recentItems(['/d/caf\uf7e9.txt'])[0]).toEqual({
+      type: 'command',
+      id: 'recent:/d/caf\uf7e9.txt',
+      label: '1. caf\\xE9.txt — /d/caf\\xE9.txt',
+    });
+  });
 });
 
 describe('repeat filter', () => {

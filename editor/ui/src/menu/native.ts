@@ -1,5 +1,6 @@
 // Turning the menu specification into the shell's native menu description.
 import type { Menu, MenuItem } from '../bridge';
+import { shownPath } from '../doc';
 import type { SpecItem, SpecMenu } from './spec';
 
 export const RECENT_SUBMENU = 'recent';
@@ -58,7 +59,7 @@ const baseName = (path: string) => path.slice(Math.max(path.lastIndexOf('/'), pa
 /** The recent-files entries as the menu specification writes them (ampersands doubled). */
 export function recentLabels(paths: readonly string[]): { id: string; label: string }[] {
   return paths.map((path, r) => {
-    const text = `${baseName(path)} — ${path}`;
+    const text = shownPath(`${baseName(path)} — ${path}`);
     return { id: `recent:${path}`, label: (r < 9 ? `${r + 1}. ${text}` : text).replace(/&/g, '&&') };
   });
 }

@@ -1,7 +1,7 @@
 // A document's record as it is created, and the window's rules about documents.
 import type { Text } from '@codemirror/state';
 import type { Banner, Doc, Stat } from '../doc';
-import { directory, displayName, isDirty, nextUntitled, saveKey } from '../doc';
+import { directory, displayName, isDirty, nextUntitled, saveKey, shownPath } from '../doc';
 import type { Eol } from '../encoding';
 import { detectIndent } from '../indent';
 import { detectLanguage, firstLineOf } from '../lang';
@@ -76,6 +76,6 @@ export function isPristine(doc: Doc | null): doc is Doc {
 export function windowTitle(doc: Doc | null): string {
   if (!doc) return 'UvakText';
   const mark = isDirty(doc) ? '• ' : '';
-  const where = doc.path ? ` (${directory(doc.path)})` : '';
+  const where = doc.path ? ` (${shownPath(directory(doc.path))})` : '';
   return `${mark}${displayName(doc)}${where} — UvakText`;
 }

@@ -17,6 +17,11 @@ describe('backend errors', () => {
     [42, { code: 'io', message: '42' }],
     [undefined, { code: 'io', message: 'undefined' }],
     [new TypeError('Failed to fetch'), { code: 'io', message: 'Failed to fetch' }],
+    [
+      { code: 'special', message: '« /tmp/caf\uf7e9 » refusé' },
+      { code: 'special', message: '« /tmp/caf\\xE9 » refusé' },
+    ],
+    ['« /\uf7ff » : fichier introuvable', { code: 'io', message: '« /\\xFF » : fichier introuvable' }],
   ])('%j becomes %j', (value, expected) => {
     expect(normalizeError(value)).toEqual(expected);
   });

@@ -1,7 +1,7 @@
 // Opening documents: by path (command line, drop, recent files, other instances) and through the dialog.
 import type { Text } from '@codemirror/state';
 import { cancelled, invoke, shell, type TextError } from '../../bridge';
-import { directory, LineCollector, type Banner, type Doc, type Stat } from '../../doc';
+import { directory, LineCollector, shownPath, type Banner, type Doc, type Stat } from '../../doc';
 import { encodingLabel, eolShort, type Eol } from '../../encoding';
 import { fileName } from '../../lang';
 import { isPristine, normalizeError, WRAP_FORCED, type WindowContext } from '../../window';
@@ -39,7 +39,7 @@ export async function readFile(
   args: { encoding: string | null; force: boolean },
   verb = 'Ouverture',
 ): Promise<ReadFile> {
-  const name = fileName(path);
+  const name = shownPath(fileName(path));
   const stop = new AbortController();
   const work = ctx.beginWork(() => stop.abort());
   work.show(`${verb} de « ${name} »…`);
@@ -107,7 +107,7 @@ function bannerFor(opened: Opened): Banner | null {
   if (opened.recovery)
     return {
       kind: 'warn',
-      text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${opened.recovery}. Le fichier est affiché tel qu'il est sur le disque. Vérifiez cette copie, puis supprimez-la pour pouvoir enregistrer de nouveau.`,
+      text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${shownPath(opened.recovery)}. Le fichier est affiché tel qu'il est sur le disque. Vérifiez cette copie, puis supprimez-la pour pouvoir enregistrer de nouveau.`,
     };
   if (opened.lossy)
     return {
@@ -169,7 +169,7 @@ export class Opener {
 
   private async failed(ctx: WindowContext, path: string, error: TextError, o: OpenOptions): Promise<void> {
     if (error.code === cancelled.code) {
-      ctx.showStatus(`Ouverture de « ${fileName(path)} » annulée`);
+      ctx.showStatus(`Ouverture de « ${shownPath(fileName(path))} » annulée`);
       return;
     }
     if (error.code === 'large') {
@@ -186,7 +186,7 @@ export class Opener {
     }
     if (error.code === 'notfound' && o.recent) {
       await this.recent.remove(ctx, path);
-      await ctx.inform('Fichier introuvable', `« ${path} » n'existe plus : il est retiré des fichiers récents.`);
+      await ctx.inform('Fichier introuvable', `« ${shownPath(path)} » n'existe plus : il est retiré des fichiers récents.`);
       return;
     }
     if (error.code === 'notfound') {
@@ -202,7 +202,7 @@ export class Opener {
     if (error.code === 'binary') {
       await ctx.inform(
         'Ouverture impossible',
-        `« ${fileName(path)} » n'est pas un fichier texte (fichier binaire) : UvakText ne peut pas l'ouvrir.`,
+        `« ${shownPath(fileName(path))} » n'est pas un fichier texte (fichier binaire) : UvakText ne peut pas l'ouvrir.`,
       );
       return;
     }

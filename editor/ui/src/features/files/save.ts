@@ -1,6 +1,6 @@
 // Saving documents, asking for a path when needed, and the answers to a failed write.
 import { invoke, shell } from '../../bridge';
-import { directory, displayName, isDirty, joinPath, type Doc, type Stat } from '../../doc';
+import { directory, displayName, isDirty, joinPath, shownPath, type Doc, type Stat } from '../../doc';
 import { defaultExtension, detectLanguage, fileName } from '../../lang';
 import { normalizeError, type WindowContext } from '../../window';
 import type { Opener } from './open';
@@ -40,7 +40,7 @@ export class Saver {
     for (;;) {
       const text = doc.view.state.doc;
       let stat: Stat;
-      const name = fileName(path);
+      const name = shownPath(fileName(path));
       const work = ctx.beginWork();
       work.show(`Enregistrement de « ${name} »…`);
       try {
@@ -97,7 +97,7 @@ export class Saver {
       ctx.markSaved(doc, text, 'saved');
       if (moved && doc.langAuto) ctx.setLanguage(doc, detectLanguage(path, doc.view.state.doc.line(1).text), true);
       await this.recent.add(ctx, path);
-      ctx.showStatus(`Enregistré : ${path}`);
+      ctx.showStatus(`Enregistré : ${shownPath(path)}`);
       return true;
     }
   }

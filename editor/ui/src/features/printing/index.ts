@@ -1,6 +1,6 @@
 // Printing the active document: a plain listing of its text in the print area, then the shell's print.
 import { invoke } from '../../bridge';
-import { displayName, type Doc } from '../../doc';
+import { displayName, shownPath, type Doc } from '../../doc';
 import { normalizeError, onActiveDoc, type Feature, type WindowContext } from '../../window';
 import './print.css';
 
@@ -10,7 +10,7 @@ export function fillPrintArea(doc: Doc): boolean {
   if (!area) return false;
   const title = document.createElement('div');
   title.className = 'print-title';
-  title.textContent = doc.path ?? displayName(doc);
+  title.textContent = doc.path ? shownPath(doc.path) : displayName(doc);
   const text = document.createElement('pre');
   text.textContent = doc.view.state.doc.toString();
   text.style.tabSize = String(doc.indent.width || 4);
