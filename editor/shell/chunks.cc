@@ -20,6 +20,46 @@ std::vector<std::string_view> utf8_slices(std::string_view text, std::size_t max
     return slices;
 }
 
+std::optional<std::string> latin1_json_literal(std::string_view utf8)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(utf8.size() + utf8.size() / 8 + 2);
+    out.push_back('"');
+    bool above_ascii = false;
+    auto escaped = [&](unsigned code) {
+        out.append("\\u00");
+        out.push_back(hex[code >> 4]);
+        out.push_back(hex[code & 15]);
+    };
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 0x80) {
+            // Only the leads C2 and C3 start characters below U+0100.
+            if ((byte != 0xC2 && byte != 0xC3) || i + 1 == utf8.size())
+                return std::nullopt;
+            const auto next = static_cast<unsigned char>(utf8[++i]);
+            if ((next & 0xC0) != 0x80)
+                return std::nullopt;
+            escaped(((byte & 0x03u) << 6) | (next & 0x3Fu));
+            above_ascii = true;
+        } else if (byte == '"' || byte == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(byte));
+        } else if (byte == '\n') {
+            out.append("\\n");
+        } else if (byte < 0x20) {
+            escaped(byte);
+        } else {
+            out.push_back(static_cast<char>(byte));
+        }
+    }
+    if (!above_ascii)
+        return std::nullopt;
+    out.push_back('"');
+    return out;
+}
+
 std::string reply_message(Reply reply)
 {
     Json message;

@@ -26,6 +26,12 @@ inline constexpr std::size_t chunk_bytes = std::size_t(4) << 20;
 // Consecutive slices of at most `max` bytes, never cutting a UTF-8 character.
 std::vector<std::string_view> utf8_slices(std::string_view text, std::size_t max = chunk_bytes);
 
+// A text whose characters all lie in U+0000..U+00FF, some of them above ASCII, written as a JSON string
+// literal in ASCII alone; nothing for any other text. The page's engine keeps a string made from UTF-8
+// with letters above ASCII at two bytes a character, but one parsed from such a literal at one: French
+// text then takes half the memory in the page.
+std::optional<std::string> latin1_json_literal(std::string_view utf8);
+
 // The message of a reply whose text, if any, goes inside: {"ok": V} or {"err": V}.
 std::string reply_message(Reply reply);
 

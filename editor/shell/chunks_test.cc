@@ -105,5 +105,26 @@ TEST(Chunks, PushedTextsAreJoinedInOrderAndTakenOnceWhenComplete)
     EXPECT_FALSE(chunks.take_pushed("c", 0).text);
 }
 
+TEST(Chunks, TextsOfOneByteCharactersGoAsAsciiJsonLiterals)
+{
+    struct Case {
+        std::string text;
+        std::optional<std::string> literal;
+    };
+    const Case cases[] = {
+        {"plain ASCII", std::nullopt},
+        {"", std::nullopt},
+        {"Élise « \"ça\" » \\\n\t\x7f ÿ", R"("\u00c9lise \u00ab \"\u00e7a\" \u00bb \\\n\u0009)" "\x7f" R"( \u00ff")"},
+        {"été € ", std::nullopt},
+        {"é😀", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto literal = latin1_json_literal(c.text);
+        EXPECT_EQ(literal, c.literal) << c.text;
+        if (literal)
+            EXPECT_EQ(Json::parse(*literal).get<std::string>(), c.text);
+    }
+}
+
 } // namespace
 } // namespace uvak::shell

@@ -99,7 +99,7 @@ try {
     const handed = await runToEnd(uvaktext, [big], home.env);
     assert.equal(handed.status, 0, handed.stderr);
     const release = () => session.exec('const next = window.__held.shift(); if (next) next(); return !!next;');
-    await waitFor('the first slice asked for', async () => (await session.exec('return window.__held.length;')) === 1, 20000);
+    await waitFor('the first slices asked for', async () => (await session.exec('return window.__held.length;')) > 0, 20000);
     await release();
     await waitFor('the progress shown', async () => /^Ouverture de « gros\.log » : \d+ %Annuler$/.test(await status()), 20000);
     const shot = path.join(outDir, 'open-progress.png');

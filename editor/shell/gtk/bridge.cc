@@ -48,9 +48,23 @@ void send_text(const PendingReply& pending, const std::string& text)
 // A pulled slice goes out as the reply itself, a plain string; NUL characters included.
 void send_bytes(const PendingReply& pending, std::string_view bytes)
 {
-    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
-    JSCValue* value = jsc_value_new_string_from_bytes(pending.context, data);
-    g_bytes_unref(data);
+    JSCValue* value = nullptr;
+    if (auto literal = latin1_json_literal(bytes)) {
+        JSCValue* json = jsc_context_get_value(pending.context, "JSON");
+        JSCValue* source = jsc_value_new_string(pending.context, literal->c_str());
+        value = jsc_value_object_invoke_method(json, "parse", JSC_TYPE_VALUE, source, G_TYPE_NONE);
+        g_object_unref(source);
+        g_object_unref(json);
+        if (jsc_context_get_exception(pending.context) || !jsc_value_is_string(value)) {
+            jsc_context_clear_exception(pending.context);
+            g_clear_object(&value);
+        }
+    }
+    if (!value) {
+        GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+        value = jsc_value_new_string_from_bytes(pending.context, data);
+        g_bytes_unref(data);
+    }
     webkit_script_message_reply_return_value(pending.reply, value);
     g_object_unref(value);
 }

@@ -108,6 +108,6 @@ describe('invoke over the test transport', () => {
     const stop = new AbortController();
     const reading = invoke('read_text', { path: '/x' }, { signal: stop.signal, onSlice: () => stop.abort() });
     await expect(reading).rejects.toEqual(cancelled);
-    expect(calls).toEqual(['read_text', 'pull', 'release']);
+    expect(calls).toEqual(['read_text', 'pull', 'pull', 'release']);
   });
 });

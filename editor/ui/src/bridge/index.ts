@@ -188,15 +188,22 @@ async function exchange(message: string, o: CallOptions = {}): Promise<any> {
   // A stop does not wait for the slice on its way: that slice is dropped when it comes.
   const stopped = o.signal && new Promise<never>((_, reject) => o.signal!.addEventListener('abort', () => reject(cancelled)));
   stopped?.catch(() => {});
+  // The next slice is asked for before this one is taken in: the other side prepares it meanwhile.
+  let next = link.pull(handle, 0);
   for (let index = 0; index < count; index++) {
-    if (o.signal?.aborted) return stop();
-    const pulling = link.pull(handle, index);
+    if (o.signal?.aborted) {
+      next.catch(() => {});
+      return stop();
+    }
+    const pulling = next;
+    if (index + 1 < count) next = link.pull(handle, index + 1);
     let slice: string;
     try {
       slice = await (stopped ? Promise.race([pulling, stopped]) : pulling);
     } catch (error) {
-      if (!o.signal?.aborted) throw error;
       pulling.catch(() => {});
+      next.catch(() => {});
+      if (!o.signal?.aborted) throw error;
       return stop();
     }
     if (take) take(slice);
