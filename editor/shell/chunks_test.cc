@@ -114,7 +114,10 @@ TEST(Chunks, TextsOfOneByteCharactersGoAsAsciiJsonLiterals)
     const Case cases[] = {
         {"plain ASCII", std::nullopt},
         {"", std::nullopt},
-        {"Élise « \"ça\" » \\\n\t\x7f ÿ", R"("\u00c9lise \u00ab \"\u00e7a\" \u00bb \\\n\u0009)" "\x7f" R"( \u00ff")"},
+        {"Élise « \"ça\" » \\\n\t\x7f ÿ",
+            R"("\u00c9lise \u00ab \"\u00e7a\" \u00bb \\\n\u0009)"
+            "\x7f"
+            R"( \u00ff")"},
         {"été € ", std::nullopt},
         {"é😀", std::nullopt},
     };

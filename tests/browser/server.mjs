@@ -320,8 +320,7 @@ export async function startServer({ dist, headless, env, dirs }) {
             const handle = Number(query.get('handle'));
             if (kept.delete(handle)) finished.add(handle);
             reply = '';
-          }
-          else reply = await bridge(body);
+          } else reply = await bridge(body);
         } catch (refusal) {
           res.writeHead(409, { 'Content-Type': 'text/plain; charset=utf-8' });
           res.end(String(refusal));
