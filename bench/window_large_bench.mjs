@@ -175,6 +175,37 @@ function watchMemory(pid) {
   return memory;
 }
 
+// The status bar's progress once a second while a file opens, for telling where an open that takes too
+// long stands: each new tenth seen, and when the page stops answering.
+function followProgress(session, started) {
+  const seen = [];
+  let running = true;
+  let silent = null;
+  // 99 % is a step of its own: it tells an open stuck at its last slices from one stuck before them.
+  const decade = (tenth) => (tenth === 99 ? 10 : Math.floor(tenth / 10));
+  (async () => {
+    while (running) {
+      const asked = now();
+      const text = await session
+        .exec(`return document.querySelector('.statusbar .spacer')?.textContent ?? '';`)
+        .catch(() => null);
+      const at = ((asked - started) / 1000).toFixed(1);
+      if (text === null || now() - asked > 5000) silent ??= at;
+      else silent = null;
+      const tenth = Number(/(\d+) %/.exec(text ?? '')?.[1] ?? -1);
+      if (tenth >= 0 && (seen.length === 0 || decade(tenth) > decade(seen.at(-1).tenth))) seen.push({ tenth, at });
+      await sleep(1000);
+    }
+  })();
+  return {
+    stop: () => {
+      running = false;
+    },
+    story: () =>
+      `progress seen: ${seen.map((s) => `${s.tenth} % at ${s.at} s`).join(', ') || 'none'}${silent ? `; the page has not answered since ${silent} s` : ''}`,
+  };
+}
+
 const stderrOf = (editor) => {
   const text = editor.stderrText.trim();
   if (text) console.log(`  (uvaktext's standard error: ${text.slice(0, 2000).replaceAll('\n', ' | ')})`);
@@ -206,7 +237,13 @@ async function gibibyte() {
     const handoff = runToEnd(uvaktext, [file], home.env);
     await answerLarge(display, session, wid);
     const answered = now();
-    const shown = await title.until('the opened file', (t) => t.startsWith(`${name} (`), 600000);
+    const progress = followProgress(session, started);
+    const shown = await title
+      .until('the opened file', (t) => t.startsWith(`${name} (`), 600000)
+      .finally(() => progress.stop())
+      .catch((error) => {
+        throw new Error(`${error.message}; ${progress.story()}`);
+      });
     display.xdotool('key', 'ctrl+End');
     const last = `Ligne ${log.lines}, `;
     const reached = await waitFor('the last line', async () => (await position())?.startsWith(last) && now(), 120000, 20).catch(
@@ -222,6 +259,7 @@ async function gibibyte() {
     console.log(
       `  (${log.lines} lines, ${log.size} bytes; question shown and answered after ${(answered - started).toFixed(0)} ms, title after ${(shown - started).toFixed(0)} ms)`,
     );
+    console.log(`  (${progress.story()})`);
     line('window_open_1gib_longest_block', openBlock, 'ms', openBlock / 1000, '1 (1000 ms)');
     display.shoot(path.join(os.tmpdir(), 'uvak-window-1gib.png'));
 
@@ -386,24 +424,20 @@ async function oneLine(size, wrap) {
   }
 }
 
+const load = () =>
+  os
+    .loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ');
+
 try {
-  console.log(
-    `(load average at the start: ${os
-      .loadavg()
-      .map((l) => l.toFixed(2))
-      .join(' ')})`,
-  );
+  console.log(`(load average at the start: ${load()})`);
   if (process.env.UVAK_BENCH_GIB !== '0') await phase('window_open_1gib', gibibyte);
   await phase('window_open_200mib', twoHundred);
   for (const size of [10 * MiB, 100 * MiB])
     for (const wrap of [true, false])
       await phase(`window_line_${size / MiB}mib_${wrap ? 'wrap' : 'nowrap'}`, () => oneLine(size, wrap));
-  console.log(
-    `(load average at the end: ${os
-      .loadavg()
-      .map((l) => l.toFixed(2))
-      .join(' ')})`,
-  );
+  console.log(`(load average at the end: ${load()})`);
 } finally {
   display.close();
 }
