@@ -1,0 +1,443 @@
+// node window_large_bench.mjs UVAKTEXT WINDOW_BASELINE — see window_large.sh.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pageSession, runToEnd, sleep, startAutomated, stop, waitFor } from '../tests/window/harness.mjs';
+import {
+  DIALOG_TITLE,
+  TICKER,
+  answerLarge,
+  baselinePage,
+  benchDisplay,
+  line,
+  now,
+  oursOnce,
+  sizeReached,
+  theirsOnce,
+} from './window_support.mjs';
+
+const [uvaktext, baseline] = process.argv.slice(2).map((a) => path.resolve(a));
+const MiB = 1024 * 1024;
+const GiB = 1024 * MiB;
+const display = await benchDisplay();
+// The files here reach a gibibyte: they go whatever way this process ends.
+process.on('exit', () => fs.rmSync(display.root, { recursive: true, force: true }));
+
+const POSITION = `return document.querySelector('.statusbar .pos')?.textContent ?? null;`;
+
+// A phase that fails says so on its figure's line and lets the others run.
+async function phase(name, body) {
+  try {
+    await body();
+  } catch (error) {
+    console.log(`${name}: failed (${String(error.message).split('\n')[0]})`);
+    console.error(`${name}:`, error);
+  }
+}
+
+// The log's lines, each different, with the accents and French quotes of ordinary text.
+const who = ['Élise', 'Benoît', 'Gaëlle', 'Jérôme', 'Françoise', 'Noël'];
+const levels = ['INFO', 'INFO', 'INFO', 'AVERT', 'ERREUR'];
+const servers = ['amont', 'aval', 'réplique', 'sauvegarde'];
+function logLine(n) {
+  const s = n % 86400;
+  const time = [Math.floor(s / 3600), Math.floor(s / 60) % 60, s % 60].map((v) => String(v).padStart(2, '0')).join(':');
+  return `2026-12-14 ${time} ${levels[n % 5]} ${who[n % 6]} a reçu la requête n° ${n} depuis le serveur « ${servers[n % 4]} »\n`;
+}
+
+// Exactly `size` bytes of log in pieces of about 4 MiB, the last line padded to the size.
+function* logPieces(size) {
+  let written = 0;
+  let n = 0;
+  for (;;) {
+    const rows = [];
+    let bytes = 0;
+    while (bytes < 4 * MiB) {
+      const row = logLine(n);
+      const length = Buffer.byteLength(row);
+      if (written + bytes + length > size) break;
+      rows.push(row);
+      bytes += length;
+      n++;
+    }
+    if (rows.length === 0) {
+      const rest = size - written;
+      if (rest > 0) yield Buffer.from(`${'.'.repeat(rest - 1)}\n`);
+      return;
+    }
+    written += bytes;
+    yield Buffer.from(rows.join(''));
+  }
+}
+
+// Writes the log to `file`; answers its size and its number of lines as the editor counts them.
+function writeLog(file, size) {
+  const fd = fs.openSync(file, 'w');
+  let newlines = 0;
+  try {
+    for (const piece of logPieces(size)) {
+      for (let at = piece.indexOf(10); at >= 0; at = piece.indexOf(10, at + 1)) newlines++;
+      fs.writeSync(fd, piece);
+    }
+  } finally {
+    fs.closeSync(fd);
+  }
+  return { size: fs.statSync(file).size, lines: newlines + 1 };
+}
+
+// What a program that only writes the saved bytes durably needs: `prefix` then the opened file, copied
+// in 4 MiB pieces, then fsync.
+function durableWrite(target, prefix, source) {
+  const out = fs.openSync(target, 'w');
+  const input = fs.openSync(source, 'r');
+  const buffer = Buffer.allocUnsafe(4 * MiB);
+  try {
+    fs.writeSync(out, prefix);
+    for (let n; (n = fs.readSync(input, buffer, 0, buffer.length, null)) > 0;) fs.writeSync(out, buffer, 0, n);
+    fs.fsyncSync(out);
+  } finally {
+    fs.closeSync(input);
+    fs.closeSync(out);
+  }
+}
+
+// Whether two files hold the same bytes, read piece by piece.
+function sameBytes(a, b) {
+  if (fs.statSync(a).size !== fs.statSync(b).size) return false;
+  const [fa, fb] = [fs.openSync(a, 'r'), fs.openSync(b, 'r')];
+  const [ba, bb] = [Buffer.allocUnsafe(4 * MiB), Buffer.allocUnsafe(4 * MiB)];
+  try {
+    for (;;) {
+      const n = fs.readSync(fa, ba, 0, ba.length, null);
+      const m = fs.readSync(fb, bb, 0, n, null);
+      if (n !== m || !ba.subarray(0, n).equals(bb.subarray(0, m))) return false;
+      if (n === 0) return true;
+    }
+  } finally {
+    fs.closeSync(fa);
+    fs.closeSync(fb);
+  }
+}
+
+// The resident memory of a process and all its descendants (the web and network processes), summed,
+// sampled every 100 ms: `peak` since the last `restart`, `now()` for a fresh sample.
+function watchMemory(pid) {
+  const tree = () => {
+    const children = new Map();
+    for (const name of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(name)) continue;
+      let stat;
+      try {
+        stat = fs.readFileSync(`/proc/${name}/stat`, 'latin1');
+      } catch {
+        continue;
+      }
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(name));
+    }
+    const all = [pid];
+    for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
+    return all;
+  };
+  // Each process's share by name too, kept at the peak, to tell which process holds the memory.
+  const resident = () => {
+    const parts = {};
+    let bytes = 0;
+    for (const p of tree()) {
+      try {
+        const status = fs.readFileSync(`/proc/${p}/status`, 'latin1');
+        const own = Number(/^VmRSS:\s+(\d+)/m.exec(status)?.[1] ?? 0) * 1024;
+        const name = /^Name:\s+(.*)$/m.exec(status)?.[1] ?? '?';
+        parts[name] = (parts[name] ?? 0) + own;
+        bytes += own;
+      } catch {}
+    }
+    return { bytes, parts };
+  };
+  const memory = { peak: 0, parts: {} };
+  memory.now = () => {
+    const { bytes, parts } = resident();
+    memory.last = parts;
+    if (bytes > memory.peak) [memory.peak, memory.parts] = [bytes, parts];
+    return bytes;
+  };
+  memory.restart = () => {
+    memory.peak = 0;
+    return memory.now();
+  };
+  memory.split = (parts = memory.parts) =>
+    Object.entries(parts)
+      .map(([name, bytes]) => `${name} ${(bytes / MiB).toFixed(0)} MiB`)
+      .join(', ');
+  const timer = setInterval(memory.now, 100);
+  memory.stop = () => clearInterval(timer);
+  return memory;
+}
+
+// The status bar's progress once a second while a file opens, for telling where an open that takes too
+// long stands: each new tenth seen, and when the page stops answering.
+function followProgress(session, started) {
+  const seen = [];
+  let running = true;
+  let silent = null;
+  // 99 % is a step of its own: it tells an open stuck at its last slices from one stuck before them.
+  const decade = (tenth) => (tenth === 99 ? 10 : Math.floor(tenth / 10));
+  (async () => {
+    while (running) {
+      const asked = now();
+      const text = await session
+        .exec(`return document.querySelector('.statusbar .spacer')?.textContent ?? '';`)
+        .catch(() => null);
+      const at = ((asked - started) / 1000).toFixed(1);
+      if (text === null || now() - asked > 5000) silent ??= at;
+      else silent = null;
+      const tenth = Number(/(\d+) %/.exec(text ?? '')?.[1] ?? -1);
+      if (tenth >= 0 && (seen.length === 0 || decade(tenth) > decade(seen.at(-1).tenth))) seen.push({ tenth, at });
+      await sleep(1000);
+    }
+  })();
+  return {
+    stop: () => {
+      running = false;
+    },
+    story: () =>
+      `progress seen: ${seen.map((s) => `${s.tenth} % at ${s.at} s`).join(', ') || 'none'}${silent ? `; the page has not answered since ${silent} s` : ''}`,
+  };
+}
+
+const stderrOf = (editor) => {
+  const text = editor.stderrText.trim();
+  if (text) console.log(`  (uvaktext's standard error: ${text.slice(0, 2000).replaceAll('\n', ' | ')})`);
+};
+
+// A gibibyte of log handed to the running editor: opened, typed into at the start, saved, closed.
+async function gibibyte() {
+  const home = display.newHome('gio');
+  const file = path.join(home.home, 'journal.log');
+  const log = writeLog(file, GiB);
+  const name = path.basename(file);
+  const { editor, driver } = await startAutomated(uvaktext, home);
+  const memory = watchMemory(editor.pid);
+  let title;
+  try {
+    const session = await pageSession(driver);
+    await waitFor('the editor', () => session.exec('return window.__uvak?.snapshot().ready'), 20000);
+    const wid = await display.windowOf(editor.pid);
+    title = display.watchTitle(wid);
+    await title.until('the first title', (t) => t.length > 0, 10000);
+    display.xdotool('windowfocus', '--sync', wid);
+    await session.exec(TICKER);
+    await sleep(2000);
+    const idle = memory.restart();
+    await session.exec('window.__benchLongest(true)');
+    const position = () => session.exec(POSITION);
+
+    const started = now();
+    const handoff = runToEnd(uvaktext, [file], home.env);
+    await answerLarge(display, session, wid);
+    const answered = now();
+    const progress = followProgress(session, started);
+    const shown = await title
+      .until('the opened file', (t) => t.startsWith(`${name} (`), 600000)
+      .finally(() => progress.stop())
+      .catch((error) => {
+        throw new Error(`${error.message}; ${progress.story()}`);
+      });
+    display.xdotool('key', 'ctrl+End');
+    const last = `Ligne ${log.lines}, `;
+    const reached = await waitFor('the last line', async () => (await position())?.startsWith(last) && now(), 120000, 20).catch(
+      async (error) => {
+        throw new Error(`${error.message}; the status bar says ${JSON.stringify(await position().catch(() => null))}`);
+      },
+    );
+    const openBlock = await session.exec('return window.__benchLongest(true)');
+    const openPeak = memory.peak;
+    const ended = await handoff;
+    if (ended.status !== 0) throw new Error(`hand-off failed: ${ended.stderr}`);
+    line('window_open_1gib', (reached - started) / 1000, 's', (reached - started) / 30000, '1 (30 s)');
+    console.log(
+      `  (${log.lines} lines, ${log.size} bytes; question shown and answered after ${(answered - started).toFixed(0)} ms, title after ${(shown - started).toFixed(0)} ms)`,
+    );
+    console.log(`  (${progress.story()})`);
+    line('window_open_1gib_longest_block', openBlock, 'ms', openBlock / 1000, '1 (1000 ms)');
+    display.shoot(path.join(os.tmpdir(), 'uvak-window-1gib.png'));
+
+    display.xdotool('key', 'ctrl+Home');
+    const home0 = now();
+    await waitFor('the caret at the start', async () => (await position()) === 'Ligne 1, colonne 1', 60000, 20);
+    const atStart = now() - home0;
+    await session.exec('window.__benchLongest(true)');
+    const typing = now();
+    display.xdotool('key', 'x');
+    const marked = await title.until('the modified mark', (t) => t.startsWith(`• ${name} (`), 60000);
+    line('window_key_1gib', marked - typing, 'ms', (marked - typing) / 100, '1 (100 ms)');
+    console.log(`  (Ctrl+Home seen in the status bar after ${atStart.toFixed(0)} ms)`);
+
+    const reference = path.join(home.home, 'attendu.log');
+    const copying = now();
+    durableWrite(reference, 'x', file);
+    const copy = now() - copying;
+    await session.exec('window.__benchLongest(true)');
+    const saving = now();
+    display.xdotool('key', 'ctrl+s');
+    const ends = await Promise.all([
+      title.until('the saved title', (t) => t.startsWith(`${name} (`), 600000),
+      sizeReached(file, log.size + 1, 600000),
+    ]);
+    const save = Math.max(...ends) - saving;
+    const saveBlock = await session.exec('return window.__benchLongest(true)');
+    const savePeak = memory.peak;
+    const peakSplit = memory.split();
+    if (!sameBytes(file, reference)) throw new Error('the saved file is not the opened one with "x" at the start');
+    fs.rmSync(reference);
+    line('window_save_1gib', save / 1000, 's', save / copy, '3');
+    console.log(
+      `  (the same bytes written and fsynced by node: ${(copy / 1000).toFixed(1)} s; longest pause ${saveBlock.toFixed(0)} ms)`,
+    );
+    line('window_memory_1gib_peak', savePeak / MiB, 'MiB', savePeak / log.size, '3 (times the file)');
+    console.log(
+      `  (idle ${(idle / MiB).toFixed(0)} MiB; peak while opening ${(openPeak / MiB).toFixed(0)} MiB, until saved ${(savePeak / MiB).toFixed(0)} MiB: ${peakSplit})`,
+    );
+
+    await sleep(2000);
+    const held = memory.now();
+    display.xdotool('windowfocus', '--sync', wid);
+    display.xdotool('key', 'ctrl+w');
+    let asked = null;
+    await waitFor(
+      'the document closed',
+      async () => {
+        const dialog = await session.exec(DIALOG_TITLE);
+        if (dialog) {
+          asked = dialog;
+          await session.exec(
+            `[...document.querySelectorAll('.modal .buttons button')].find((b) => b.textContent === 'Ne pas enregistrer')?.click();`,
+          );
+        }
+        return title.title !== null && !title.title.includes(name);
+      },
+      120000,
+      100,
+    );
+    await sleep(5000);
+    const after = memory.now();
+    const afterSplit = memory.split(memory.last);
+    await sleep(15000);
+    const later = memory.now();
+    const share = (held - after) / (held - idle);
+    console.log(`window_memory_1gib_returned: ${(share * 100).toFixed(1)} % (ratio ${share.toFixed(2)}, goal ≥ 0.8)`);
+    console.log(
+      `  (holding the document ${(held / MiB).toFixed(0)} MiB, 5 s after closing it ${(after / MiB).toFixed(0)} MiB (${afterSplit}), 20 s after ${(later / MiB).toFixed(0)} MiB, idle before ${(idle / MiB).toFixed(0)} MiB${asked ? `; closing after the save asked « ${asked} »` : ''})`,
+    );
+  } finally {
+    memory.stop();
+    title?.stop();
+    await driver.stop().catch(() => {});
+    await stop(editor);
+    stderrOf(editor);
+    fs.rmSync(home.home, { recursive: true, force: true });
+  }
+}
+
+// 200 MiB of log: the editor's open against the baseline's on the same file, best of three fresh starts.
+async function twoHundred() {
+  const content = Buffer.concat([...logPieces(200 * MiB)]);
+  const page = await baselinePage(display.root);
+  const ours = [];
+  const theirs = [];
+  for (let i = 0; i < 3; i++) {
+    theirs.push(await theirsOnce(display, baseline, content, page));
+    ours.push(await oursOnce(display, uvaktext, content, { asks: true }));
+  }
+  const best = (runs, key) => Math.min(...runs.map((r) => r[key]));
+  const [open, theirOpen] = [best(ours, 'open'), best(theirs, 'open')];
+  line('window_open_200mib', open, 'ms', open / theirOpen, '1.5');
+  console.log(
+    `  (baseline: ${theirOpen.toFixed(1)} ms; text shown after ${best(ours, 'shown').toFixed(1)} ms, baseline ${best(theirs, 'shown').toFixed(1)} ms)`,
+  );
+  const [block, theirBlock] = [best(ours, 'openBlock'), best(theirs, 'openBlock')];
+  line('window_open_200mib_longest_block', block, 'ms', block / 500, '1 (500 ms)');
+  console.log(`  (baseline: ${theirBlock.toFixed(1)} ms)`);
+  const [save, theirSave] = [best(ours, 'save'), best(theirs, 'save')];
+  console.log(`  (saved in ${save.toFixed(1)} ms, baseline ${theirSave.toFixed(1)} ms)`);
+}
+
+// One line of `size` bytes, minified, in an editor wrapping or not: opened, a key typed at its end, saved.
+async function oneLine(size, wrap) {
+  const unit = Buffer.from('{"clé":"valeur","n":[1,2,3],"vrai":true,"texte":"à côté"},');
+  const content = Buffer.concat([Buffer.from('['), Buffer.alloc(size - 1 - ((size - 1) % unit.length), unit)]);
+  const label = `window_line_${size / MiB}mib_${wrap ? 'wrap' : 'nowrap'}`;
+  const home = display.newHome('ligne');
+  fs.mkdirSync(home.userDir, { recursive: true });
+  if (!wrap) fs.writeFileSync(path.join(home.userDir, 'preferences.json'), '{"wrap": false}');
+  const file = path.join(home.home, 'min.json');
+  fs.writeFileSync(file, content);
+  const { editor, driver } = await startAutomated(uvaktext, home);
+  let title;
+  try {
+    const session = await pageSession(driver);
+    await waitFor('the editor', () => session.exec('return window.__uvak?.snapshot().ready'), 20000);
+    const wid = await display.windowOf(editor.pid);
+    title = display.watchTitle(wid);
+    await title.until('the first title', (t) => t.length > 0, 10000);
+    display.xdotool('windowfocus', '--sync', wid);
+    await session.exec(TICKER);
+    await sleep(300);
+    await session.exec('window.__benchLongest(true)');
+
+    const started = now();
+    const handoff = runToEnd(uvaktext, [file], home.env);
+    if (content.length > 50 * MiB) await answerLarge(display, session, wid);
+    const shown = await title.until('the opened file', (t) => t.startsWith('min.json ('), 120000);
+    const openBlock = await session.exec('return window.__benchLongest(true)');
+    const ended = await handoff;
+    if (ended.status !== 0) throw new Error(`hand-off failed: ${ended.stderr}`);
+    line(`${label}_open`, shown - started, 'ms', (shown - started) / 5000, '1 (5 s)');
+    console.log(`  (longest pause ${openBlock.toFixed(0)} ms)`);
+
+    await sleep(300);
+    display.xdotool('windowfocus', '--sync', wid);
+    const typing = now();
+    display.xdotool('key', 'ctrl+End', 'x');
+    const marked = await title.until('the modified mark', (t) => t.startsWith('• min.json ('), 60000);
+    const typeBlock = await session.exec('return window.__benchLongest(true)');
+    line(`${label}_end_key`, marked - typing, 'ms', (marked - typing) / 500, '1 (500 ms)');
+    console.log(`  (longest pause ${typeBlock.toFixed(0)} ms)`);
+
+    const saving = now();
+    display.xdotool('key', 'ctrl+s');
+    const ends = await Promise.all([
+      title.until('the saved title', (t) => t.startsWith('min.json ('), 120000),
+      sizeReached(file, content.length + 1, 120000),
+    ]);
+    const saved = fs.readFileSync(file);
+    if (!saved.subarray(0, content.length).equals(content) || saved[content.length] !== 0x78)
+      throw new Error('the saved file is not the opened line with "x" at its end');
+    console.log(`  (saved exactly with the key at the end in ${(Math.max(...ends) - saving).toFixed(0)} ms)`);
+  } finally {
+    title?.stop();
+    await driver.stop().catch(() => {});
+    await stop(editor);
+    stderrOf(editor);
+    fs.rmSync(home.home, { recursive: true, force: true });
+  }
+}
+
+const load = () =>
+  os
+    .loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ');
+
+try {
+  console.log(`(load average at the start: ${load()})`);
+  if (process.env.UVAK_BENCH_GIB !== '0') await phase('window_open_1gib', gibibyte);
+  await phase('window_open_200mib', twoHundred);
+  for (const size of [10 * MiB, 100 * MiB])
+    for (const wrap of [true, false])
+      await phase(`window_line_${size / MiB}mib_${wrap ? 'wrap' : 'nowrap'}`, () => oneLine(size, wrap));
+  console.log(`(load average at the end: ${load()})`);
+} finally {
+  display.close();
+}
