@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "editor/backend/platform/unused_pages.hh"
 #include "editor/shell/gtk/gtk_shell.hh"
 #include "editor/shell/gtk/page_scheme.hh"
 #include "editor/shell/gtk/shell_operations.hh"
@@ -272,7 +273,10 @@ void Bridge::pull(Window& window, const Json& args, const PendingReply& pending)
         webkit_script_message_reply_return_error_message(pending.reply, refusal->c_str());
         return;
     }
-    send_bytes(pending, std::get<Slice>(slice).bytes);
+    const auto bytes = std::get<Slice>(slice).bytes;
+    send_bytes(pending, bytes);
+    // Each slice is taken once: what the reply copied is never read here again.
+    platform::give_back(bytes.data(), bytes.size());
 }
 
 void Bridge::push(Window& window, JSCValue* message, const PendingReply& pending)
