@@ -336,7 +336,7 @@ async function gibibyte() {
     await driver.stop().catch(() => {});
     await stop(editor);
     stderrOf(editor);
-    fs.rmSync(home.home, { recursive: true, force: true });
+    fs.rmSync(home.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 
@@ -420,7 +420,7 @@ async function oneLine(size, wrap) {
     await driver.stop().catch(() => {});
     await stop(editor);
     stderrOf(editor);
-    fs.rmSync(home.home, { recursive: true, force: true });
+    fs.rmSync(home.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 

@@ -212,7 +212,7 @@ export async function oursOnce(display, uvaktext, content, { shot = null, asks =
     title?.stop();
     await driver.stop().catch(() => {});
     await stop(editor);
-    fs.rmSync(home.home, { recursive: true, force: true });
+    fs.rmSync(home.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 
@@ -256,6 +256,6 @@ export async function theirsOnce(display, baseline, content, page) {
     title?.stop();
     child.kill('SIGKILL');
     await exited;
-    fs.rmSync(home.home, { recursive: true, force: true });
+    fs.rmSync(home.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
