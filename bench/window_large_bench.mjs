@@ -238,9 +238,20 @@ async function gibibyte() {
     await answerLarge(display, session, wid);
     const answered = now();
     const progress = followProgress(session, started);
-    const shown = await title
-      .until('the opened file', (t) => t.startsWith(`${name} (`), 600000)
-      .finally(() => progress.stop())
+    // The editor may refuse the file once it has read it: that ends the phase at once.
+    let opening = true;
+    const refused = (async () => {
+      while (opening) {
+        await sleep(500);
+        if ((await session.exec(DIALOG_TITLE).catch(() => null)) === 'Ouverture impossible')
+          throw new Error(`refused: ${await session.exec("return document.querySelector('.modal .body')?.textContent")}`);
+      }
+    })();
+    const shown = await Promise.race([title.until('the opened file', (t) => t.startsWith(`${name} (`), 600000), refused])
+      .finally(() => {
+        opening = false;
+        progress.stop();
+      })
       .catch((error) => {
         throw new Error(`${error.message}; ${progress.story()}`);
       });
