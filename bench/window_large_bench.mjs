@@ -2,10 +2,10 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { pageSession, runToEnd, sleep, startAutomated, stop, waitFor } from '../tests/window/harness.mjs';
+import { runToEnd, sleep, startAutomated, stop, waitFor } from '../tests/window/harness.mjs';
 import {
   DIALOG_TITLE,
-  TICKER,
+  readyEditor,
   answerLarge,
   baselinePage,
   benchDisplay,
@@ -221,13 +221,8 @@ async function gibibyte() {
   const memory = watchMemory(editor.pid);
   let title;
   try {
-    const session = await pageSession(driver);
-    await waitFor('the editor', () => session.exec('return window.__uvak?.snapshot().ready'), 20000);
-    const wid = await display.windowOf(editor.pid);
-    title = display.watchTitle(wid);
-    await title.until('the first title', (t) => t.length > 0, 10000);
-    display.xdotool('windowfocus', '--sync', wid);
-    await session.exec(TICKER);
+    let session, wid;
+    ({ session, wid, title } = await readyEditor(display, driver, editor));
     await sleep(2000);
     const idle = memory.restart();
     await session.exec('window.__benchLongest(true)');
@@ -387,13 +382,8 @@ async function oneLine(size, wrap) {
   const { editor, driver } = await startAutomated(uvaktext, home);
   let title;
   try {
-    const session = await pageSession(driver);
-    await waitFor('the editor', () => session.exec('return window.__uvak?.snapshot().ready'), 20000);
-    const wid = await display.windowOf(editor.pid);
-    title = display.watchTitle(wid);
-    await title.until('the first title', (t) => t.length > 0, 10000);
-    display.xdotool('windowfocus', '--sync', wid);
-    await session.exec(TICKER);
+    let session, wid;
+    ({ session, wid, title } = await readyEditor(display, driver, editor));
     await sleep(300);
     await session.exec('window.__benchLongest(true)');
 

@@ -163,6 +163,18 @@ export async function openTypeSave(display, title, file, size, states, open, lon
   return { shown: shown - started, open: typed - started, openBlock, save: Math.max(...ends) - saving, saveBlock };
 }
 
+// The editor's page ready, its window watched and focused, the page's pause ticker running.
+export async function readyEditor(display, driver, editor) {
+  const session = await pageSession(driver);
+  await waitFor('the editor', () => session.exec('return window.__uvak?.snapshot().ready'), 20000);
+  const wid = await display.windowOf(editor.pid);
+  const title = display.watchTitle(wid);
+  await title.until('the first title', (t) => t.length > 0, 10000);
+  display.xdotool('windowfocus', '--sync', wid);
+  await session.exec(TICKER);
+  return { session, wid, title };
+}
+
 // The editor already running with its page ready, as the baseline is, then the file handed to it by a
 // second launch, the way a user opens it from a file manager; a file above what the editor opens without
 // asking gets its question answered.
@@ -173,13 +185,8 @@ export async function oursOnce(display, uvaktext, content, { shot = null, asks =
   const { editor, driver } = await startAutomated(uvaktext, home);
   let title;
   try {
-    const session = await pageSession(driver);
-    await waitFor('the editor', () => session.exec('return window.__uvak?.snapshot().ready'), 20000);
-    const wid = await display.windowOf(editor.pid);
-    title = display.watchTitle(wid);
-    await title.until('the first title', (t) => t.length > 0, 10000);
-    display.xdotool('windowfocus', '--sync', wid);
-    await session.exec(TICKER);
+    let session, wid;
+    ({ session, wid, title } = await readyEditor(display, driver, editor));
     await sleep(300);
     await session.exec('window.__benchLongest(true)');
     let handoff;
