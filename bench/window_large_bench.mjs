@@ -26,7 +26,9 @@ process.on('exit', () => fs.rmSync(display.root, { recursive: true, force: true 
 const POSITION = `return document.querySelector('.statusbar .pos')?.textContent ?? null;`;
 
 // A phase that fails says so on its figure's line and lets the others run.
+// UVAK_BENCH_ONLY=text runs only the phases whose name holds that text.
 async function phase(name, body) {
+  if (process.env.UVAK_BENCH_ONLY && !name.includes(process.env.UVAK_BENCH_ONLY)) return;
   try {
     await body();
   } catch (error) {

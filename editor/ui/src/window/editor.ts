@@ -15,6 +15,7 @@ import {
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { bracketMatching, foldKeymap, indentOnInput, indentUnit } from '@codemirror/language';
 import { highlightSelectionMatches, searchKeymap } from '@codemirror/search';
+import { cursorColumn } from './status';
 
 interface Slots {
   lang: Compartment;
@@ -104,6 +105,7 @@ export function createEditor(o: EditorOptions): EditorView {
       slots.indent.of(indentFor(o.indent)),
       o.wide === undefined ? wideLine : wideLine.init(() => o.wide!),
       typeAtCaret,
+      cursorColumn,
       o.extensions,
       EditorView.updateListener.of(o.onUpdate),
       EditorView.contentAttributes.of({ spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off', 'aria-label': 'Texte' }),

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { EditorSelection, EditorState } from '@codemirror/state';
-import { position, selectionSummary } from './status';
+import { cursorColumn, position, selectionSummary } from './status';
 
 /** A state from a text where "|" marks cursors and "<…>" selections. */
 function state(marked: string): EditorState {
@@ -31,6 +31,39 @@ describe('status bar texts', () => {
   ])('position in %j with tab width %i', (text, width, expected) => expect(position(state(text), width)).toBe(expected));
 
   it('position without a document', () => expect(position(null, 4)).toBe('Ligne 1, colonne 1'));
+
+  it('position with a pair across the slices a long line is walked in', () => {
+    const before = 'a'.repeat((1 << 20) - 1);
+    expect(position(state(`${before}😀b|`), 4)).toBe(`Ligne 1, colonne ${before.length + 3}`);
+  });
+
+  it('the column carried from state to state agrees with a fresh count through edits and moves', () => {
+    let random = 7;
+    const next = (n: number) => ((random = (random * 48271) % 2147483647), random % n);
+    let s = EditorState.create({ doc: 'ab\tc\n😀é', extensions: [cursorColumn, EditorState.tabSize.of(4)] });
+    for (let step = 0; step < 2000; step++) {
+      const { head } = s.selection.main;
+      const line = s.doc.lineAt(head);
+      const insert = ['x', '\t', '😀', '\n', 'é'][next(5)];
+      const back = head > 0 && s.doc.sliceString(head - 2, head) === '😀' ? 2 : 1;
+      const moves = [
+        { changes: { from: head, insert }, selection: { anchor: head + insert.length } },
+        { changes: { from: line.from, insert } },
+        { changes: { from: Math.max(0, line.from - 1), insert } },
+        head > 1 ? { changes: { from: head - back, to: head } } : {},
+        head > 1 ? { selection: { anchor: head - back } } : {},
+        { selection: { anchor: line.from + Math.floor((line.length * next(4)) / 3) } },
+      ];
+      let move = moves[next(moves.length)];
+      // Never inside a surrogate pair, as the editor's own moves.
+      const probe = s.update(move).state;
+      const at = probe.selection.main.head;
+      if (at > 0 && /[\ud800-\udbff]/.test(probe.doc.sliceString(at - 1, at))) move = {};
+      s = s.update(move).state;
+      const fresh = EditorState.create({ doc: s.doc, selection: s.selection, extensions: EditorState.tabSize.of(4) });
+      expect(position(s, 4)).toBe(position(fresh, 4));
+    }
+  });
 
   it.each([
     ['a|b', ''],
