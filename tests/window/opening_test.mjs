@@ -1,6 +1,7 @@
 // Files that are hard to open, in a real window: a minified file of one line far wider than any layout
 // can hold, typed into at both ends with wrapping off and saved exactly; then a large file whose open is
-// stopped with Escape halfway, leaving no tab and no kept text behind.
+// stopped with Escape halfway, leaving no tab and no kept text behind; then every match of a search
+// replaced in a document of millions of characters.
 //   node opening_test.mjs UVAKTEXT OUTPUT_DIR
 import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
@@ -114,6 +115,65 @@ try {
     const handle = await session.exec('return window.__handles[0];');
     const again = await session.invoke('bridge.pull', { handle, index: 3 }).catch((e) => e);
     assert.deepEqual(again, { rejected: `Error: the text under the handle ${handle} was already taken` });
+  });
+
+  await test('every match of a document of millions of characters replaced in one step, undone in one', async () => {
+    const big = path.join(home.home, 'remplace.log');
+    const before = Array.from({ length: 200000 }, (_, i) => `ligne ${i} INFO du journal, Élise`).join('\n');
+    const after = before.replaceAll('INFO', 'Info');
+    fs.writeFileSync(big, before);
+    const handed = await runToEnd(uvaktext, [big], home.env);
+    assert.equal(handed.status, 0, handed.stderr);
+    await waitFor('the file', async () => xdotool('getwindowname', wid).startsWith('remplace.log ('), 60000, 250);
+    // A digest of the UTF-16 units, computed the same way in the page: the text never crosses WebDriver.
+    const digest = (t) => {
+      let h = 2166136261;
+      for (let i = 0; i < t.length; i++) h = Math.imul(h ^ t.charCodeAt(i), 16777619);
+      return [t.length, h >>> 0];
+    };
+    const shown = () => session.exec(`const t = window.__uvak.editor().state.doc.toString(); return (${digest})(t);`);
+    xdotool('windowfocus', '--sync', wid);
+    xdotool('key', 'ctrl+h');
+    await waitFor(
+      'the replace panel',
+      async () => session.exec(`return !!document.querySelector('.cm-search input[name=replace]');`),
+      20000,
+    );
+    await session.exec(`
+      const set = (name, value) => {
+        const input = document.querySelector('.cm-search input[name=' + name + ']');
+        input.value = value;
+        input.dispatchEvent(new Event('change'));
+      };
+      set('search', 'INFO');
+      set('replace', 'Info');
+      document.querySelector('.cm-search input[name=case]').click();`);
+    const replaceAll = () => session.exec(`document.querySelector('.cm-search button[name=replaceAll]').click();`);
+    // Millions of characters take the window more than a few turns: Escape stops it with nothing changed.
+    await replaceAll();
+    xdotool('key', 'Escape');
+    await waitFor('the replacement stopped', async () => (await status()) === 'Remplacement annulé', 20000);
+    assert.deepEqual(await shown(), digest(before));
+    await replaceAll();
+    await waitFor(
+      'every match replaced',
+      async () => JSON.stringify(await shown()) === JSON.stringify(digest(after)),
+      60000,
+      250,
+    );
+    assert.ok(xdotool('getwindowname', wid).startsWith('• remplace.log ('));
+    await session.exec('window.__uvak.editor().focus();');
+    xdotool('key', 'ctrl+z');
+    await waitFor(
+      'the replacement undone in one step',
+      async () => JSON.stringify(await shown()) === JSON.stringify(digest(before)),
+      20000,
+      250,
+    );
+    xdotool('key', 'ctrl+y');
+    await waitFor('and done again', async () => JSON.stringify(await shown()) === JSON.stringify(digest(after)), 20000, 250);
+    xdotool('key', 'ctrl+s');
+    await waitFor('the saved file', async () => fs.readFileSync(big).equals(Buffer.from(after)), 60000, 250);
   });
 } finally {
   await tearDown({ driver, editor, xvfb, root });

@@ -1,14 +1,14 @@
 // The editor component's own editing commands, search and go-to-line, in French; the text
 // transformations and the information dialogs.
-import { EditorState } from '@codemirror/state';
-import type { EditorView } from '@codemirror/view';
+import { EditorState, Prec } from '@codemirror/state';
+import { EditorView, ViewPlugin, keymap } from '@codemirror/view';
 import { copyLineDown, deleteLine, moveLineDown, moveLineUp, redo, selectAll, toggleComment, undo } from '@codemirror/commands';
-import { findNext, findPrevious, gotoLine, search } from '@codemirror/search';
+import { findNext, findPrevious, getSearchQuery, gotoLine, search } from '@codemirror/search';
 import type { Doc } from '../../doc';
 import { onActiveDoc, type CommandRow, type Feature, type WindowContext } from '../../window';
 import { showAbout, showLicenses, showStatistics } from './information';
 import { phrases } from './phrases';
-import { find, replace, selectAllMatches } from './search';
+import { find, replace, replaceEveryMatch, selectAllMatches, type Turn } from './search';
 import * as text from './transform';
 import './editing.css';
 
@@ -67,6 +67,65 @@ const transformRow = (id: string, scope: text.Scope, transform: (s: string) => s
   run: onActiveDoc((ctx, doc) => transformDoc(ctx, doc, scope, transform)),
 });
 
+const replacing = new WeakSet<EditorView>();
+
+/**
+ * "Tout remplacer" on a document of millions of characters: the matches are replaced a window of lines
+ * at a time, the status bar telling how far it has come, and the new text lands in one step. Escape or
+ * "Annuler" stops it with nothing changed. False, for the panel's own command, on a smaller document.
+ */
+function replaceAllLarge(ctx: WindowContext, view: EditorView): boolean {
+  const state = view.state;
+  const query = getSearchQuery(state);
+  if (state.doc.length <= text.LARGE_SPAN || !query.valid || state.readOnly) return false;
+  if (replacing.has(view)) return true;
+  replacing.add(view);
+  let stopped = false;
+  const work = ctx.beginWork(() => (stopped = true));
+  work.show('Remplacement…');
+  const turn: Turn = async (done) => {
+    work.show(`Remplacement : ${Math.floor(done * 100)} %`);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    return !stopped;
+  };
+  void replaceEveryMatch(state, query, turn)
+    .then((result) => {
+      if (!result) ctx.showStatus('Remplacement annulé');
+      if (!result || !result.count) return;
+      if (view.state.doc !== state.doc) {
+        ctx.showStatus('Remplacement abandonné : le document a changé pendant le travail.');
+        return;
+      }
+      view.dispatch({
+        changes: { from: 0, to: state.doc.length, insert: result.text },
+        selection: { anchor: result.head },
+        scrollIntoView: true,
+        userEvent: 'input.replace.all',
+        effects: EditorView.announce.of(view.state.phrase('replaced $ matches', result.count) + '.'),
+      });
+    })
+    .finally(() => {
+      replacing.delete(view);
+      work.end();
+    });
+  return true;
+}
+
+/** The panel's "tout remplacer" button and Ctrl+Alt+Entrée go to `replaceAllLarge` first. */
+const largeReplaceAll = (ctx: WindowContext) => [
+  Prec.highest(keymap.of([{ key: 'Mod-Alt-Enter', scope: 'editor search-panel', run: (view) => replaceAllLarge(ctx, view) }])),
+  ViewPlugin.define((view) => {
+    const onClick = (e: MouseEvent) => {
+      if (!(e.target instanceof Element) || !e.target.closest('.cm-search button[name=replaceAll]')) return;
+      if (!replaceAllLarge(ctx, view)) return;
+      e.preventDefault();
+      e.stopPropagation();
+    };
+    view.dom.addEventListener('click', onClick, true);
+    return { destroy: () => view.dom.removeEventListener('click', onClick, true) };
+  }),
+];
+
 export function editing(): Feature {
   const commands: CommandRow[] = [
     { id: 'undo', run: fieldOrEditor('undo', undo) },
@@ -97,6 +156,6 @@ export function editing(): Feature {
   return {
     name: 'editing',
     commands,
-    editorExtension: () => [EditorState.phrases.of(phrases), search({ top: true })],
+    editorExtension: (ctx) => [EditorState.phrases.of(phrases), search({ top: true }), largeReplaceAll(ctx)],
   };
 }

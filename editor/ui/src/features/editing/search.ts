@@ -1,6 +1,7 @@
-// The editor component's search panel as the menus drive it.
-import { EditorSelection } from '@codemirror/state';
-import type { EditorView } from '@codemirror/view';
+// The editor component's search panel as the menus drive it, and replacing every match of a large
+// document between turns of the window.
+import { EditorSelection, type EditorState, type Text } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
 import {
   closeSearchPanel,
   getSearchQuery,
@@ -8,7 +9,9 @@ import {
   searchPanelOpen,
   SearchCursor,
   selectMatches,
+  type SearchQuery,
 } from '@codemirror/search';
+import { LineCollector } from '../../doc/lines';
 
 const MAX_MATCHES = 1000;
 
@@ -65,4 +68,100 @@ export function selectAllMatches(view: EditorView): boolean {
     scrollIntoView: true,
   });
   return true;
+}
+
+/** Gives the window a turn; told how far the work has come, from 0 to 1; false when the work is to stop. */
+export type Turn = (done: number) => Promise<boolean>;
+
+// Matches are looked for a window of whole lines at a time, so that a search that finds nothing in a
+// large text never holds the window for long in one step.
+const WINDOW = 1 << 20;
+const STEP_MS = 40;
+
+/** The search text with `\n`, `\r`, `\t` and `\\` read as the panel reads them, unless it is literal. */
+function unquote(query: SearchQuery, text: string): string {
+  if (query.literal) return text;
+  return text.replace(/\\([nrt\\])/g, (_, ch: string) => (ch === 'n' ? '\n' : ch === 'r' ? '\r' : ch === 't' ? '\t' : '\\'));
+}
+
+/** What replaces one match: the replace text, with `$&`, `$$` and `$1`… of a regular expression's groups. */
+export function replacementOf(query: SearchQuery, match: RegExpExecArray | null | undefined): string {
+  const text = unquote(query, query.replace);
+  if (!query.regexp || !match) return text;
+  return text.replace(/\$([$&]|\d+)/g, (whole, group: string) => {
+    if (group === '&') return match[0];
+    if (group === '$') return '$';
+    for (let l = group.length; l > 0; l--) {
+      const n = +group.slice(0, l);
+      if (n > 0 && n < match.length) return (match[n] ?? '') + group.slice(l);
+    }
+    return whole;
+  });
+}
+
+/** Whether a match of the query may hold a line break, so that it cannot be looked for line by line. */
+function spansLines(query: SearchQuery): boolean {
+  return query.regexp ? /\\[sWDnr]|\n|\r|\[\^/.test(query.search) : /[\n\r]/.test(unquote(query, query.search));
+}
+
+/** The ranges of whole lines in which matches are looked for, about `WINDOW` characters each. */
+function* windows(doc: Text, whole: boolean): Generator<{ from: number; to: number }> {
+  if (whole) {
+    yield { from: 0, to: doc.length };
+    return;
+  }
+  for (let from = 0; from <= doc.length;) {
+    const to = doc.lineAt(Math.min(doc.length, from + WINDOW)).to;
+    yield { from, to };
+    from = to + 1;
+  }
+}
+
+/**
+ * The text of `state` with every match of its query replaced, as the panel's "tout remplacer" does, built
+ * a window of lines at a time without joining the text into one string; with the count of matches and
+ * where the main cursor goes. Null when told to stop.
+ */
+export async function replaceEveryMatch(
+  state: EditorState,
+  query: SearchQuery,
+  turn: Turn,
+): Promise<{ text: Text; count: number; head: number } | null> {
+  const doc = state.doc;
+  const out = new LineCollector();
+  const head = state.selection.main.head;
+  let newHead = head;
+  let copied = 0;
+  let count = 0;
+  let started = performance.now();
+  const copy = (to: number) => {
+    for (; copied < to; copied = Math.min(to, copied + WINDOW)) out.add(doc.sliceString(copied, Math.min(to, copied + WINDOW)));
+  };
+  for (const range of windows(doc, spansLines(query))) {
+    const cursor = query.getCursor(state, range.from, range.to) as Iterator<{
+      from: number;
+      to: number;
+      match?: RegExpExecArray;
+    }>;
+    for (let next = cursor.next(); !next.done; next = cursor.next()) {
+      const { from, to, match } = next.value;
+      const insert = replacementOf(query, match);
+      copy(from);
+      out.add(insert);
+      copied = to;
+      count++;
+      if (to <= head) newHead += insert.length - (to - from);
+      else if (from < head) newHead = head + (newHead - head) - (head - from);
+      if (performance.now() - started > STEP_MS) {
+        if (!(await turn(from / Math.max(1, doc.length)))) return null;
+        started = performance.now();
+      }
+    }
+    if (performance.now() - started > STEP_MS) {
+      if (!(await turn(range.to / Math.max(1, doc.length)))) return null;
+      started = performance.now();
+    }
+  }
+  copy(doc.length);
+  return { text: out.finish(), count, head: newHead };
 }
