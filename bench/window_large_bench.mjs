@@ -371,6 +371,48 @@ async function twoHundred() {
   console.log(`  (saved in ${save.toFixed(1)} ms, baseline ${theirSave.toFixed(1)} ms)`);
 }
 
+// 200 MiB of log opened, then "Tout remplacer" of a word on every third line: how long until the new text
+// is in, and the longest pause of the window meanwhile.
+async function replaceAll() {
+  const home = display.newHome('remplace');
+  const file = path.join(home.home, 'grand.log');
+  const { size } = writeLog(file, 200 * MiB);
+  const { editor, driver } = await startAutomated(uvaktext, home);
+  let title;
+  try {
+    let session, wid;
+    ({ session, wid, title } = await readyEditor(display, driver, editor));
+    const handoff = runToEnd(uvaktext, [file], home.env);
+    await answerLarge(display, session, wid);
+    await title.until('the opened file', (t) => t.startsWith('grand.log ('), 120000);
+    if ((await handoff).status !== 0) throw new Error('hand-off failed');
+    display.xdotool('windowfocus', '--sync', wid);
+    display.xdotool('key', 'ctrl+h');
+    await waitFor('the panel', () => session.exec(`return !!document.querySelector('.cm-search input[name=replace]');`), 20000);
+    await session.exec(`
+      const set = (name, value) => {
+        const input = document.querySelector('.cm-search input[name=' + name + ']');
+        input.value = value;
+        input.dispatchEvent(new Event('change'));
+      };
+      set('search', 'INFO');
+      set('replace', 'Information');`);
+    await sleep(300);
+    await session.exec('window.__benchLongest(true)');
+    const started = now();
+    await session.exec(`document.querySelector('.cm-search button[name=replaceAll]').click();`);
+    const done = await title.until('the replaced text', (t) => t.startsWith('• grand.log ('), 600000);
+    const block = await session.exec('return window.__benchLongest(true)');
+    line('window_replace_all_200mib_longest_block', block, 'ms', block / 1000, '1 (1 s)');
+    console.log(`  (${size} bytes, every "INFO" replaced in ${(done - started).toFixed(0)} ms)`);
+  } finally {
+    title?.stop();
+    await driver.stop().catch(() => {});
+    await stop(editor);
+    fs.rmSync(home.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  }
+}
+
 // One line of `size` bytes, minified, in an editor wrapping or not: opened, a key typed at its end, saved.
 async function oneLine(size, wrap) {
   const unit = Buffer.from('{"clé":"valeur","n":[1,2,3],"vrai":true,"texte":"à côté"},');
@@ -437,6 +479,7 @@ try {
   console.log(`(load average at the start: ${load()})`);
   if (process.env.UVAK_BENCH_GIB !== '0') await phase('window_open_1gib', gibibyte);
   await phase('window_open_200mib', twoHundred);
+  await phase('window_replace_all_200mib', replaceAll);
   for (const size of [10 * MiB, 100 * MiB])
     for (const wrap of [true, false])
       await phase(`window_line_${size / MiB}mib_${wrap ? 'wrap' : 'nowrap'}`, () => oneLine(size, wrap));

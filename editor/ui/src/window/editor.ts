@@ -1,6 +1,6 @@
 // One editor component per document: the component's standard editing, the window's key bindings, the
 // language and indentation slots, and each feature's own extension.
-import { Compartment, EditorState, Prec, StateField, type Extension, type Text } from '@codemirror/state';
+import { Compartment, EditorState, Prec, StateEffect, StateField, type Extension, type Text } from '@codemirror/state';
 import {
   EditorView,
   crosshairCursor,
@@ -58,11 +58,18 @@ function hasWideLine(doc: Text, from: number, to: number): boolean {
   return false;
 }
 
+/**
+ * Told by a transaction that replaces millions of lines whether its new text has a line wider than
+ * `WRAP_FORCED`, when the work that built that text already knows: saves a walk of every line.
+ */
+export const wideKnown = StateEffect.define<boolean>();
+
 /** Whether the document holds a line too wide to show unwrapped; once true it stays so. */
 const wideLine = StateField.define<boolean>({
   create: (state) => hasWideLine(state.doc, 0, state.doc.length),
   update(wide, tr) {
     if (wide || !tr.docChanged) return wide;
+    for (const e of tr.effects) if (e.is(wideKnown)) return e.value;
     tr.changes.iterChangedRanges((_fromA, _toA, fromB, toB) => {
       wide ||= hasWideLine(tr.newDoc, fromB, toB);
     });

@@ -5,7 +5,7 @@ import { EditorView, ViewPlugin, keymap } from '@codemirror/view';
 import { copyLineDown, deleteLine, moveLineDown, moveLineUp, redo, selectAll, toggleComment, undo } from '@codemirror/commands';
 import { findNext, findPrevious, getSearchQuery, gotoLine, search } from '@codemirror/search';
 import type { Doc } from '../../doc';
-import { onActiveDoc, type CommandRow, type Feature, type WindowContext } from '../../window';
+import { WRAP_FORCED, onActiveDoc, wideKnown, type CommandRow, type Feature, type WindowContext } from '../../window';
 import { showAbout, showLicenses, showStatistics } from './information';
 import { phrases } from './phrases';
 import { find, replace, replaceEveryMatch, selectAllMatches, type Turn } from './search';
@@ -101,7 +101,10 @@ function replaceAllLarge(ctx: WindowContext, view: EditorView): boolean {
         selection: { anchor: result.head },
         scrollIntoView: true,
         userEvent: 'input.replace.all',
-        effects: EditorView.announce.of(view.state.phrase('replaced $ matches', result.count) + '.'),
+        effects: [
+          EditorView.announce.of(view.state.phrase('replaced $ matches', result.count) + '.'),
+          wideKnown.of(result.longest > WRAP_FORCED),
+        ],
       });
     })
     .finally(() => {

@@ -32,11 +32,13 @@ describe('every match replaced a window of lines at a time', () => {
       { search: ', fin', replace: '\\n-', caseSensitive: true },
       big.replaceAll(', fin', '\n-'),
     ],
+    ['lines joined into one', { search: '\\n', replace: ' ' }, big.replaceAll('\n', ' ')],
     ['nothing found', { search: 'absent', replace: 'x' }, big],
   ])('%s', async (_name, config, expected) => {
-    const { text, count } = await replaced(config);
+    const { text, count, longest } = await replaced(config);
     expect(text.length).toBe(expected.length);
     expect(text === expected).toBe(true);
+    expect(longest).toBe(Math.max(...expected.split('\n').map((l) => l.length)));
     expect(count).toBeGreaterThanOrEqual(text === big ? 0 : 1);
   });
 

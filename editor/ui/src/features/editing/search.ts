@@ -75,7 +75,8 @@ export type Turn = (done: number) => Promise<boolean>;
 
 // Matches are looked for a window of whole lines at a time, so that a search that finds nothing in a
 // large text never holds the window for long in one step.
-const WINDOW = 1 << 20;
+const WINDOW = 1 << 16;
+const COPIED = 1 << 20;
 const STEP_MS = 40;
 
 /** The search text with `\n`, `\r`, `\t` and `\\` read as the panel reads them, unless it is literal. */
@@ -120,13 +121,13 @@ function* windows(doc: Text, whole: boolean): Generator<{ from: number; to: numb
 /**
  * The text of `state` with every match of its query replaced, as the panel's "tout remplacer" does, built
  * a window of lines at a time without joining the text into one string; with the count of matches and
- * where the main cursor goes. Null when told to stop.
+ * where the main cursor goes, and the length of its longest line. Null when told to stop.
  */
 export async function replaceEveryMatch(
   state: EditorState,
   query: SearchQuery,
   turn: Turn,
-): Promise<{ text: Text; count: number; head: number } | null> {
+): Promise<{ text: Text; count: number; head: number; longest: number } | null> {
   const doc = state.doc;
   const out = new LineCollector();
   const head = state.selection.main.head;
@@ -135,7 +136,7 @@ export async function replaceEveryMatch(
   let count = 0;
   let started = performance.now();
   const copy = (to: number) => {
-    for (; copied < to; copied = Math.min(to, copied + WINDOW)) out.add(doc.sliceString(copied, Math.min(to, copied + WINDOW)));
+    for (; copied < to; copied = Math.min(to, copied + COPIED)) out.add(doc.sliceString(copied, Math.min(to, copied + COPIED)));
   };
   for (const range of windows(doc, spansLines(query))) {
     const cursor = query.getCursor(state, range.from, range.to) as Iterator<{
@@ -163,5 +164,6 @@ export async function replaceEveryMatch(
     }
   }
   copy(doc.length);
-  return { text: out.finish(), count, head: newHead };
+  const longest = out.longest;
+  return { text: out.finish(), count, head: newHead, longest };
 }

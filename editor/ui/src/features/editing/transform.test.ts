@@ -107,7 +107,14 @@ describe('a large span transformed a block at a time', () => {
   ])('%s gives what the whole string gives', async (_name, transform) => {
     const done: number[] = [];
     const result = await text.transformSpan(doc, 0, doc.length, transform, async (d) => void done.push(d));
-    expect(result.toString()).toBe(transform(whole));
+    expect(result.text.toString()).toBe(transform(whole));
+    expect(result.longest).toBe(
+      Math.max(
+        ...transform(whole)
+          .split('\n')
+          .map((l) => l.length),
+      ),
+    );
     expect(done.length).toBeGreaterThan(1);
     expect(done.every((d, i) => d >= 0 && d <= 1 && (i === 0 || d >= done[i - 1]))).toBe(true);
   });

@@ -2,6 +2,7 @@
 import { EditorSelection, Text, type EditorState, type SelectionRange, type StateCommand } from '@codemirror/state';
 import type { EditorView } from '@codemirror/view';
 import { LineCollector } from '../../doc';
+import { WRAP_FORCED, wideKnown } from '../../window';
 
 /** "word": an empty range stands for the word at the cursor. "lines": whole lines, the whole text when empty. */
 export type Scope = 'word' | 'lines';
@@ -147,7 +148,7 @@ async function mergeSort(lines: string[], pause: Pause): Promise<string[]> {
 /**
  * The transformation of one large span of a document, built as a new text without ever holding the span
  * as one string: blocks of whole lines for the transformations that work line by line, all lines at once
- * for the sorts.
+ * for the sorts. With the length of its longest line.
  */
 export async function transformSpan(
   doc: Text,
@@ -155,19 +156,21 @@ export async function transformSpan(
   to: number,
   transform: (text: string) => string,
   pause: Pause,
-): Promise<Text> {
+): Promise<{ text: Text; longest: number }> {
   const first = doc.lineAt(from);
   const last = doc.lineAt(to);
   const sort = lineSorts.get(transform);
   const out = new LineCollector();
   if (sort && from === first.from && to === last.to) {
     const lines: string[] = [];
+    let longest = 0;
     for (const line of doc.iterLines(first.number, last.number + 1)) {
       lines.push(line);
+      longest = Math.max(longest, line.length);
       if (lines.length % 100_000 === 0) await pause(0);
     }
     const sorted = await sort(lines, pause);
-    return Text.of(sorted.length ? sorted : ['']);
+    return { text: Text.of(sorted.length ? sorted : ['']), longest };
   }
   for (let at = from; at < to || at === from;) {
     const end = Math.min(to, doc.lineAt(Math.min(to, at + BLOCK)).to);
@@ -177,7 +180,8 @@ export async function transformSpan(
     at = end + 1;
     await pause((at - from) / (to - from));
   }
-  return out.finish();
+  const longest = out.longest;
+  return { text: out.finish(), longest };
 }
 
 /** The one span of more than `LARGE_SPAN` characters the selection stands for, or null. */
@@ -202,11 +206,14 @@ export async function transformLargeSpan(
   const found = largeSpan(state, scope);
   if (!found) return false;
   const { from, to, range } = found;
-  const insert = await transformSpan(state.doc, from, to, transform, pause);
+  const { text: insert, longest } = await transformSpan(state.doc, from, to, transform, pause);
   if (view.state.doc !== state.doc) return false;
+  // Whole lines in, whole lines out: the new lines' longest tells whether the document is too wide.
+  const whole = from === state.doc.lineAt(from).from && to === state.doc.lineAt(to).to;
   const selection = range.empty
     ? EditorSelection.cursor(from + Math.min(range.head - from, insert.length))
     : EditorSelection.range(from, from + insert.length);
-  view.dispatch({ changes: { from, to, insert }, selection, scrollIntoView: true, userEvent: 'input' });
+  const effects = whole ? wideKnown.of(longest > WRAP_FORCED) : [];
+  view.dispatch({ changes: { from, to, insert }, selection, effects, scrollIntoView: true, userEvent: 'input' });
   return true;
 }
