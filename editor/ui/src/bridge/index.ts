@@ -102,6 +102,8 @@ function httpTransport(): Transport {
     if (response.status >= 400) throw text;
     return text;
   };
+  // Requests may overtake one another: each push waits for the one before it.
+  let pushed: Promise<unknown> = Promise.resolve();
   return {
     call: (message) => send('/bridge', message, 'application/json'),
     // A slice's bytes decoded in one call: reading a large body as text decodes it piece by piece.
@@ -111,7 +113,11 @@ function httpTransport(): Transport {
       return utf8.decode(await response.arrayBuffer());
     },
     push: async (id, index, data) => {
-      await send(`/bridge/push?id=${encodeURIComponent(id)}&index=${index}`, data, 'text/plain; charset=utf-8');
+      const sent = pushed.then(() =>
+        send(`/bridge/push?id=${encodeURIComponent(id)}&index=${index}`, data, 'text/plain; charset=utf-8'),
+      );
+      pushed = sent.catch(() => {});
+      await sent;
     },
     release: async (handle) => {
       await send(`/bridge/release?handle=${handle}`, '', 'text/plain');
@@ -245,14 +251,26 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
     const ends = sliceEnds(text, SLICE);
     const link = transport();
     let start = 0;
+    // Two slices on their way at once: the other side takes one in while this side sends the next.
+    let sending: Promise<void> | null = null;
     for (let index = 0; index < ends.length; index++) {
       const part = typeof text === 'string' ? text.slice(start, ends[index]) : text.sliceString(start, ends[index]);
       start = ends[index];
-      if (typeof text !== 'string' && !wellFormed(part)) throw loneSurrogate;
-      await link.push(id, index, part);
-      o.progress?.(index + 1, ends.length);
+      if (typeof text !== 'string' && !wellFormed(part)) {
+        sending?.catch(() => {});
+        throw loneSurrogate;
+      }
+      const sent = link.push(id, index, part);
+      sent.catch(() => {});
+      if (sending) {
+        await sending;
+        o.progress?.(index, ends.length);
+      }
+      sending = sent;
       if (index + 1 < ends.length) await yieldToPage();
     }
+    await sending;
+    o.progress?.(ends.length, ends.length);
     const { text: _, ...rest } = args;
     message = JSON.stringify({ cmd, args: rest, text: { push: id, count: ends.length } });
   } else {
