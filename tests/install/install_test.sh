@@ -125,12 +125,12 @@ if [ -z "${DISPLAY:-}" ]; then fail "no display for the window checks"; else
   }
   "${gui[@]}" "$prefix/bin/uvaktext" menu.txt >"$work/editor.log" 2>&1 &
   editor_pid=$!
-  if wid="$(window 'menu.txt — UvakText')"; then
+  if wid="$(window 'menu\.txt .*— UvakText')"; then
     pass "installed editor opened menu.txt"
     class="$(xprop -id "$wid" WM_CLASS | sed -n 's/.*= "[^"]*", "\([^"]*\)"$/\1/p')"
     [ "$class" = "$(sed -n 's/^StartupWMClass=//p' "$desktop")" ] && pass "window class $class" \
       || fail "window class $class, desktop entry $(grep StartupWMClass "$desktop")"
-    if timeout 30 "${gui[@]}" "$prefix/bin/uvaktext" lettre.txt && window 'lettre.txt — UvakText' >/dev/null; then
+    if timeout 30 "${gui[@]}" "$prefix/bin/uvaktext" lettre.txt && window 'lettre\.txt .*— UvakText' >/dev/null; then
       pass "second start handed lettre.txt to the running editor"
     else
       fail "hand-off of lettre.txt"
