@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The installation as a user gets it: `cmake --install` into a temporary prefix, then the installed
 # programs run from another folder with a bare environment, so that nothing can come from the source
-# or build trees. Arguments: the build tree, the source tree.
+# or build trees. Arguments: the build tree, the source tree, the private library folder and the
+# engine's folder (relative to the prefix).
 set -euo pipefail
-build="$1" source="$2"
+build="$1" source="$2" private="$3" engine="$4"
 work="$(mktemp -d)"
 editor_pid=
 cleanup() {
@@ -22,9 +23,9 @@ cmake --install "$build" --prefix "$prefix" --strip >"$work/install.log" || { ca
 app=ca.evrane.uvaktext
 expected=(
   bin/uvaktext
-  lib/uvaktext/uvaktext-shell.so
-  lib/uvaktext/uvaktext-headless
-  libexec/uvak/uvak-engine
+  "$private/uvaktext-shell.so"
+  "$private/uvaktext-headless"
+  "$engine/uvak-engine"
   "share/applications/$app.desktop"
   "share/metainfo/$app.metainfo.xml"
   "share/icons/hicolor/scalable/apps/$app.svg"
@@ -45,7 +46,7 @@ wanted="$(printf '%s\n' "${expected[@]}" | sort)"
 if [ "$actual" = "$wanted" ]; then pass "installed files"; else
   fail "installed files differ from the list:"; diff <(echo "$wanted") <(echo "$actual") >&2 || true
 fi
-for program in bin/uvaktext lib/uvaktext/uvaktext-headless libexec/uvak/uvak-engine; do
+for program in bin/uvaktext "$private/uvaktext-headless" "$engine/uvak-engine"; do
   [ -x "$prefix/$program" ] || fail "$program is not executable"
 done
 
@@ -88,7 +89,7 @@ version="$("${bare[@]}" "$prefix/bin/uvaktext" --version)"
 # The headless harness reads a windows-1252 file through the real router.
 printf 'Caf\xe9 cr\xe8me br\xfbl\xe9e \x80\r\n' >"$work/elsewhere/menu.txt"
 reply="$(printf '%s\n' '{"id":1,"cmd":"read_text","args":{"path":"'"$work"'/elsewhere/menu.txt"}}' \
-  | timeout 60 "${bare[@]}" "$prefix/lib/uvaktext/uvaktext-headless")"
+  | timeout 60 "${bare[@]}" "$prefix/$private/uvaktext-headless")"
 node -e '
   const reply = JSON.parse(process.argv[1]);
   const want = { text: "Café crème brûlée €\n", encoding: "windows-1252", eol: "crlf" };
@@ -101,7 +102,7 @@ node -e '
 printf 'Bonjour depuis le moteur installé.\n' >"$work/elsewhere/lettre.txt"
 if timeout 180 "${bare[@]}" UVAK_ENGINE_PROGRAM_DIR=/usr/lib/libreoffice/program \
   UVAK_ENGINE_PROFILE="$work/profile" UVAK_LOK_ANY_LAYOUT=1 \
-  node "$prefix/share/doc/uvak-engine/engine_tile.mjs" "$prefix/libexec/uvak/uvak-engine" lettre.txt tuile.png \
+  node "$prefix/share/doc/uvak-engine/engine_tile.mjs" "$prefix/$engine/uvak-engine" lettre.txt tuile.png \
   >"$work/engine.log" 2>&1; then
   size="$(identify -format '%wx%h' tuile.png)" colours="$(identify -format '%k' tuile.png)"
   if [ "$size" = 512x512 ] && [ "$colours" -gt 2 ]; then pass "installed engine painted a tile ($colours colours)"
