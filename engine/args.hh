@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "uvak_version.hh"
+
 namespace uvak::engine {
 
-inline constexpr const char* engine_version = "0.2.0-beta.2";
+inline constexpr const char* engine_version = UVAK_VERSION;
 
 struct Args {
     std::string program_dir;

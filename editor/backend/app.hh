@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/backend/router.hh"
+#include "uvak_version.hh"
 
 namespace uvak::instance {
 struct Launch;
@@ -19,7 +20,7 @@ struct Launch;
 
 namespace uvak {
 
-inline constexpr std::string_view version = "0.2.0-beta.2";
+inline constexpr std::string_view version = UVAK_VERSION;
 
 // One shared state per process. Each field has its own lock; no code holds two of them at once or
 // holds one while calling the window shell.

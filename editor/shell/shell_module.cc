@@ -1,4 +1,6 @@
-// Loading the shell's module, which sits beside the program.
+// Loading the shell's module from the program's private library folder. The folder is named relative
+// to the program (the build lays its output out as an installation does), so that an installed editor
+// never reaches into a build tree or the current folder.
 #include <dlfcn.h>
 
 #include "editor/backend/platform/own_executable.hh"
@@ -21,7 +23,7 @@ Opened open_shell(const Config& config)
     auto self = platform::own_executable();
     if (!self)
         return std::string("chemin du programme introuvable");
-    auto module = (self->parent_path() / module_name).string();
+    auto module = (self->parent_path() / UVAK_SHELL_MODULE_DIR / module_name).lexically_normal().string();
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* error = dlerror();
