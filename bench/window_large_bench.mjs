@@ -389,14 +389,7 @@ async function replaceAll() {
     display.xdotool('windowfocus', '--sync', wid);
     display.xdotool('key', 'ctrl+h');
     await waitFor('the panel', () => session.exec(`return !!document.querySelector('.cm-search input[name=replace]');`), 20000);
-    await session.exec(`
-      const set = (name, value) => {
-        const input = document.querySelector('.cm-search input[name=' + name + ']');
-        input.value = value;
-        input.dispatchEvent(new Event('change'));
-      };
-      set('search', 'INFO');
-      set('replace', 'Information');`);
+    await session.fillSearch({ search: 'INFO', replace: 'Information' });
     await sleep(300);
     await session.exec('window.__benchLongest(true)');
     const started = now();

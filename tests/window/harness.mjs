@@ -218,6 +218,26 @@ export class Session {
   events() {
     return this.exec('return window.__testEvents || [];');
   }
+
+  // Fills the editor's open search panel, each field committed as the panel takes a user's typing; a
+  // true `caseSensitive` ticks the case box.
+  fillSearch({ search, replace, caseSensitive = false }) {
+    return this.exec(
+      `const [search, replace, caseSensitive] = arguments;
+       const set = (name, value) => {
+         const input = document.querySelector('.cm-search input[name=' + name + ']');
+         input.value = value;
+         input.dispatchEvent(new Event('change'));
+       };
+       set('search', search);
+       set('replace', replace);
+       const box = document.querySelector('.cm-search input[name=case]');
+       if (box.checked !== caseSensitive) box.click();`,
+      search,
+      replace,
+      caseSensitive,
+    );
+  }
 }
 
 export function tempRoot() {

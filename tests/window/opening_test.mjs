@@ -139,15 +139,7 @@ try {
       async () => session.exec(`return !!document.querySelector('.cm-search input[name=replace]');`),
       20000,
     );
-    await session.exec(`
-      const set = (name, value) => {
-        const input = document.querySelector('.cm-search input[name=' + name + ']');
-        input.value = value;
-        input.dispatchEvent(new Event('change'));
-      };
-      set('search', 'INFO');
-      set('replace', 'Info');
-      document.querySelector('.cm-search input[name=case]').click();`);
+    await session.fillSearch({ search: 'INFO', replace: 'Info', caseSensitive: true });
     const replaceAll = () => session.exec(`document.querySelector('.cm-search button[name=replaceAll]').click();`);
     // Millions of characters take the window more than a few turns: Escape stops it with nothing changed.
     await replaceAll();
