@@ -213,11 +213,12 @@ const stderrOf = (editor) => {
   if (text) console.log(`  (uvaktext's standard error: ${text.slice(0, 2000).replaceAll('\n', ' | ')})`);
 };
 
-// A gibibyte of log handed to the running editor: opened, typed into at the start, saved, closed.
-async function gibibyte() {
+// `size` bytes of log handed to the running editor: opened, typed into at the start, saved, closed.
+async function largeLog(size) {
+  const tag = size === GiB ? '1gib' : `${size / MiB}mib`;
   const home = display.newHome('gio');
   const file = path.join(home.home, 'journal.log');
-  const log = writeLog(file, GiB);
+  const log = writeLog(file, size);
   const name = path.basename(file);
   const { editor, driver } = await startAutomated(uvaktext, home);
   const memory = watchMemory(editor.pid);
@@ -263,13 +264,13 @@ async function gibibyte() {
     const openPeak = memory.peak;
     const ended = await handoff;
     if (ended.status !== 0) throw new Error(`hand-off failed: ${ended.stderr}`);
-    line('window_open_1gib', (reached - started) / 1000, 's', (reached - started) / 30000, '1 (30 s)');
+    line(`window_open_${tag}`, (reached - started) / 1000, 's', (reached - started) / 30000, '1 (30 s)');
     console.log(
       `  (${log.lines} lines, ${log.size} bytes; question shown and answered after ${(answered - started).toFixed(0)} ms, title after ${(shown - started).toFixed(0)} ms)`,
     );
     console.log(`  (${progress.story()})`);
-    line('window_open_1gib_longest_block', openBlock, 'ms', openBlock / 1000, '1 (1000 ms)');
-    display.shoot(path.join(os.tmpdir(), 'uvak-window-1gib.png'));
+    line(`window_open_${tag}_longest_block`, openBlock, 'ms', openBlock / 1000, '1 (1000 ms)');
+    display.shoot(path.join(os.tmpdir(), `uvak-window-${tag}.png`));
 
     display.xdotool('key', 'ctrl+Home');
     const home0 = now();
@@ -279,7 +280,7 @@ async function gibibyte() {
     const typing = now();
     display.xdotool('key', 'x');
     const marked = await title.until('the modified mark', (t) => t.startsWith(`• ${name} (`), 60000);
-    line('window_key_1gib', marked - typing, 'ms', (marked - typing) / 100, '1 (100 ms)');
+    line(`window_key_${tag}`, marked - typing, 'ms', (marked - typing) / 100, '1 (100 ms)');
     console.log(`  (Ctrl+Home seen in the status bar after ${atStart.toFixed(0)} ms)`);
 
     const reference = path.join(home.home, 'attendu.log');
@@ -299,11 +300,11 @@ async function gibibyte() {
     const peakSplit = memory.split();
     if (!sameBytes(file, reference)) throw new Error('the saved file is not the opened one with "x" at the start');
     fs.rmSync(reference);
-    line('window_save_1gib', save / 1000, 's', save / copy, '3');
+    line(`window_save_${tag}`, save / 1000, 's', save / copy, '3');
     console.log(
       `  (the same bytes written and fsynced by node: ${(copy / 1000).toFixed(1)} s; longest pause ${saveBlock.toFixed(0)} ms)`,
     );
-    line('window_memory_1gib_peak', savePeak / MiB, 'MiB', savePeak / log.size, '3 (times the file)');
+    line(`window_memory_${tag}_peak`, savePeak / MiB, 'MiB', savePeak / log.size, '3 (times the file)');
     console.log(
       `  (idle ${(idle / MiB).toFixed(0)} MiB; peak while opening ${(openPeak / MiB).toFixed(0)} MiB, until saved ${(savePeak / MiB).toFixed(0)} MiB: ${peakSplit})`,
     );
@@ -334,7 +335,7 @@ async function gibibyte() {
     await sleep(15000);
     const later = memory.now();
     const share = (held - after) / (held - idle);
-    console.log(`window_memory_1gib_returned: ${(share * 100).toFixed(1)} % (ratio ${share.toFixed(2)}, goal ≥ 0.8)`);
+    console.log(`window_memory_${tag}_returned: ${(share * 100).toFixed(1)} % (ratio ${share.toFixed(2)}, goal ≥ 0.8)`);
     console.log(
       `  (holding the document ${(held / MiB).toFixed(0)} MiB, 5 s after closing it ${(after / MiB).toFixed(0)} MiB (${afterSplit}), 20 s after ${(later / MiB).toFixed(0)} MiB, idle before ${(idle / MiB).toFixed(0)} MiB${asked ? `; closing after the save asked « ${asked} »` : ''})`,
     );
@@ -470,7 +471,11 @@ const load = () =>
 
 try {
   console.log(`(load average at the start: ${load()})`);
-  if (process.env.UVAK_BENCH_GIB !== '0') await phase('window_open_1gib', gibibyte);
+  if (process.env.UVAK_BENCH_GIB !== '0') {
+    await phase('window_open_1gib', () => largeLog(GiB));
+    // The largest log the editor holds: the editor component counts positions below a billion.
+    await phase('window_open_900mib', () => largeLog(900 * MiB));
+  }
   await phase('window_open_200mib', twoHundred);
   await phase('window_replace_all_200mib', replaceAll);
   for (const size of [10 * MiB, 100 * MiB])
