@@ -76,15 +76,14 @@ export async function openPage(browser, { colorScheme = 'light' } = {}) {
     state,
     /** A command as the native menu sends it. */
     menu: (id) => server.emit('shell.menu', id),
+    /** Moves the page's clock past the repeat window: the next command is never taken for a repeat. */
+    pastRepeatWindow: () => page.evaluate(() => window.__uvak.passRepeatWindow()),
     /** Waits until the page's state satisfies a predicate. */
-    async until(predicate, what = 'condition', timeout = 10000) {
-      const end = Date.now() + timeout;
-      for (;;) {
-        const s = await state();
-        if (predicate(s)) return s;
-        if (Date.now() > end) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(s).slice(0, 600)}`);
-        await new Promise((r) => setTimeout(r, 50));
-      }
+    until: (predicate, what = 'condition', timeout = 10000) =>
+      eventually(state, predicate, what, { timeout, show: (s) => JSON.stringify(s).slice(0, 600) }),
+    /** Waits until the page has called `cmd` more than `before` times and every call has had its answer. */
+    answered(cmd, before = 0) {
+      return this.until((s) => (s.calls[cmd] ?? 0) > before && s.answered[cmd] === s.calls[cmd], `the answers to ${cmd}`);
     },
     async dialog(title) {
       const box = page.locator('.modal');
@@ -101,7 +100,7 @@ export async function openPage(browser, { colorScheme = 'light' } = {}) {
 
 /** Opens a path through the open dialog, as the user does (never twice within the repeat window). */
 export async function openThroughDialog(t, file) {
-  await new Promise((r) => setTimeout(r, 350));
+  await t.pastRepeatWindow();
   t.shell.openAnswers.push([file]);
   t.menu('open');
 }
@@ -147,3 +146,17 @@ export function browserSuite() {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/**
+ * Reads `probe` every 50 ms until its value satisfies `predicate`, and answers that value; throws after
+ * `timeout` ms with the last value read (shown by `show`).
+ */
+export async function eventually(probe, predicate, what, { timeout = 10000, show = JSON.stringify } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await probe();
+    if (predicate(value)) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}: ${show(value)}`);
+    await sleep(50);
+  }
+}
