@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/temp_dir.hh"
+
 namespace uvak::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -42,14 +44,10 @@ inline void print(const char* name, double value, const char* unit, double ratio
     std::fflush(stdout);
 }
 
-// A fresh directory under TMPDIR (or /tmp).
+// A fresh directory under TMPDIR (or /tmp), left to the benchmark.
 inline std::string temp_dir(const char* name)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + name + "-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr)
-        std::abort();
-    return dir;
+    return test_support::make_temp_dir(name).string();
 }
 
 // French prose with accents and LF line breaks, `size` bytes, streamed to disk in small pieces so
