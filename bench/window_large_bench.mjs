@@ -2,7 +2,8 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { runToEnd, sleep, startAutomated, stop, waitFor } from '../tests/window/harness.mjs';
+import { sleep, startAutomated, waitFor } from '../tests/window/harness.mjs';
+import { runToEnd, stop } from '../tests/support/processes.mjs';
 import {
   DIALOG_TITLE,
   readyEditor,

@@ -6,18 +6,8 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import {
-  adopt,
-  makeHome,
-  pageSession,
-  runToEnd,
-  sleep,
-  startAutomated,
-  startXvfb,
-  stop,
-  tempRoot,
-  waitFor,
-} from '../tests/window/harness.mjs';
+import { makeHome, pageSession, sleep, startAutomated, startXvfb, tempRoot, waitFor } from '../tests/window/harness.mjs';
+import { adopt, runToEnd, stop } from '../tests/support/processes.mjs';
 
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 export const line = (name, value, unit, ratio, goal) =>

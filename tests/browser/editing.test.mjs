@@ -31,10 +31,13 @@ const marked = (t) =>
       : `${text.slice(0, from)}<${text.slice(from, to)}>${text.slice(to)}`;
   });
 
-/** A command as the menu sends it, after the repeat window of the one before; resolves once it has finished. */
+/**
+ * A command as the menu sends it, after the repeat window of the one before; resolves once its part
+ * that runs at once has run (a dialog it shows is still open).
+ */
 async function menu(t, id) {
   await t.pastRepeatWindow();
-  await t.page.evaluate((id) => window.__uvak.run(id), id);
+  await t.page.evaluate((id) => void window.__uvak.run(id), id);
 }
 
 async function dialogRows(t, title) {

@@ -1,12 +1,15 @@
 // One Chromium for a suite, one test server (with its own uvaktext-headless and per-user folder) per page.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
-import { mkdtemp, mkdir, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { removeFolder, temporaryFolder } from '../support/folders.mjs';
+import { eventually, sleep } from '../support/wait.mjs';
 import { startServer } from './server.mjs';
+
+export { eventually, sleep };
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '../..');
@@ -27,7 +30,7 @@ export const chromiumFlags = [
 ];
 
 export async function launchBrowser() {
-  const profile = await mkdtemp(path.join(tmpdir(), 'uvak-chromium-'));
+  const profile = temporaryFolder('uvak-chromium-');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.UVAK_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
@@ -39,7 +42,7 @@ export async function launchBrowser() {
     context,
     async close() {
       await context.close();
-      await rm(profile, { recursive: true, force: true });
+      await removeFolder(profile);
     },
   };
 }
@@ -49,7 +52,7 @@ export async function launchBrowser() {
  * the page's state and to send menu commands as the shell does.
  */
 export async function openPage(browser, { colorScheme = 'light' } = {}) {
-  const dir = await mkdtemp(path.join(tmpdir(), 'uvak-page-'));
+  const dir = temporaryFolder('uvak-page-');
   const home = path.join(dir, 'home');
   const files = path.join(dir, 'files');
   await mkdir(path.join(home, 'Documents'), { recursive: true });
@@ -93,7 +96,7 @@ export async function openPage(browser, { colorScheme = 'light' } = {}) {
     async close() {
       await page.close();
       await server.close();
-      await rm(dir, { recursive: true, force: true });
+      await removeFolder(dir);
     },
   };
 }
@@ -143,20 +146,4 @@ export function browserSuite() {
     withPage: (body, options) => withPage(browser, body, options),
     openPage: (options) => openPage(browser, options),
   };
-}
-
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/**
- * Reads `probe` every 50 ms until its value satisfies `predicate`, and answers that value; throws after
- * `timeout` ms with the last value read (shown by `show`).
- */
-export async function eventually(probe, predicate, what, { timeout = 10000, show = JSON.stringify } = {}) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await probe();
-    if (predicate(value)) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}: ${show(value)}`);
-    await sleep(50);
-  }
 }
