@@ -23,8 +23,7 @@ function activeText(t) {
 }
 
 /** Waits on the test server's record alone: the page's snapshot would carry every text each time. */
-const waitFor = (predicate, what, timeout = 240000) =>
-  eventually(predicate, Boolean, what, { timeout, show: () => 'false' });
+const waitFor = (predicate, what, timeout = 240000) => eventually(predicate, Boolean, what, { timeout, show: () => 'false' });
 
 /** The window's title names the active document and marks it while modified. */
 const titled = (t, expected) => waitFor(() => t.shell.title === expected, `title ${expected}`);
