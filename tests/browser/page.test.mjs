@@ -3,7 +3,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmod, mkdir, readFile, stat, truncate, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { browserSuite, openThroughDialog, title, typeInEditor } from './harness.mjs';
+import { browserSuite, eventually, openThroughDialog, title, typeInEditor } from './harness.mjs';
 
 const { withPage } = browserSuite();
 
@@ -63,8 +63,11 @@ describe('opening, editing and saving', () => {
       assert.equal(writes(t), 1);
       // after the repeat window the same command runs again
       t.menu('save');
-      await t.page.waitForFunction(() => true);
-      await new Promise((r) => setTimeout(r, 300));
+      await eventually(
+        () => writes(t),
+        (n) => n >= 2,
+        'the second save',
+      );
       assert.equal(writes(t), 2);
     });
   });
