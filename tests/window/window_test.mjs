@@ -18,6 +18,7 @@ import {
   tempRoot,
   waitFor,
 } from './harness.mjs';
+import { removeFolder } from '../support/folders.mjs';
 import { runToEnd, startProgram, stop } from '../support/processes.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
@@ -536,7 +537,7 @@ await test('automation is refused without --automation', async () => {
 });
 
 xvfb.process.kill('SIGTERM');
-fs.rmSync(root, { recursive: true, force: true });
+await removeFolder(root);
 const failed = results.filter((r) => !r.ok).length;
 console.log(`${results.length - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
