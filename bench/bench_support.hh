@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "tests/support/child.hh"
 #include "tests/support/temp_dir.hh"
 
 namespace uvak::bench {
@@ -117,17 +119,15 @@ inline Piped start_child(const std::function<int()>& body)
     return {pid, in[1], out[0]};
 }
 
-// `program`, started so; `home`, when given, becomes its HOME and XDG_CONFIG_HOME's parent.
+// `program`, started with pipes the same way; `home`, when given, becomes its HOME and
+// XDG_CONFIG_HOME's parent.
 inline Piped start_piped(const char* program, const std::string& home = {})
 {
-    return start_child([&] {
-        if (!home.empty()) {
-            ::setenv("HOME", home.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        }
-        ::execl(program, program, nullptr);
-        return 127;
-    });
+    std::vector<std::pair<std::string, std::optional<std::string>>> changes;
+    if (!home.empty())
+        changes = {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}};
+    const auto child = test_support::spawn_piped(program, {}, test_support::environment_with(changes));
+    return {child.pid, child.input, child.output};
 }
 
 } // namespace uvak::bench
