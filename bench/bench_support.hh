@@ -10,7 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "tests/support/child.hh"
+#include "tests/support/temp_dir.hh"
 
 namespace uvak::bench {
 
@@ -42,14 +46,10 @@ inline void print(const char* name, double value, const char* unit, double ratio
     std::fflush(stdout);
 }
 
-// A fresh directory under TMPDIR (or /tmp).
+// A fresh directory under TMPDIR (or /tmp), left to the benchmark.
 inline std::string temp_dir(const char* name)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + name + "-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr)
-        std::abort();
-    return dir;
+    return test_support::make_temp_dir(name).string();
 }
 
 // French prose with accents and LF line breaks, `size` bytes, streamed to disk in small pieces so
@@ -119,17 +119,15 @@ inline Piped start_child(const std::function<int()>& body)
     return {pid, in[1], out[0]};
 }
 
-// `program`, started so; `home`, when given, becomes its HOME and XDG_CONFIG_HOME's parent.
+// `program`, started with pipes the same way; `home`, when given, becomes its HOME and
+// XDG_CONFIG_HOME's parent.
 inline Piped start_piped(const char* program, const std::string& home = {})
 {
-    return start_child([&] {
-        if (!home.empty()) {
-            ::setenv("HOME", home.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        }
-        ::execl(program, program, nullptr);
-        return 127;
-    });
+    std::vector<std::pair<std::string, std::optional<std::string>>> changes;
+    if (!home.empty())
+        changes = {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}};
+    const auto child = test_support::spawn_piped(program, {}, test_support::environment_with(changes));
+    return {child.pid, child.input, child.output};
 }
 
 } // namespace uvak::bench

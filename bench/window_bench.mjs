@@ -4,7 +4,8 @@ import { once } from 'node:events';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { adopt, freePort, runToEnd, startEditor, stop, waitFor } from '../tests/window/harness.mjs';
+import { freePort, waitFor } from '../tests/window/harness.mjs';
+import { adopt, runToEnd, startProgram, stop } from '../tests/support/processes.mjs';
 import { baselinePage, benchDisplay, line, median, oursOnce, theirsOnce } from './window_support.mjs';
 
 const [uvaktext, baseline] = process.argv.slice(2).map((a) => path.resolve(a));
@@ -84,7 +85,7 @@ try {
   // A second launch handing a file to the running editor.
   const home = display.newHome('running');
   const inspector = await freePort();
-  const editor = startEditor(uvaktext, ['--automation'], { ...home.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` });
+  const editor = startProgram(uvaktext, ['--automation'], { ...home.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` });
   await waitFor('the running editor', () => fs.existsSync(home.record), 20000);
   const file = path.join(home.home, 'remis.txt');
   fs.writeFileSync(file, 'bonjour\n');

@@ -2,7 +2,9 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { runToEnd, sleep, startAutomated, stop, waitFor } from '../tests/window/harness.mjs';
+import { sleep, startAutomated, waitFor } from '../tests/window/harness.mjs';
+import { removeFolderNow } from '../tests/support/folders.mjs';
+import { runToEnd, stop } from '../tests/support/processes.mjs';
 import {
   DIALOG_TITLE,
   readyEditor,
@@ -21,7 +23,7 @@ const MiB = 1024 * 1024;
 const GiB = 1024 * MiB;
 const display = await benchDisplay();
 // The files here reach a gibibyte: they go whatever way this process ends.
-process.on('exit', () => fs.rmSync(display.root, { recursive: true, force: true }));
+process.on('exit', () => removeFolderNow(display.root));
 
 const POSITION = `return document.querySelector('.statusbar .pos')?.textContent ?? null;`;
 
@@ -345,7 +347,7 @@ async function largeLog(size) {
     await driver.stop().catch(() => {});
     await stop(editor);
     stderrOf(editor);
-    fs.rmSync(home.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    removeFolderNow(home.home);
   }
 }
 
@@ -403,7 +405,7 @@ async function replaceAll() {
     title?.stop();
     await driver.stop().catch(() => {});
     await stop(editor);
-    fs.rmSync(home.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    removeFolderNow(home.home);
   }
 }
 
@@ -459,7 +461,7 @@ async function oneLine(size, wrap) {
     await driver.stop().catch(() => {});
     await stop(editor);
     stderrOf(editor);
-    fs.rmSync(home.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    removeFolderNow(home.home);
   }
 }
 

@@ -6,18 +6,9 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import {
-  adopt,
-  makeHome,
-  pageSession,
-  runToEnd,
-  sleep,
-  startAutomated,
-  startXvfb,
-  stop,
-  tempRoot,
-  waitFor,
-} from '../tests/window/harness.mjs';
+import { makeHome, pageSession, sleep, startAutomated, startXvfb, tempRoot, waitFor } from '../tests/window/harness.mjs';
+import { removeFolderNow } from '../tests/support/folders.mjs';
+import { adopt, runToEnd, stop } from '../tests/support/processes.mjs';
 
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 export const line = (name, value, unit, ratio, goal) =>
@@ -105,7 +96,7 @@ export async function benchDisplay() {
   const shoot = (file) => execFileSync('import', ['-window', 'root', file], { env: { ...process.env, DISPLAY: xvfb.display } });
   const close = () => {
     xvfb.process.kill('SIGTERM');
-    fs.rmSync(root, { recursive: true, force: true });
+    removeFolderNow(root);
   };
   return { root, xvfb, xdotool, windowOf, watchTitle, newHome, shoot, close };
 }
@@ -219,7 +210,7 @@ export async function oursOnce(display, uvaktext, content, { shot = null, asks =
     title?.stop();
     await driver.stop().catch(() => {});
     await stop(editor);
-    fs.rmSync(home.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    removeFolderNow(home.home);
   }
 }
 
@@ -263,6 +254,6 @@ export async function theirsOnce(display, baseline, content, page) {
     title?.stop();
     child.kill('SIGKILL');
     await exited;
-    fs.rmSync(home.home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    removeFolderNow(home.home);
   }
 }

@@ -75,6 +75,9 @@ public:
 struct App {
     AppState& state;
     WindowHost& host;
+
+    // A window got the focus: launches without a window of their own go to it.
+    void window_focused(const std::string& label) { state.set_last_focused(label); }
 };
 
 // Sends an event to every open window but `except`.

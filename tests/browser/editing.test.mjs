@@ -4,7 +4,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { browserSuite, openThroughDialog, sleep } from './harness.mjs';
+import { browserSuite, openThroughDialog } from './harness.mjs';
 
 const { withPage } = browserSuite();
 
@@ -31,11 +31,13 @@ const marked = (t) =>
       : `${text.slice(0, from)}<${text.slice(from, to)}>${text.slice(to)}`;
   });
 
-/** A command as the menu sends it, after the repeat window of the one before. */
+/**
+ * A command as the menu sends it, after the repeat window of the one before; resolves once its part
+ * that runs at once has run (a dialog it shows is still open).
+ */
 async function menu(t, id) {
-  await sleep(320);
-  t.menu(id);
-  await sleep(80);
+  await t.pastRepeatWindow();
+  await t.page.evaluate((id) => void window.__uvak.run(id), id);
 }
 
 async function dialogRows(t, title) {

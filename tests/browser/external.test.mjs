@@ -3,12 +3,21 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, rm, stat, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { browserSuite, openThroughDialog, sleep, title, typeInEditor } from './harness.mjs';
+import { browserSuite, openThroughDialog, title, typeInEditor } from './harness.mjs';
 
 const { withPage } = browserSuite();
 
 /** Gaining the focus runs the poll at once instead of at the next tick of its timer. */
 const focus = (t) => t.server.emit('shell.focus', true);
+
+/** Gives the window the focus `n` times, each time waiting for the poll of the files it starts to be answered. */
+async function pollsAfterFocus(t, n) {
+  for (let i = 0; i < n; i++) {
+    const before = (await t.state()).calls.stat_files ?? 0;
+    focus(t);
+    await t.answered('stat_files', before);
+  }
+}
 
 async function opened(t, file, text) {
   if (text !== undefined) await writeFile(file, text);
@@ -66,8 +75,7 @@ describe('external changes', () => {
       await t.page.locator('.banner button', { hasText: 'Ignorer' }).click();
       await bannerOf(t, null);
       // Two polls later, nothing new has been raised.
-      focus(t);
-      await sleep(2500);
+      await pollsAfterFocus(t, 2);
       assert.equal((await t.state()).docs.find((d) => d.path === file).banner, null);
     });
   });
@@ -122,7 +130,7 @@ describe('external changes', () => {
 
       // 80 lines without a final line break: the editor's last line is line 80.
       await writeFile(file, lines(80, 'r').slice(0, -1));
-      await sleep(350);
+      await t.pastRepeatWindow();
       t.menu('reload');
       await t.until((s) => s.docs[0].text.startsWith('r 1\n'), 'reloaded shorter');
       assert.deepEqual(await cursorLine(t), [80, 3]);
@@ -143,7 +151,7 @@ describe('external changes', () => {
 
       // "Мир" alone: a later plain reload decodes with the chosen encoding again.
       await writeFile(file, Buffer.from([0xcc, 0xe8, 0xf0, 0x0a]));
-      await sleep(350);
+      await t.pastRepeatWindow();
       t.menu('reload');
       s = await t.until((s) => s.status === 'Fichier rechargé', 'reloaded');
       assert.equal(s.docs[0].text, 'Мир\n');
@@ -190,8 +198,7 @@ describe('external changes', () => {
         }, i);
         if (i % 5 === 0) focus(t);
       }
-      focus(t);
-      await sleep(2500);
+      await pollsAfterFocus(t, 2);
       const s = await t.state();
       assert.equal(s.docs[0].banner, null);
       assert.equal(s.docs[0].modified, false);

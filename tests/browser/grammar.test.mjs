@@ -5,7 +5,7 @@ import { existsSync } from 'node:fs';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { checkerCalls, installChecker, removeChecker } from '../checker/install.mjs';
-import { browserSuite, openThroughDialog, sleep, typeInEditor } from './harness.mjs';
+import { browserSuite, eventually, openThroughDialog, typeInEditor } from './harness.mjs';
 
 const suite = browserSuite();
 const withPage = suite.withPage;
@@ -52,24 +52,19 @@ const underlines = (t) =>
     ]),
   );
 
-async function untilCalls(t, n) {
-  const end = Date.now() + 10000;
-  for (;;) {
-    const sent = await calls(t);
-    if (sent.length >= n) return sent;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${n} checks: ${JSON.stringify(sent)}`);
-    await sleep(50);
-  }
-}
+const untilUnderlines = (t, predicate, what) => eventually(() => underlines(t), predicate, what);
 
-async function untilUnderlines(t, predicate, what) {
-  const end = Date.now() + 10000;
-  for (;;) {
-    const found = await underlines(t);
-    if (predicate(found)) return found;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(found)}`);
-    await sleep(50);
-  }
+/** Waits until the stand-in has received `n` checks, or checks that satisfy a predicate. */
+const untilCalls = (t, n, what = `${n} checks`) =>
+  eventually(() => calls(t), typeof n === 'function' ? n : (sent) => sent.length >= n, what);
+
+/** The checks the page has asked for so far. */
+const checks = async (t) => (await t.state()).calls.uvakcorrect_check ?? 0;
+
+/** Ends the editors' pause after the last change, and waits for the answer to the check it started. */
+async function checkNow(t, before) {
+  await t.page.evaluate(() => window.__uvak.endCheckPause());
+  await t.answered('uvakcorrect_check', before);
 }
 
 /** Hovers the nth underline and reads its tooltip. */
@@ -142,10 +137,9 @@ describe('grammar remarks', () => {
         ['error', 'ortografe'],
       ]);
       // Still ignored after the next check of this document, and in another document of the window.
-      const before = (await calls(t)).length;
+      const before = await checks(t);
       await typeInEditor(t, ' fote');
-      await untilCalls(t, before + 1);
-      await sleep(300);
+      await checkNow(t, before);
       assert.deepEqual(
         (await underlines(t)).map(([, w]) => w),
         ['grosse', 'ortografe'],
@@ -176,7 +170,8 @@ describe('grammar remarks', () => {
       await writeFile(file, '# une fote\nprint("fote")\n');
       await openThroughDialog(t, file);
       await t.until((s) => active(s)?.path === file && active(s).lang === 'python', 'python');
-      await sleep(1500);
+      await t.page.evaluate(() => window.__uvak.endCheckPause());
+      assert.equal(await checks(t), 0);
       assert.equal(active(await t.state()).spell, 'off');
       assert.equal(await button(t).count(), 0);
       assert.deepEqual(await calls(t), []);
@@ -215,7 +210,7 @@ describe('grammar remarks', () => {
       await t.until(() => !JSON.stringify(t.shell.menu).includes('UvakCorrect'), 'submenu gone');
       assert.ok(t.shell.submenus.has('recent'), 'recent files filled again');
       // The same command twice within the repeat window counts once.
-      await sleep(350);
+      await t.pastRepeatWindow();
       await pressInEditor(t, 'F7');
       const gone = await t.dialog('UvakCorrect');
       assert.equal(await gone.locator('.body').textContent(), "UvakCorrect n'est pas installé.");
@@ -245,16 +240,18 @@ describe('grammar remarks', () => {
       const started = path.join(t.files, 'démarré');
       await writeFile(app, `#!/bin/sh\necho oui > '${started}'\n`, { mode: 0o755 });
       await installChecker(homeOf(t), { ...table, app });
-      await sleep(350);
+      await t.pastRepeatWindow();
       t.menu('uvakcorrectApp');
-      for (const end = Date.now() + 5000; !existsSync(started) && Date.now() < end;) await sleep(50);
-      assert.ok(existsSync(started), 'the application was started');
+      await eventually(() => existsSync(started), Boolean, 'the application started');
       // The status bar's button turns checking off, and the choice is saved.
       await button(t).click();
       await t.until((s) => active(s).spell === 'off', 'off');
       await t.until(() => t.shell.checked.get('spelling') === false, 'unchecked');
-      await sleep(600);
-      assert.equal((await t.server.headlessCall('prefs_load')).ok.spelling, false);
+      await eventually(
+        () => t.server.headlessCall('prefs_load'),
+        (r) => r.ok.spelling === false,
+        'the choice saved',
+      );
     });
   });
 
@@ -271,10 +268,9 @@ describe('grammar remarks', () => {
       await t.until((s) => !active(s).banner, 'hidden');
       // The next failure of the same run stays quiet.
       await install(t, { ...table, fail: 'exit' });
-      const before = (await calls(t)).length;
+      const before = await checks(t);
       await typeInEditor(t, ' encore');
-      await untilCalls(t, before + 1);
-      await sleep(500);
+      await checkNow(t, before);
       assert.equal(active(await t.state()).banner, null);
       // A success ends the run; the next failure is shown again.
       await install(t, table);
@@ -305,18 +301,16 @@ describe('grammar remarks', () => {
       await t.page.keyboard.type('e');
       // "fotee": nothing in the table; the answer for "fote" must never be shown.
       await untilCalls(t, 2);
-      await sleep(2500);
+      await t.answered('uvakcorrect_check', 1);
       assert.equal(await t.page.evaluate(() => window.__seen), 0);
       assert.deepEqual(
         (await calls(t)).map((c) => c.text),
         ['fote', 'fotee'],
       );
-      // Typing without pausing sends nothing until the pause.
-      for (const ch of ' une fote') {
-        await t.page.keyboard.type(ch);
-        await sleep(150);
-      }
-      await sleep(2600);
+      // Typing without pausing sends nothing until the pause: a key every 150 ms, nine keys.
+      await t.page.keyboard.type(' une fote', { delay: 150 });
+      await t.answered('uvakcorrect_check', 2);
+      assert.equal(await checks(t), 3);
       assert.deepEqual(
         (await calls(t)).map((c) => c.text),
         ['fote', 'fotee', 'fotee une fote'],
@@ -328,7 +322,7 @@ describe('grammar remarks', () => {
       await untilCalls(t, 4);
       t.menu('spelling');
       await t.until((s) => active(s).spell === 'off', 'off');
-      await sleep(2500);
+      await t.answered('uvakcorrect_check', 3);
       assert.deepEqual(await underlines(t), []);
     });
   });
@@ -356,8 +350,9 @@ describe('grammar remarks', () => {
       ];
       await install(t, { ...table, raw });
       await typeInEditor(t, '   \n  ');
-      await sleep(1500);
-      assert.deepEqual(await calls(t), [], 'a blank text is never sent');
+      await t.page.evaluate(() => window.__uvak.endCheckPause());
+      assert.equal(await checks(t), 0, 'a blank text is never sent');
+      assert.deepEqual(await calls(t), []);
 
       const many = 'fote '.repeat(3000);
       await t.page.evaluate((text) => {
@@ -378,16 +373,14 @@ describe('grammar remarks', () => {
         const view = window.__uvak.editor();
         view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
       }, big);
-      await t.until(() => true);
-      for (const end = Date.now() + 10000; (await calls(t)).at(-1).length !== big.length && Date.now() < end;) await sleep(100);
-      assert.equal((await calls(t)).at(-1).length, big.length);
+      await untilCalls(t, (c) => c.at(-1)?.length === big.length, 'the text at the limit');
+      const sent = await checks(t);
       await t.page.evaluate(() => {
         const view = window.__uvak.editor();
         view.dispatch({ changes: { from: view.state.doc.length, insert: ' et encore du texte' } });
+        window.__uvak.endCheckPause();
       });
-      const sent = (await calls(t)).length;
-      await sleep(1800);
-      assert.equal((await calls(t)).length, sent);
+      assert.equal(await checks(t), sent);
       assert.equal(active(await t.state()).spell, 'qc');
       await t.page.keyboard.press('Control+End');
       await untilUnderlines(t, (u) => u.length === 0, 'no remarks past the limit');

@@ -1,12 +1,15 @@
 // One Chromium for a suite, one test server (with its own uvaktext-headless and per-user folder) per page.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
-import { mkdtemp, mkdir, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import { removeFolder, temporaryFolder } from '../support/folders.mjs';
+import { eventually, sleep } from '../support/wait.mjs';
 import { startServer } from './server.mjs';
+
+export { eventually, sleep };
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '../..');
@@ -27,7 +30,7 @@ export const chromiumFlags = [
 ];
 
 export async function launchBrowser() {
-  const profile = await mkdtemp(path.join(tmpdir(), 'uvak-chromium-'));
+  const profile = temporaryFolder('uvak-chromium-');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.UVAK_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
@@ -39,7 +42,7 @@ export async function launchBrowser() {
     context,
     async close() {
       await context.close();
-      await rm(profile, { recursive: true, force: true });
+      await removeFolder(profile);
     },
   };
 }
@@ -49,7 +52,7 @@ export async function launchBrowser() {
  * the page's state and to send menu commands as the shell does.
  */
 export async function openPage(browser, { colorScheme = 'light' } = {}) {
-  const dir = await mkdtemp(path.join(tmpdir(), 'uvak-page-'));
+  const dir = temporaryFolder('uvak-page-');
   const home = path.join(dir, 'home');
   const files = path.join(dir, 'files');
   await mkdir(path.join(home, 'Documents'), { recursive: true });
@@ -76,15 +79,14 @@ export async function openPage(browser, { colorScheme = 'light' } = {}) {
     state,
     /** A command as the native menu sends it. */
     menu: (id) => server.emit('shell.menu', id),
+    /** Moves the page's clock past the repeat window: the next command is never taken for a repeat. */
+    pastRepeatWindow: () => page.evaluate(() => window.__uvak.passRepeatWindow()),
     /** Waits until the page's state satisfies a predicate. */
-    async until(predicate, what = 'condition', timeout = 10000) {
-      const end = Date.now() + timeout;
-      for (;;) {
-        const s = await state();
-        if (predicate(s)) return s;
-        if (Date.now() > end) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(s).slice(0, 600)}`);
-        await new Promise((r) => setTimeout(r, 50));
-      }
+    until: (predicate, what = 'condition', timeout = 10000) =>
+      eventually(state, predicate, what, { timeout, show: (s) => JSON.stringify(s).slice(0, 600) }),
+    /** Waits until the page has called `cmd` more than `before` times and every call has had its answer. */
+    answered(cmd, before = 0) {
+      return this.until((s) => (s.calls[cmd] ?? 0) > before && s.answered[cmd] === s.calls[cmd], `the answers to ${cmd}`);
     },
     async dialog(title) {
       const box = page.locator('.modal');
@@ -94,14 +96,14 @@ export async function openPage(browser, { colorScheme = 'light' } = {}) {
     async close() {
       await page.close();
       await server.close();
-      await rm(dir, { recursive: true, force: true });
+      await removeFolder(dir);
     },
   };
 }
 
 /** Opens a path through the open dialog, as the user does (never twice within the repeat window). */
 export async function openThroughDialog(t, file) {
-  await new Promise((r) => setTimeout(r, 350));
+  await t.pastRepeatWindow();
   t.shell.openAnswers.push([file]);
   t.menu('open');
 }
@@ -145,5 +147,3 @@ export function browserSuite() {
     openPage: (options) => openPage(browser, options),
   };
 }
-
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

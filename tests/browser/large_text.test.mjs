@@ -6,7 +6,7 @@ import { createHash } from 'node:crypto';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { largeText } from '../../tools/large_text.mjs';
-import { browserSuite, openThroughDialog } from './harness.mjs';
+import { browserSuite, eventually, openThroughDialog } from './harness.mjs';
 
 const { withPage } = browserSuite();
 
@@ -23,13 +23,7 @@ function activeText(t) {
 }
 
 /** Waits on the test server's record alone: the page's snapshot would carry every text each time. */
-async function waitFor(predicate, what, timeout = 240000) {
-  const end = Date.now() + timeout;
-  while (!predicate()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
+const waitFor = (predicate, what, timeout = 240000) => eventually(predicate, Boolean, what, { timeout, show: () => 'false' });
 
 /** The window's title names the active document and marks it while modified. */
 const titled = (t, expected) => waitFor(() => t.shell.title === expected, `title ${expected}`);

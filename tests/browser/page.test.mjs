@@ -3,7 +3,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmod, mkdir, readFile, stat, truncate, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { browserSuite, openThroughDialog, title, typeInEditor } from './harness.mjs';
+import { browserSuite, eventually, openThroughDialog, title, typeInEditor } from './harness.mjs';
 
 const { withPage } = browserSuite();
 
@@ -63,8 +63,11 @@ describe('opening, editing and saving', () => {
       assert.equal(writes(t), 1);
       // after the repeat window the same command runs again
       t.menu('save');
-      await t.page.waitForFunction(() => true);
-      await new Promise((r) => setTimeout(r, 300));
+      await eventually(
+        () => writes(t),
+        (n) => n >= 2,
+        'the second save',
+      );
       assert.equal(writes(t), 2);
     });
   });
@@ -213,16 +216,16 @@ describe('save settings', () => {
       t.menu('enc.1');
       await t.until((s) => s.docs[0].modified, 'modified by the BOM');
       assert.equal(await t.page.locator('.statusbar .state').textContent(), 'Modifié');
-      await new Promise((r) => setTimeout(r, 320));
+      await t.pastRepeatWindow();
       t.menu('enc.0');
       await t.until((s) => !s.docs[0].modified, 'back to what was read');
       t.menu('eol.crlf');
       await t.until((s) => s.docs[0].modified && s.docs[0].eol === 'crlf', 'modified by the line endings');
       t.menu('indent.w.2');
       await t.page.locator('.statusbar .sb', { hasText: 'Espaces : 2' }).waitFor();
-      await new Promise((r) => setTimeout(r, 320));
+      await t.pastRepeatWindow();
       t.menu('enc.1');
-      await new Promise((r) => setTimeout(r, 320));
+      await t.pastRepeatWindow();
       t.menu('save');
       await t.until((s) => !s.docs[0].modified, 'saved');
       assert.deepEqual([...(await readFile(file))], [0xef, 0xbb, 0xbf, ...Buffer.from('un\r\ndeux\r\n')]);
@@ -258,7 +261,7 @@ describe('choosers', () => {
       await t.page.keyboard.press('ArrowDown');
       await t.page.keyboard.press('Enter');
       await t.until((s) => s.docs[0].eol === 'cr', 'CR');
-      await new Promise((r) => setTimeout(r, 320));
+      await t.pastRepeatWindow();
       t.menu('save');
       await t.until((s) => !s.docs[0].modified, 'saved');
       assert.deepEqual([...(await readFile(file))], [0xef, 0xbb, 0xbf, ...Buffer.from('café\rdéjà\r')]);
@@ -321,7 +324,7 @@ describe('tabs', () => {
     await withPage(async (t) => {
       t.menu('new');
       await t.until((s) => s.docs.length === 2, 'two');
-      await new Promise((r) => setTimeout(r, 320));
+      await t.pastRepeatWindow();
       t.menu('new');
       await t.until((s) => s.docs.length === 3, 'three');
       assert.deepEqual(await t.page.locator('.tab .name').allTextContents(), ['Sans titre', 'Sans titre 2', 'Sans titre 3']);

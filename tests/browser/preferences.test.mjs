@@ -21,7 +21,7 @@ const editorFont = (t) =>
 
 /** A command as the menu sends it, after the repeat window of the previous one. */
 async function command(t, id) {
-  await sleep(320);
+  await t.pastRepeatWindow();
   t.menu(id);
 }
 

@@ -3,7 +3,7 @@ import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { link, readFile, realpath, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { browserSuite, openThroughDialog, sleep, typeInEditor } from './harness.mjs';
+import { browserSuite, openThroughDialog, typeInEditor } from './harness.mjs';
 
 const { withPage } = browserSuite();
 
@@ -37,7 +37,7 @@ describe('the copy left by a save cut short', () => {
 
       // Once the user has removed the copy, the save goes through both names of the file.
       await rm(copy);
-      await sleep(350); // past the repeat window of the first save
+      await t.pastRepeatWindow();
       t.menu('save');
       await t.until((s) => !s.docs[0].modified, 'saved');
       assert.equal(await readFile(path.join(t.files, 'lettre-lien.txt'), 'utf8'), 'Chère Anne,\nla moitié et une autre fin');

@@ -8,14 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
+#include "tests/support/child.hh"
 
 namespace uvak::engine::testing {
 
@@ -55,26 +54,6 @@ std::string frame_bytes(const Json& value, const Bytes& payload)
         std::string(payload.begin(), payload.end());
 }
 
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "uvak-engine-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    for (auto it = std::filesystem::recursive_directory_iterator(path, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        std::filesystem::permissions(
-            it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::remove_all(path, ignored);
-}
-
 EngineClient::EngineClient(const EngineSpec& spec)
 {
     std::signal(SIGPIPE, SIG_IGN);
@@ -84,51 +63,18 @@ EngineClient::EngineClient(const EngineSpec& spec)
         throw std::runtime_error("mkstemp failed");
     stderr_path_ = stderr_pattern;
 
-    int in_pipe[2], out_pipe[2];
-    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-
-    std::map<std::string, std::string> vars;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        auto eq = entry.find('=');
-        if (eq != std::string::npos)
-            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    try {
+        auto child =
+            test_support::spawn_piped(spec.program, spec.args, test_support::environment_with(spec.env), err_fd);
+        pid_ = child.pid;
+        input_ = child.input;
+        output_ = child.output;
+    } catch (...) {
+        ::close(err_fd);
+        ::unlink(stderr_path_.c_str());
+        throw;
     }
-    for (const auto& [name, value] : spec.env) {
-        if (value)
-            vars[name] = *value;
-        else
-            vars.erase(name);
-    }
-    std::vector<std::string> env_storage;
-    for (const auto& [name, value] : vars)
-        env_storage.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : env_storage)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arg_storage = {spec.program};
-    arg_storage.insert(arg_storage.end(), spec.args.begin(), spec.args.end());
-    std::vector<char*> argv;
-    for (auto& a : arg_storage)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-    int rc = posix_spawn(&pid_, spec.program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in_pipe[0]);
-    ::close(out_pipe[1]);
     ::close(err_fd);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + spec.program + ": " + std::strerror(rc));
-    input_ = in_pipe[1];
-    output_ = out_pipe[0];
 }
 
 EngineClient::~EngineClient()

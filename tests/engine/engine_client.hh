@@ -12,6 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/support/temp_dir.hh"
 #include <nlohmann/json.hpp>
 
 namespace uvak::engine::testing {
@@ -75,11 +76,8 @@ private:
 
 // A fresh directory under the system's temporary directory, removed by the destructor.
 struct TempDir {
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path;
+    test_support::TempDir dir{"uvak-engine-test"};
+    const std::string path = dir.path().string();
 };
 
 // The frame bytes for a value and payload, as the engine expects them.

@@ -4,40 +4,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "tests/support/child.hh"
 
 namespace uvak::headless {
-
-namespace {
-
-std::vector<std::string> environment_with(
-    const std::vector<std::pair<std::string, std::optional<std::string>>>& changes)
-{
-    std::map<std::string, std::string> vars;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        auto eq = text.find('=');
-        if (eq != std::string::npos)
-            vars[text.substr(0, eq)] = text.substr(eq + 1);
-    }
-    for (const auto& [name, value] : changes)
-        if (value)
-            vars[name] = *value;
-        else
-            vars.erase(name);
-    std::vector<std::string> out;
-    for (const auto& [name, value] : vars)
-        out.push_back(name + "=" + value);
-    return out;
-}
-
-} // namespace
 
 Harness::Harness(std::filesystem::path home, std::vector<std::pair<std::string, std::optional<std::string>>> env)
     : home_(std::move(home))
@@ -45,29 +18,10 @@ Harness::Harness(std::filesystem::path home, std::vector<std::pair<std::string, 
     std::vector<std::pair<std::string, std::optional<std::string>>> changes{
         {"HOME", home_.string()}, {"XDG_CONFIG_HOME", (home_ / ".config").string()}};
     changes.insert(changes.end(), env.begin(), env.end());
-    auto vars = environment_with(changes);
-    std::vector<char*> envp;
-    for (auto& var : vars)
-        envp.push_back(var.data());
-    envp.push_back(nullptr);
-
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::string program = harness_program();
-    char* argv[] = {program.data(), nullptr};
-    int error = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_harness_ = in[1];
-    from_harness_ = out[0];
-    if (error != 0)
-        throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
+    auto child = test_support::spawn_piped(harness_program(), {}, test_support::environment_with(changes));
+    pid_ = child.pid;
+    to_harness_ = child.input;
+    from_harness_ = child.output;
     reader_ = std::thread([this] { read_output(); });
 }
 
@@ -198,21 +152,6 @@ int Harness::finish(std::chrono::milliseconds limit)
 std::string harness_program()
 {
     return UVAK_HEADLESS_PATH;
-}
-
-TempHome::TempHome()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/uvak-home-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-}
-
-TempHome::~TempHome()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 } // namespace uvak::headless

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_dir.hh"
 #include <nlohmann/json.hpp>
 
 namespace uvak::headless {
@@ -80,16 +81,8 @@ private:
 std::string harness_program();
 
 // A temporary home directory, removed afterwards.
-class TempHome {
-public:
-    TempHome();
-    ~TempHome();
-    TempHome(const TempHome&) = delete;
-    TempHome& operator=(const TempHome&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+struct TempHome : test_support::TempDir {
+    TempHome() : TempDir("uvak-home") {}
 };
 
 } // namespace uvak::headless

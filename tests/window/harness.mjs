@@ -4,34 +4,16 @@ import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import net from 'node:net';
-import os from 'node:os';
 import path from 'node:path';
+import { removeFolder, temporaryFolder } from '../support/folders.mjs';
+import { adopt, startProgram, stop } from '../support/processes.mjs';
+import { eventually, sleep } from '../support/wait.mjs';
 
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export { sleep };
 
-// Every program started here ends with this process, whatever way it ends.
-const children = [];
-export function adopt(child) {
-  children.push(child);
-  return child;
-}
-process.on('exit', () => children.forEach((c) => c.exitCode === null && c.signalCode === null && c.kill('SIGKILL')));
-for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(1));
-
-export async function waitFor(what, probe, timeout = 10000, every = 100) {
-  const end = Date.now() + timeout;
-  let last;
-  while (Date.now() < end) {
-    try {
-      last = await probe();
-      if (last) return last;
-    } catch (e) {
-      last = e;
-    }
-    await sleep(every);
-  }
-  throw new Error(`timed out waiting for ${what} (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`);
-}
+/** Waits until `probe` answers a true value and answers it; a probe that throws has not succeeded yet. */
+export const waitFor = (what, probe, timeout = 10000, every = 100) =>
+  eventually(probe, Boolean, what, { timeout, every, retry: true });
 
 // Xvfb picks a free display itself and writes its number on descriptor 3.
 export async function startXvfb() {
@@ -79,36 +61,6 @@ export function makeHome(root, name, display) {
   if (display) env.DISPLAY = display;
   const userDir = path.join(env.XDG_CONFIG_HOME, 'ca.evrane.uvaktext');
   return { home, env, userDir, record: path.join(userDir, 'instance.json') };
-}
-
-// Runs a program to its end: status, signal, output and wall time.
-export async function runToEnd(program, args, env, timeout = 20000) {
-  const started = process.hrtime.bigint();
-  const child = adopt(spawn(program, args, { env, cwd: env.HOME, stdio: ['ignore', 'pipe', 'pipe'] }));
-  let stdout = '';
-  let stderr = '';
-  child.stdout.on('data', (d) => (stdout += d));
-  child.stderr.on('data', (d) => (stderr += d));
-  const timer = setTimeout(() => child.kill('SIGKILL'), timeout);
-  const [status, signal] = await once(child, 'exit');
-  clearTimeout(timer);
-  return { status, signal, stdout, stderr, ms: Number(process.hrtime.bigint() - started) / 1e6 };
-}
-
-export function startEditor(program, args, env) {
-  const child = adopt(spawn(program, args, { env, cwd: env.HOME, stdio: ['ignore', 'pipe', 'pipe'] }));
-  child.stderrText = '';
-  child.stdout.on('data', () => {});
-  child.stderr.on('data', (d) => (child.stderrText += d));
-  child.exited = once(child, 'exit');
-  return child;
-}
-
-export async function stop(child) {
-  if (child.exitCode === null && child.signalCode === null) {
-    child.kill('SIGTERM');
-    await child.exited;
-  }
 }
 
 export class Driver {
@@ -240,9 +192,7 @@ export class Session {
   }
 }
 
-export function tempRoot() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'uvak-window-'));
-}
+export const tempRoot = () => temporaryFolder('uvak-window-');
 
 /** The suite's two arguments, the program and a folder for its screenshots (made if missing); usage otherwise. */
 export function suiteArguments(script) {
@@ -258,7 +208,7 @@ export function suiteArguments(script) {
 /** The editor started for WebDriver with `args`, `env` added to the home's, and the driver attached to it. */
 export async function startAutomated(program, home, args = [], env = {}) {
   const inspector = await freePort();
-  const editor = startEditor(program, ['--automation', ...args], {
+  const editor = startProgram(program, ['--automation', ...args], {
     ...home.env,
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
@@ -280,5 +230,5 @@ export async function tearDown({ driver, editor, xvfb, root }) {
   await driver.stop().catch(() => {});
   await stop(editor);
   xvfb.process.kill('SIGTERM');
-  fs.rmSync(root, { recursive: true, force: true });
+  await removeFolder(root);
 }

@@ -78,7 +78,7 @@ try {
   await look('dark');
   await waitFor('the dark look', () => session.exec("return document.documentElement.classList.contains('dark')"), 5000);
   fs.rmSync(pdf);
-  await sleep(350); // past the repeat window of the first print
+  await session.exec('window.__uvak.passRepeatWindow()');
   await run('print');
   const page = renderPage('printing-dark-page');
   let dark = 0;
@@ -116,7 +116,7 @@ try {
     ['licenses', 'Licences'],
     ['about', "À propos d'UvakText"],
   ]) {
-    await sleep(350);
+    await session.exec('window.__uvak.passRepeatWindow()');
     run(command);
     await waitFor(title, async () => (await snapshot()).dialog?.title === title, 5000);
     await sleep(300);

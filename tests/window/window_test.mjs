@@ -11,16 +11,15 @@ import {
   freePort,
   makeHome,
   pageSession,
-  runToEnd,
   sleep,
   startAutomated,
-  startEditor,
   startXvfb,
-  stop,
   suiteArguments,
   tempRoot,
   waitFor,
 } from './harness.mjs';
+import { removeFolder } from '../support/folders.mjs';
+import { runToEnd, startProgram, stop } from '../support/processes.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
@@ -495,7 +494,7 @@ for (const [name, record, limit] of [
     const text = server ? JSON.stringify({ port: server.port, token: 'c'.repeat(64) }) : await record();
     fs.writeFileSync(other.record, text);
     const started = Date.now();
-    const child = startEditor(uvaktext, [], other.env);
+    const child = startProgram(uvaktext, [], other.env);
     try {
       await waitFor(
         'the new record',
@@ -518,7 +517,7 @@ for (const [name, record, limit] of [
 await test('automation is refused without --automation', async () => {
   const other = makeHome(root, 'noautomation', display);
   const inspector = await freePort();
-  const child = startEditor(uvaktext, [], { ...other.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` });
+  const child = startProgram(uvaktext, [], { ...other.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` });
   const plain = await Driver.start(inspector, other.env);
   try {
     await waitFor('the editor', () => readRecord(other), 10000);
@@ -538,7 +537,7 @@ await test('automation is refused without --automation', async () => {
 });
 
 xvfb.process.kill('SIGTERM');
-fs.rmSync(root, { recursive: true, force: true });
+await removeFolder(root);
 const failed = results.filter((r) => !r.ok).length;
 console.log(`${results.length - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

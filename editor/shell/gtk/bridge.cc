@@ -6,9 +6,7 @@
 #include <thread>
 
 #include "editor/backend/platform/unused_pages.hh"
-#include "editor/shell/gtk/gtk_shell.hh"
 #include "editor/shell/gtk/page_scheme.hh"
-#include "editor/shell/gtk/shell_operations.hh"
 
 namespace uvak::shell {
 
@@ -70,9 +68,9 @@ void send_bytes(const PendingReply& pending, std::string_view bytes)
     g_object_unref(value);
 }
 
-ReplyFn replier(GtkShell& shell, Window& window, std::shared_ptr<PendingReply> pending)
+ReplyFn replier(const BridgeLinks& links, Window& window, std::shared_ptr<PendingReply> pending)
 {
-    return [&shell, label = window.label, pending](Reply answer) {
+    return [&links, label = window.label, pending](Reply answer) {
         // Made where the reply is made, so that a large one costs the event loop nothing.
         std::optional<Reply> record;
         std::shared_ptr<std::string> large;
@@ -83,14 +81,14 @@ ReplyFn replier(GtkShell& shell, Window& window, std::shared_ptr<PendingReply> p
         } else {
             auto message = reply_message(std::move(answer));
             if (message.size() <= chunk_bytes) {
-                shell.post([pending, message = std::move(message)] { send_text(*pending, message); });
+                links.app.host.post([pending, message = std::move(message)] { send_text(*pending, message); });
                 return;
             }
             large = std::make_shared<std::string>(std::move(message));
         }
         auto head = std::make_shared<std::optional<Reply>>(std::move(record));
-        shell.post([&shell, label, pending, large, head] {
-            Window* window = shell.find(label);
+        links.app.host.post([&links, label, pending, large, head] {
+            Window* window = links.find(label);
             if (!window)
                 return;
             auto kept = window->chunks.keep(std::move(*large));
@@ -125,10 +123,8 @@ std::optional<std::string> string_property(JSCValue* object, const char* name)
 
 } // namespace
 
-Bridge::Bridge(GtkShell& shell)
-    : shell_(shell),
-      operations_(shell_operations(shell)),
-      report_first_paint_(g_getenv("UVAK_REPORT_FIRST_PAINT") != nullptr)
+Bridge::Bridge(BridgeLinks links)
+    : links_(std::move(links)), report_first_paint_(g_getenv("UVAK_REPORT_FIRST_PAINT") != nullptr)
 {
 }
 
@@ -157,26 +153,6 @@ void Bridge::remove(Window& window)
     g_signal_handlers_disconnect_by_data(content, &window);
 }
 
-void Bridge::send_event(Window& window, const std::string& name, const std::string& payload)
-{
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&builder, "{sv}", "name", g_variant_new_string(name.c_str()));
-    g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(payload.c_str()));
-    webkit_web_view_call_async_javascript_function(
-        window.view, "window.__uvak_event(name, payload)", -1, g_variant_builder_end(&builder), nullptr, nullptr,
-        nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer) {
-            // A page that is not ready for events misses them; it asks for its state when it starts.
-            GError* error = nullptr;
-            if (JSCValue* value =
-                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
-                g_object_unref(value);
-            g_clear_error(&error);
-        },
-        nullptr);
-}
-
 gboolean Bridge::on_script_message(
     WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data)
 {
@@ -194,7 +170,7 @@ gboolean Bridge::on_script_message(
 void Bridge::on_message(Window& window, JSCValue* value, WebKitScriptMessageReply* reply)
 {
     auto pending = pending_reply(reply, value);
-    ReplyFn answer = replier(shell_, window, pending);
+    ReplyFn answer = replier(links_, window, pending);
     // Only our own page may call: anything else the view shows gets no access to the backend.
     if (!is_page_uri(webkit_web_view_get_uri(window.view))) {
         answer(Reply::error("the bridge answers only the editor's page"));
@@ -312,10 +288,10 @@ void Bridge::route(Window& window, const std::string& cmd, Json args, ReplyFn re
             reply(Reply::error("invalid args for command `" + cmd + "`: expected a map"));
             return;
         }
-        run_operation(operations_, cmd, std::move(args), window, std::move(reply));
+        run_operation(links_.operations, cmd, std::move(args), window, std::move(reply));
         return;
     }
-    shell_.router()->call(cmd, std::move(args), Context{window.label, shell_.app()}, std::move(reply), std::move(text));
+    links_.router.call(cmd, std::move(args), Context{window.label, &links_.app}, std::move(reply), std::move(text));
 }
 
 } // namespace uvak::shell

@@ -4,29 +4,38 @@
 // before the call that names it; events go to a page as a call of its event function.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "editor/backend/app.hh"
 #include "editor/shell/gtk/operation.hh"
 #include "editor/shell/gtk/window.hh"
 
 namespace uvak::shell {
 
-class GtkShell;
 struct PendingReply;
+
+// What the bridge reaches beyond the window a call comes from.
+struct BridgeLinks {
+    Router& router;
+    // The calls' context; its host runs the replies on the event-loop thread.
+    App& app;
+    // The open window with that label, or null; event-loop thread only.
+    std::function<Window*(const std::string& label)> find;
+    // The shell's operations; everything else goes to the router.
+    std::vector<Operation> operations;
+};
 
 class Bridge {
 public:
-    explicit Bridge(GtkShell& shell);
+    explicit Bridge(BridgeLinks links);
 
     // Installs the handler "uvak" for `window`'s page on `content`; the failure's text, or nothing.
     std::optional<std::string> install(WebKitUserContentManager* content, Window& window);
     // Stops answering `window`'s page, which is going away.
     void remove(Window& window);
-
-    // Sends the event `name` to the page with its JSON text; a page not ready for events misses it.
-    static void send_event(Window& window, const std::string& name, const std::string& payload);
 
 private:
     static gboolean on_script_message(
@@ -36,9 +45,7 @@ private:
     void push(Window& window, JSCValue* message, const PendingReply& pending);
     void route(Window& window, const std::string& cmd, Json args, ReplyFn reply, std::optional<std::string> text = {});
 
-    GtkShell& shell_;
-    // The shell's operations; everything else goes to the router.
-    std::vector<Operation> operations_;
+    BridgeLinks links_;
     // UVAK_REPORT_FIRST_PAINT set: one "first-paint" line on standard error when the first page shows.
     bool report_first_paint_;
 };

@@ -2,10 +2,12 @@
 
 #include "editor/shell/assets.hh"
 #include "editor/shell/gtk/page_scheme.hh"
+#include "editor/shell/gtk/print_job.hh"
+#include "editor/shell/gtk/shell_operations.hh"
 
 namespace uvak::shell {
 
-GtkShell::GtkShell(const Config& config) : config_(config), main_thread_(std::this_thread::get_id()), bridge_(*this) {}
+GtkShell::GtkShell(const Config& config) : config_(config), main_thread_(std::this_thread::get_id()) {}
 
 std::optional<std::string> GtkShell::init()
 {
@@ -21,7 +23,7 @@ std::optional<std::string> GtkShell::init()
     theme_.watch([this](bool dark) {
         Json payload = dark ? "dark" : "light";
         for (auto& [label, window] : windows_)
-            Bridge::send_event(*window, "shell.theme_changed", payload.dump());
+            send_event(*window, "shell.theme_changed", payload.dump());
     });
 
     context_ = webkit_web_context_new();
@@ -49,8 +51,22 @@ std::optional<std::string> GtkShell::init()
 
 void GtkShell::attach(Router& router, App& app)
 {
-    router_ = &router;
     app_ = &app;
+    ShellReach reach{
+        .each_window =
+            [this](const std::function<void(Window&)>& visit) {
+                for (auto& [label, window] : windows_)
+                    visit(*window);
+            },
+        .windows = [this] { return windows(); },
+        .desktop_dark = [this] { return theme_.dark(); },
+    };
+    bridge_ = std::make_unique<Bridge>(BridgeLinks{
+        .router = router,
+        .app = app,
+        .find = [this](const std::string& label) { return find(label); },
+        .operations = shell_operations(std::move(reach)),
+    });
 }
 
 void GtkShell::run()
@@ -70,7 +86,7 @@ void GtkShell::emit(const std::string& label, std::string_view event, const Json
 {
     post([this, label, name = std::string(event), text = payload.dump(-1, ' ', false, Json::error_handler_t::replace)] {
         if (auto* window = find(label))
-            Bridge::send_event(*window, name, text);
+            send_event(*window, name, text);
     });
 }
 
@@ -114,7 +130,22 @@ std::optional<std::string> GtkShell::build(const std::string& label, bool dark)
 {
     if (quitting_)
         return std::string("l'application se termine");
-    auto built = uvak::shell::build_window(*this, label, dark);
+    if (!bridge_)
+        return std::string("le pont de la page n'a pas pu être installé");
+    WindowSetup setup{
+        .context = context_,
+        .icon = icon_,
+        .automation = config_.automation,
+        .install_bridge = [this](WebKitUserContentManager* content,
+                              Window& window) { return bridge_->install(content, window); },
+        .focused =
+            [this](Window& window) {
+                if (app_)
+                    app_->window_focused(window.label);
+            },
+        .closed = [this](Window& window) { closed(window); },
+    };
+    auto built = uvak::shell::build_window(setup, label, dark);
     if (auto* failure = std::get_if<std::string>(&built))
         return *failure;
     windows_[label] = std::move(std::get<std::unique_ptr<Window>>(built));
@@ -130,7 +161,7 @@ void GtkShell::closed(Window& window)
         std::lock_guard lock(registry_mutex_);
         std::erase(labels_, label);
     }
-    bridge_.remove(window);
+    bridge_->remove(window);
     if (window.accels)
         g_object_unref(window.accels);
     // The struct outlives the signal emission that is destroying its widgets.
@@ -143,67 +174,12 @@ void GtkShell::closed(Window& window)
     }
 }
 
-namespace {
-
-// One print job from its start to WebKit's "finished", which comes after the dialog has closed.
-struct PrintJob {
-    std::optional<std::string> failure;
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    bool finished = false;
-};
-
-// Tests name a PDF file in UVAK_PRINT_TO_PDF to check a real print without anyone at the dialog.
-std::optional<std::string> print_to_file(WebKitPrintOperation* operation, const char* file)
-{
-    gchar* uri = g_filename_to_uri(file, nullptr, nullptr);
-    if (!uri)
-        return "chemin d'impression invalide : " + std::string(file);
-    GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-    webkit_print_operation_set_print_settings(operation, settings);
-    g_object_unref(settings);
-    g_free(uri);
-    webkit_print_operation_print(operation);
-    return std::nullopt;
-}
-
-} // namespace
-
 std::optional<std::string> GtkShell::print_now(const std::string& label)
 {
     Window* window = find(label);
     if (!window)
         return "la fenêtre « " + label + " » n'existe plus";
-    WebKitPrintOperation* operation = webkit_print_operation_new(window->view);
-    PrintJob job;
-    g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
-        static_cast<PrintJob*>(data)->failure = error && error->message ? error->message : "échec de l'impression";
-    }),
-        &job);
-    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
-        auto* job = static_cast<PrintJob*>(data);
-        job->finished = true;
-        g_main_loop_quit(job->loop);
-    }),
-        &job);
-    bool printing = false;
-    if (const char* file = g_getenv("UVAK_PRINT_TO_PDF"); file && *file) {
-        job.failure = print_to_file(operation, file);
-        printing = !job.failure;
-    } else {
-        // Modal: the print dialog runs its own loop until the user prints or cancels.
-        printing = webkit_print_operation_run_dialog(operation, GTK_WINDOW(window->window)) ==
-            WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
-    }
-    // The pages are rendered after the dialog has closed: a failure then must still reach the page.
-    if (printing && !job.finished)
-        g_main_loop_run(job.loop);
-    g_signal_handlers_disconnect_by_data(operation, &job);
-    g_object_unref(operation);
-    g_main_loop_unref(job.loop);
-    return job.failure;
+    return run_print_job(*window);
 }
 
 void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)

@@ -32,19 +32,6 @@ public:
     std::optional<std::string> print(const std::string& label) override;
     void post(std::function<void()> job) override;
 
-    // For the windows, the bridge and the operations; event-loop thread only.
-    Window* find(const std::string& label);
-    const std::map<std::string, std::unique_ptr<Window>>& open_windows() const { return windows_; }
-    // A window's widgets are being destroyed: forgets it, and ends the loop after the last one.
-    void closed(Window& window);
-    const Config& config() const { return config_; }
-    Router* router() { return router_; }
-    App* app() { return app_; }
-    WebKitWebContext* context() { return context_; }
-    GdkPixbuf* icon() { return icon_; }
-    Bridge& bridge() { return bridge_; }
-    DesktopTheme& theme() { return theme_; }
-
 private:
     // Runs `job` on the event-loop thread and waits for its result.
     template <typename T, typename F> T on_main(F job, const char* ending)
@@ -59,7 +46,11 @@ private:
         return result.get();
     }
 
+    // Event-loop thread only, as is all that follows.
+    Window* find(const std::string& label);
     std::optional<std::string> build(const std::string& label, bool dark);
+    // A window's widgets are being destroyed: forgets it, and ends the loop after the last one.
+    void closed(Window& window);
     std::optional<std::string> print_now(const std::string& label);
 
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data);
@@ -68,11 +59,11 @@ private:
     Config config_;
     std::thread::id main_thread_;
     std::atomic<bool> quitting_{false};
-    Router* router_ = nullptr;
     App* app_ = nullptr;
     WebKitWebContext* context_ = nullptr;
     GdkPixbuf* icon_ = nullptr;
-    Bridge bridge_;
+    // Made when the router is attached.
+    std::unique_ptr<Bridge> bridge_;
     DesktopTheme theme_;
     bool automation_took_main_ = false;
 

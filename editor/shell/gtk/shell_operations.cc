@@ -2,8 +2,8 @@
 
 #include "editor/backend/textio/path_text.hh"
 
+#include "editor/shell/gtk/desktop_theme.hh"
 #include "editor/shell/gtk/file_dialogs.hh"
-#include "editor/shell/gtk/gtk_shell.hh"
 #include "editor/shell/gtk/menu_bar.hh"
 
 namespace uvak::shell {
@@ -31,7 +31,7 @@ void answer(const ReplyFn& reply, const std::optional<std::string>& failure)
 
 } // namespace
 
-std::vector<Operation> shell_operations(GtkShell& shell)
+std::vector<Operation> shell_operations(ShellReach shell)
 {
     return {
         {"shell.set_title", {string_arg("title")},
@@ -45,15 +45,14 @@ std::vector<Operation> shell_operations(GtkShell& shell)
                 reply(Reply::success());
             }},
         {"shell.close_all", {},
-            [&shell](const Args&, Window&, ReplyFn reply) {
-                for (auto& [label, other] : shell.open_windows())
-                    other->emit("shell.close_requested", nullptr);
+            [shell](const Args&, Window&, ReplyFn reply) {
+                shell.each_window([](Window& other) { other.emit("shell.close_requested", nullptr); });
                 reply(Reply::success());
             }},
         {"shell.set_theme", {theme_arg("theme")},
-            [&shell](const Args& a, Window&, ReplyFn reply) {
+            [shell](const Args& a, Window&, ReplyFn reply) {
                 const auto& theme = a.string(0);
-                DesktopTheme::apply(theme == "system" ? shell.theme().dark() : theme == "dark");
+                DesktopTheme::apply(theme == "system" ? shell.desktop_dark() : theme == "dark");
                 reply(Reply::success());
             }},
         {"shell.open_dialog",
@@ -89,8 +88,7 @@ std::vector<Operation> shell_operations(GtkShell& shell)
             [](const Args& a, Window& window, ReplyFn reply) {
                 answer(reply, set_submenu(window, a.string(0), a.any(1)));
             }},
-        {"shell.windows", {},
-            [&shell](const Args&, Window&, ReplyFn reply) { reply(Reply::success(shell.windows())); }},
+        {"shell.windows", {}, [shell](const Args&, Window&, ReplyFn reply) { reply(Reply::success(shell.windows())); }},
         {"shell.label", {}, [](const Args&, Window& window, ReplyFn reply) { reply(Reply::success(window.label)); }},
     };
 }

@@ -1,14 +1,24 @@
 // The shell's operations the page calls (`shell.*`): titles, menus, appearance, dialogs, windows.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "editor/shell/gtk/operation.hh"
 
 namespace uvak::shell {
 
-class GtkShell;
+// What the operations reach beyond the calling window.
+struct ShellReach {
+    // Runs `visit` on every open window.
+    std::function<void(const std::function<void(Window&)>& visit)> each_window;
+    // Labels of the open windows, in creation order.
+    std::function<std::vector<std::string>()> windows;
+    // Whether the desktop prefers dark, as last read.
+    std::function<bool()> desktop_dark;
+};
 
-std::vector<Operation> shell_operations(GtkShell& shell);
+std::vector<Operation> shell_operations(ShellReach shell);
 
 } // namespace uvak::shell

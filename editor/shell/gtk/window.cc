@@ -4,17 +4,12 @@
 
 #include <algorithm>
 
-#include "editor/shell/gtk/gtk_shell.hh"
+#include "editor/shell/gtk/desktop_theme.hh"
 #include "editor/shell/gtk/page_scheme.hh"
 
 namespace uvak::shell {
 
 namespace {
-
-GtkShell& shell_of(Window& w)
-{
-    return *static_cast<GtkShell*>(g_object_get_data(G_OBJECT(w.window), "uvak-shell"));
-}
 
 gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data)
 {
@@ -50,8 +45,7 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data)
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* w = static_cast<Window*>(data);
-    if (App* app = shell_of(*w).app())
-        app->state.set_last_focused(w->label);
+    w->focused();
     w->emit("shell.focus", true);
     return FALSE;
 }
@@ -98,22 +92,23 @@ void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSel
 
 } // namespace
 
-std::variant<std::unique_ptr<Window>, std::string> build_window(GtkShell& shell, const std::string& label, bool dark)
+std::variant<std::unique_ptr<Window>, std::string> build_window(
+    const WindowSetup& setup, const std::string& label, bool dark)
 {
     auto window = std::make_unique<Window>();
     Window* w = window.get();
     w->label = label;
-    w->emit = [w](std::string_view name, const Json& payload) {
-        Bridge::send_event(*w, std::string(name), payload.dump());
-    };
+    w->emit = [w](std::string_view name, const Json& payload) { send_event(*w, std::string(name), payload.dump()); };
+    w->focused = [w, focused = setup.focused] { focused(*w); };
+    w->closed = [w, closed = setup.closed] { closed(*w); };
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    if (auto failure = shell.bridge().install(content, *w)) {
+    if (auto failure = setup.install_bridge(content, *w)) {
         g_object_unref(content);
         return *failure;
     }
-    const bool automation = shell.config().automation;
-    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context(), "user-content-manager",
+    const bool automation = setup.automation;
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager",
         content, "is-controlled-by-automation", gboolean(automation), nullptr));
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(w->view);
@@ -127,8 +122,8 @@ std::variant<std::unique_ptr<Window>, std::string> build_window(GtkShell& shell,
     hints.min_width = 480;
     hints.min_height = 320;
     gtk_window_set_geometry_hints(GTK_WINDOW(w->window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-    if (GdkPixbuf* icon = shell.icon())
-        gtk_window_set_icon(GTK_WINDOW(w->window), icon);
+    if (setup.icon)
+        gtk_window_set_icon(GTK_WINDOW(w->window), setup.icon);
     w->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(w->window), w->box);
     gtk_box_pack_end(GTK_BOX(w->box), GTK_WIDGET(w->view), TRUE, TRUE, 0);
@@ -137,12 +132,8 @@ std::variant<std::unique_ptr<Window>, std::string> build_window(GtkShell& shell,
     g_signal_connect(w->window, "delete-event", G_CALLBACK(&on_delete), w);
     g_signal_connect(w->window, "focus-in-event", G_CALLBACK(&on_focus_in), w);
     g_signal_connect(w->window, "focus-out-event", G_CALLBACK(&on_focus_out), w);
-    g_object_set_data(G_OBJECT(w->window), "uvak-shell", &shell);
-    g_signal_connect(w->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-        auto* w = static_cast<Window*>(data);
-        shell_of(*w).closed(*w);
-    }),
-        w);
+    g_signal_connect(
+        w->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<Window*>(data)->closed(); }), w);
     g_signal_connect(w->view, "close",
         G_CALLBACK(+[](WebKitWebView*, gpointer data) { gtk_widget_destroy(static_cast<Window*>(data)->window); }), w);
     g_signal_connect(w->view, "web-process-terminated",
@@ -166,6 +157,26 @@ std::variant<std::unique_ptr<Window>, std::string> build_window(GtkShell& shell,
     gtk_widget_show_all(w->window);
     gtk_widget_grab_focus(GTK_WIDGET(w->view));
     return window;
+}
+
+void send_event(Window& window, const std::string& name, const std::string& payload)
+{
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "name", g_variant_new_string(name.c_str()));
+    g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+    webkit_web_view_call_async_javascript_function(
+        window.view, "window.__uvak_event(name, payload)", -1, g_variant_builder_end(&builder), nullptr, nullptr,
+        nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer) {
+            // A page that is not ready for events misses them; it asks for its state when it starts.
+            GError* error = nullptr;
+            if (JSCValue* value =
+                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+                g_object_unref(value);
+            g_clear_error(&error);
+        },
+        nullptr);
 }
 
 } // namespace uvak::shell

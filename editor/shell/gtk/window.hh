@@ -1,11 +1,12 @@
 // One native window of the GTK shell: its widgets, menus and pending bridge slices, and how it is built
-// with its signals. Lives on the event-loop thread only.
+// with its signals from what the shell hands it. Lives on the event-loop thread only.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,8 +19,6 @@
 #include "editor/shell/chunks.hh"
 
 namespace uvak::shell {
-
-class GtkShell;
 
 struct Window {
     std::string label;
@@ -39,10 +38,30 @@ struct Window {
     bool page_gone = false;
     // Sends an event to this window's page.
     std::function<void(std::string_view name, const Json& payload)> emit;
+    // Tell the window's owner that the window got the focus, and that its widgets are being destroyed.
+    std::function<void()> focused;
+    std::function<void()> closed;
 };
 
-// Builds and shows a window of `shell` with its page loading: the bridge, the appearance, and the
-// signals (close request, focus, files dropped, keys to the page first). The window, or the failure.
-std::variant<std::unique_ptr<Window>, std::string> build_window(GtkShell& shell, const std::string& label, bool dark);
+// What a window is built with, from the shell that owns it.
+struct WindowSetup {
+    WebKitWebContext* context = nullptr;
+    GdkPixbuf* icon = nullptr; // none: the desktop's default
+    // WebDriver may drive the window.
+    bool automation = false;
+    // Installs the page's bridge for `window` on its content manager; the failure's text, or nothing.
+    std::function<std::optional<std::string>(WebKitUserContentManager* content, Window& window)> install_bridge;
+    // The window's `focused` and `closed`.
+    std::function<void(Window& window)> focused;
+    std::function<void(Window& window)> closed;
+};
+
+// Builds and shows a window with its page loading: the bridge, the appearance, and the signals (close
+// request, focus, files dropped, keys to the page first). The window, or the failure.
+std::variant<std::unique_ptr<Window>, std::string> build_window(
+    const WindowSetup& setup, const std::string& label, bool dark);
+
+// Sends the event `name` to a window's page with its JSON text; a page not ready for events misses it.
+void send_event(Window& window, const std::string& name, const std::string& payload);
 
 } // namespace uvak::shell

@@ -227,8 +227,10 @@ async function exchange(message: string, o: CallOptions = {}): Promise<any> {
   return reply;
 }
 
-/** How many times each command was called, for the tests' snapshot of a page. */
+/** How many times each command was called, and how many of those calls have had their answer (a
+ * success or a refusal), for the tests' snapshot of a page. */
 export const calls = new Map<string, number>();
+export const answered = new Map<string, number>();
 
 const loneSurrogate = 'malformed message: the text holds a lone surrogate';
 
@@ -241,6 +243,14 @@ const isSource = (text: unknown): text is TextSource =>
  */
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}, o: CallOptions = {}): Promise<T> {
   calls.set(cmd, (calls.get(cmd) ?? 0) + 1);
+  try {
+    return await callCommand<T>(cmd, args, o);
+  } finally {
+    answered.set(cmd, (answered.get(cmd) ?? 0) + 1);
+  }
+}
+
+async function callCommand<T>(cmd: string, args: Record<string, unknown>, o: CallOptions): Promise<T> {
   let message: string;
   const text = args.text;
   if ((typeof text === 'string' || isSource(text)) && text.length > SLICE) {

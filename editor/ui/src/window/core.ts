@@ -8,6 +8,7 @@ import { computeModified, saveKey, type Doc } from '../doc';
 import { loadHighlighting } from '../lang';
 import { deriveKeys, MenuBar, menuSpec, type SpecFlags } from '../menu';
 import { defaultPrefs, normalizePrefs, type Prefs } from '../prefs';
+import { PageClock } from './clock';
 import { windowCommands, type CommandTable } from './commands';
 import { DialogQueue, type DialogSpec } from './dialogs';
 import { newRecord, windowTitle, type CreateOptions, type Mutable } from './documents';
@@ -49,8 +50,11 @@ export class WindowCore implements WindowContext {
   private disposers: (() => void)[] = [];
   private readonly works: Running[] = [];
 
+  /** What the commands' repeat window is measured with. */
+  readonly clock = new PageClock();
+
   constructor(readonly features: readonly Feature[]) {
-    this.commands = windowCommands(features);
+    this.commands = windowCommands(features, this.clock.now);
     this.bindings = deriveKeys().map(({ key, command }) => ({
       key,
       preventDefault: true,

@@ -1,7 +1,9 @@
 // What the browser and window suites read of a page and how they act on it, in one stable shape, so
 // that no test depends on the window's fields.
+import { forceLinting } from '@codemirror/lint';
 import type { EditorView } from '@codemirror/view';
-import { calls } from '../bridge';
+import { answered, calls } from '../bridge';
+import { REPEAT_WINDOW_MS } from '../menu';
 import type { WindowCore } from './core';
 import type { DialogSpec } from './dialogs';
 
@@ -23,8 +25,10 @@ export interface Snapshot {
   active: number | null;
   status: string | null;
   dialog: { title: string; body: string } | null;
-  /** How many times each backend command was called since the page started. */
+  /** How many times each backend command was called since the page started, and how many of those
+   * calls have had their answer. */
   calls: Record<string, number>;
+  answered: Record<string, number>;
 }
 
 export interface TestSurface {
@@ -34,6 +38,12 @@ export interface TestSurface {
   ask(spec: DialogSpec): Promise<string>;
   /** The active document's editor, for measuring the editor component alone on the same page. */
   editor(): EditorView | null;
+  /** Moves the page's clock past the repeat window, as if it had passed: the next command is never
+   * taken for a repeat of the last one. */
+  passRepeatWindow(): void;
+  /** Ends the pause the editors' checks wait after the last change: a check that is due runs now, and
+   * its call has been made when this returns. */
+  endCheckPause(): void;
 }
 
 export function testSurface(win: WindowCore): TestSurface {
@@ -58,10 +68,13 @@ export function testSurface(win: WindowCore): TestSurface {
         status: win.status,
         dialog: dialog && { title: dialog.title, body: String(dialog.body) },
         calls: Object.fromEntries(calls),
+        answered: Object.fromEntries(answered),
       };
     },
     run: (id) => win.run(id),
     ask: (spec) => win.ask(spec),
     editor: () => win.active()?.view ?? null,
+    passRepeatWindow: () => win.clock.advance(REPEAT_WINDOW_MS),
+    endCheckPause: () => win.docs.forEach((d) => forceLinting(d.view)),
   };
 }
