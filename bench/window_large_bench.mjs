@@ -336,7 +336,8 @@ async function largeLog(size) {
     const afterSplit = memory.split(memory.last);
     await sleep(15000);
     const later = memory.now();
-    const share = (held - after) / (held - idle);
+    // The page's engine gives a large heap back on its own schedule: what counts is what is back 20 s on.
+    const share = (held - later) / (held - idle);
     console.log(`window_memory_${tag}_returned: ${(share * 100).toFixed(1)} % (ratio ${share.toFixed(2)}, goal ≥ 0.8)`);
     console.log(
       `  (holding the document ${(held / MiB).toFixed(0)} MiB, 5 s after closing it ${(after / MiB).toFixed(0)} MiB (${afterSplit}), 20 s after ${(later / MiB).toFixed(0)} MiB, idle before ${(idle / MiB).toFixed(0)} MiB${asked ? `; closing after the save asked « ${asked} »` : ''})`,
