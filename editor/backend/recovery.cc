@@ -260,6 +260,22 @@ void Store::remove(std::string_view key)
         sync_dir(dir_);
 }
 
+void Store::remove_window(std::string_view label)
+{
+    std::lock_guard lock(mutex_);
+    if (!own_lock_)
+        return;
+    std::error_code error;
+    bool removed = false;
+    for (const auto& item : fs::directory_iterator(dir_, error)) {
+        auto parts = journal_name(item.path().filename().string());
+        if (parts && parts->first == token_ && parts->second.starts_with(std::string(label) + "-"))
+            removed = ::unlink(item.path().c_str()) == 0 || removed;
+    }
+    if (removed)
+        sync_dir(dir_);
+}
+
 std::vector<Listed> Store::list()
 {
     std::lock_guard lock(mutex_);

@@ -65,6 +65,10 @@ public:
 
     void remove(std::string_view key);
 
+    // Removes this process's entries of the documents of window `label` (keys "{label}-..."): the page
+    // closes its window itself only once every document in it was saved or given up.
+    void remove_window(std::string_view label);
+
     // Entries left by processes that no longer run (which this process then holds), and those it took
     // over earlier and has not restored or discarded.
     std::vector<Listed> list();
