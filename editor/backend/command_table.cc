@@ -4,6 +4,7 @@
 #include "editor/backend/recovery.hh"
 #include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
+#include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/read.hh"
 #include "editor/backend/textio/write.hh"
 #include "editor/backend/uvakcorrect/application.hh"
@@ -169,6 +170,20 @@ std::vector<Entry> command_table()
             [](const Args& a, const Context& c) {
                 c.app->state.recovery().discard(a.string(0));
                 return Reply::success();
+            },
+            RunMode::Worker},
+        // The copy a save cut short left beside the file `path`: its path, or null; removed when asked. Only
+        // that copy, named from the file, never a path of the page's choosing.
+        {"leftover_copy", {path_arg("path"), bool_arg("remove")},
+            [](const Args& a, const Context&) {
+                const auto path = a.path(0);
+                const auto copy = textio::leftover_recovery(path.bytes);
+                if (!copy)
+                    return Reply::success();
+                if (a.boolean(1))
+                    if (auto failure = textio::remove_leftover(path.bytes))
+                        return text_error(textio::TextError::io(path.shown, *failure));
+                return Reply::success(textio::path_text(*copy));
             },
             RunMode::Worker},
         {"open_in_writer", {path_arg("path")},

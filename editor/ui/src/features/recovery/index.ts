@@ -178,7 +178,7 @@ export function recovery(): Feature {
       label = await shell.label().catch(() => 'main');
       if (typeof label !== 'string' || !/^[A-Za-z0-9_-]{1,40}$/.test(label)) label = 'main';
     },
-    async onReady(ctx) {
+    onReady(ctx) {
       ctx.every(LATEST_MS, () => {
         // Changes of the record alone (encoding, line endings, language) have no change set to follow.
         for (const doc of ctx.docs) {
@@ -187,7 +187,8 @@ export function recovery(): Feature {
         }
       });
       ctx.listen('shell.close_requested', () => void flushAll(ctx));
-      if (label === 'main') await offer(ctx, false, { newKey, adopt });
+      // Not awaited: the window finishes starting (its first document included) under the dialog.
+      if (label === 'main') void offer(ctx, false, { newKey, adopt });
     },
   };
 
