@@ -26,7 +26,8 @@ inline constexpr std::string_view version = "0.2.0-beta.2";
 // holds one while calling the window shell.
 class AppState {
 public:
-    explicit AppState(std::filesystem::path user_dir) : user_dir_(std::move(user_dir)), recovery_(user_dir_ / "recovery")
+    explicit AppState(std::filesystem::path user_dir)
+        : user_dir_(std::move(user_dir)), recovery_(user_dir_ / "recovery")
     {
     }
 

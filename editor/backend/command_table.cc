@@ -164,8 +164,7 @@ std::vector<Entry> command_table()
         {"recovery_list", {}, [](const Args&, const Context& c) { return recovery_list(c.app->state.recovery()); },
             RunMode::Worker},
         {"recovery_take", {string_arg("id"), string_arg("key")},
-            [](const Args& a, const Context& c) { return recovery_take(a, c.app->state.recovery()); },
-            RunMode::Worker},
+            [](const Args& a, const Context& c) { return recovery_take(a, c.app->state.recovery()); }, RunMode::Worker},
         {"recovery_discard", {string_arg("id")},
             [](const Args& a, const Context& c) {
                 c.app->state.recovery().discard(a.string(0));

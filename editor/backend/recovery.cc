@@ -353,18 +353,21 @@ textio::Result<Taken, Failure> Store::take(std::string_view id, std::string_view
     bytes.reset();
     auto& journal = taken.journal;
     if (!journal.base)
-        return Failure{"damaged", "La copie de récupération est illisible (" + std::string(damage_name(journal.damage)) + ")."};
+        return Failure{
+            "damaged", "La copie de récupération est illisible (" + std::string(damage_name(journal.damage)) + ")."};
     if (journal.base == Kind::File) {
         const std::string file = journal.file.value("path", "");
         const auto encoding = journal.file.value("encoding", "UTF-8");
         auto opened = textio::read_file(textio::FilePath::from_text(file), encoding, true);
         const auto& stat = journal.file["stat"];
-        const bool same = opened && stat.is_object() && stat.value("mtime", std::uint64_t(0)) == opened.value().stat.mtime
-            && stat.value("size", std::uint64_t(0)) == opened.value().stat.size;
+        const bool same = opened && stat.is_object() &&
+            stat.value("mtime", std::uint64_t(0)) == opened.value().stat.mtime &&
+            stat.value("size", std::uint64_t(0)) == opened.value().stat.size;
         if (!same)
             return Failure{"changed",
-                "Le fichier « " + file + " » a changé depuis ou n'existe plus : ses modifications non enregistrées ne "
-                                         "peuvent pas être reconstituées."};
+                "Le fichier « " + file +
+                    " » a changé depuis ou n'existe plus : ses modifications non enregistrées ne "
+                    "peuvent pas être reconstituées."};
         journal.text = std::move(opened.value().text);
     }
     if (auto failed = claim())

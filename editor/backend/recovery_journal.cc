@@ -51,10 +51,8 @@ bool take(Journal& journal, Kind kind, std::string_view content)
         return true;
     case Kind::Meta:
     case Kind::File:
-    case Kind::Changes:
-        break;
-    default:
-        return false;
+    case Kind::Changes: break;
+    default: return false;
     }
     auto value = storage::parse_json(content);
     if (!value || !value->is_object())
@@ -92,20 +90,13 @@ bool take(Journal& journal, Kind kind, std::string_view content)
 std::string_view damage_name(Damage damage)
 {
     switch (damage) {
-    case Damage::None:
-        return "none";
-    case Damage::Empty:
-        return "empty";
-    case Damage::Foreign:
-        return "foreign";
-    case Damage::Version:
-        return "version";
-    case Damage::Torn:
-        return "torn";
-    case Damage::Checksum:
-        return "checksum";
-    case Damage::Malformed:
-        return "malformed";
+    case Damage::None: return "none";
+    case Damage::Empty: return "empty";
+    case Damage::Foreign: return "foreign";
+    case Damage::Version: return "version";
+    case Damage::Torn: return "torn";
+    case Damage::Checksum: return "checksum";
+    case Damage::Malformed: return "malformed";
     }
     return "malformed";
 }
@@ -136,8 +127,8 @@ Journal read_journal(std::string_view bytes)
     Journal journal;
     if (bytes.size() < header_size) {
         // A header cut short is still recognisably ours when what there is matches it.
-        journal.damage = journal_magic.starts_with(bytes.substr(0, journal_magic.size())) ? Damage::Empty
-                                                                                          : Damage::Foreign;
+        journal.damage =
+            journal_magic.starts_with(bytes.substr(0, journal_magic.size())) ? Damage::Empty : Damage::Foreign;
         return journal;
     }
     if (bytes.substr(0, journal_magic.size()) != journal_magic) {

@@ -26,10 +26,10 @@ inline constexpr std::size_t record_overhead = 4 + 8;
 inline constexpr std::uint64_t record_limit = 3ull << 29;
 
 enum class Kind : char {
-    Meta = 'M',     // JSON: the document's record (path, title, encoding, line endings, language...)
-    Text = 'T',     // the base: the whole text, UTF-8
-    File = 'F',     // the base: JSON {path, encoding, stat}, the text being the file as it was opened
-    Changes = 'C',  // JSON {time, length, changes: [change set, ...]}
+    Meta = 'M',    // JSON: the document's record (path, title, encoding, line endings, language...)
+    Text = 'T',    // the base: the whole text, UTF-8
+    File = 'F',    // the base: JSON {path, encoding, stat}, the text being the file as it was opened
+    Changes = 'C', // JSON {time, length, changes: [change set, ...]}
 };
 
 // Why reading stopped before the end of the bytes; what came before is kept.
@@ -50,15 +50,15 @@ std::string journal_record(Kind kind, std::string_view payload);
 
 struct Journal {
     std::uint32_t version = 0;
-    std::optional<Json> meta;          // the latest document record
-    std::optional<Kind> base;          // Text or File
-    std::string text;                  // the base text, for Kind::Text
-    Json file;                         // the base file's reference, for Kind::File
-    std::vector<Json> changes;         // change sets after the base, oldest first
-    std::uint64_t time = 0;            // the latest time of a record, in milliseconds since the epoch
+    std::optional<Json> meta;            // the latest document record
+    std::optional<Kind> base;            // Text or File
+    std::string text;                    // the base text, for Kind::Text
+    Json file;                           // the base file's reference, for Kind::File
+    std::vector<Json> changes;           // change sets after the base, oldest first
+    std::uint64_t time = 0;              // the latest time of a record, in milliseconds since the epoch
     std::optional<std::uint64_t> length; // the document's length after the latest changes
     Damage damage = Damage::None;
-    std::size_t whole = 0;             // bytes of the header and the whole records read
+    std::size_t whole = 0; // bytes of the header and the whole records read
 };
 
 // Reads a journal as far as it is whole. Never fails: damage is reported in the result.

@@ -60,9 +60,8 @@ TEST(ReadJournal, KeepsEverythingUpToTheDamage)
         {"checksum right, content not JSON", whole.substr(0, last) + journal_record(Kind::Changes, "{not json"),
             Damage::Malformed, 1, 4},
         {"unknown kind", whole.substr(0, last) + journal_record(Kind('Z'), "{}"), Damage::Malformed, 1, 4},
-        {"changes before any base",
-            journal_header() + journal_record(Kind::Changes, changes("[0,[0,\"a\"]]", 1, 1)), Damage::Malformed, 0,
-            {}},
+        {"changes before any base", journal_header() + journal_record(Kind::Changes, changes("[0,[0,\"a\"]]", 1, 1)),
+            Damage::Malformed, 0, {}},
         {"huge base", journal_header() + journal_record(Kind::Text, huge_text), Damage::None, 0, {}},
     };
     for (const auto& c : cases) {

@@ -90,7 +90,8 @@ TEST(RecoveryStore, ATornTailIsCutBeforeTheJournalContinues)
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken.value().journal.changes.size(), 1u);
     ASSERT_TRUE(store.append("main-2", nullptr, set(R"([4,[0,"f"]])"), 5));
-    const Journal again = read_journal(textio::ScratchDir::read(dir.path("recovery/" + store.token() + ".main-2.journal")));
+    const Journal again =
+        read_journal(textio::ScratchDir::read(dir.path("recovery/" + store.token() + ".main-2.journal")));
     EXPECT_EQ(again.damage, Damage::None);
     EXPECT_EQ(again.changes.size(), 2u);
 }

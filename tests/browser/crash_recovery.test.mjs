@@ -52,10 +52,7 @@ describe('unsaved documents after the editor ended', () => {
         await box.locator('button', { hasText: 'Récupérer' }).click();
         const s = await t.until((s) => !s.dialog && s.docs.some((d) => d.text.includes('garder')), 'restored');
         assert.equal(s.docs.length, 1);
-        assert.deepEqual(
-          [s.docs[0].text, s.docs[0].path, s.docs[0].modified],
-          ['Bonjour,\nle texte à garder', null, true],
-        );
+        assert.deepEqual([s.docs[0].text, s.docs[0].path, s.docs[0].modified], ['Bonjour,\nle texte à garder', null, true]);
         // The restored document goes on in the same journal, and giving it up removes it.
         await typeInEditor(t, ' !');
         t.menu('closeTab');

@@ -334,8 +334,8 @@ bool settle_leftover(const std::string& path)
     if (!copy)
         return false;
     struct stat of_copy, of_file;
-    if (::lstat(copy->c_str(), &of_copy) != 0 || !S_ISREG(of_copy.st_mode) || ::stat(path.c_str(), &of_file) != 0
-        || !S_ISREG(of_file.st_mode) || of_copy.st_size != of_file.st_size)
+    if (::lstat(copy->c_str(), &of_copy) != 0 || !S_ISREG(of_copy.st_mode) || ::stat(path.c_str(), &of_file) != 0 ||
+        !S_ISREG(of_file.st_mode) || of_copy.st_size != of_file.st_size)
         return true;
     const auto size = std::uint64_t(of_copy.st_size);
     const auto a = whole_file(*copy, size);
@@ -373,8 +373,8 @@ std::optional<SysError> write_in_place(const std::string& path, std::string_view
         recovery = beside(parts, recovery_name(*parts.name));
         struct stat st;
         if (::lstat(recovery.c_str(), &st) == 0 && settle_leftover(path))
-            return SysError::message("une copie de secours d'un enregistrement interrompu existe : " +
-                path_text(recovery) +
+            return SysError::message(
+                "une copie de secours d'un enregistrement interrompu existe : " + path_text(recovery) +
                 " ; ouvrez-la ou supprimez-la avec les boutons du bandeau du document, puis enregistrez de nouveau");
         // Private: the file's own permission bits are not known to be narrower.
         platform::UniqueFd copy(::open(recovery.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));

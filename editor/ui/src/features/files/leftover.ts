@@ -25,7 +25,12 @@ export async function openLeftover(ctx: WindowContext, doc: Doc): Promise<void> 
     const copy = await copyOf(doc, false);
     if (copy) {
       const read = await readFile(ctx, copy, { encoding: doc.encoding, force: true });
-      const opened = ctx.createDoc(read.text, { wide: read.wide, encoding: read.opened.encoding, bom: read.opened.bom, eol: read.opened.eol });
+      const opened = ctx.createDoc(read.text, {
+        wide: read.wide,
+        encoding: read.opened.encoding,
+        bom: read.opened.bom,
+        eol: read.opened.eol,
+      });
       // Unsaved: its only other copy is about to go.
       ctx.markSaved(opened, Text.empty, 'reloaded');
       ctx.activate(opened);

@@ -142,9 +142,7 @@ export function recovery(): Feature {
 
   return {
     name: 'recovery',
-    commands: [
-      { id: 'recovery.open', run: (ctx) => offer(ctx, true, { newKey, adopt }) },
-    ],
+    commands: [{ id: 'recovery.open', run: (ctx) => offer(ctx, true, { newKey, adopt }) }],
     editorExtension: (ctx, doc) =>
       EditorView.updateListener.of((u) => {
         if (!u.docChanged) return;

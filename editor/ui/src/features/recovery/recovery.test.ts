@@ -15,7 +15,13 @@ describe('rebuilding a text from its journal', () => {
     ['in order', 'abc', [insert(3, 3, 'd'), insert(0, 4, 'é\n')], 'é\nabcd', false],
     ['a deletion across lines', 'a\nb\nc', [ChangeSet.of({ from: 1, to: 3 }, 5).toJSON()], 'a\nc', false],
     ['a change set for another length stops there', 'abc', [insert(3, 3, 'd'), insert(0, 9, 'x')], 'abcd', true],
-    ['a change set that is not one stops there', 'abc', [insert(3, 3, 'd'), { not: 'a change set' }, insert(0, 4, 'x')], 'abcd', true],
+    [
+      'a change set that is not one stops there',
+      'abc',
+      [insert(3, 3, 'd'), { not: 'a change set' }, insert(0, 4, 'x')],
+      'abcd',
+      true,
+    ],
   ];
   it.each(cases)('%s', (_name, base, changes, expected, broken) => {
     const rebuilt = rebuild(base, changes);
@@ -92,7 +98,12 @@ describe('following a document', () => {
     expect(w.sent()).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     expect(w.sent().map((c) => c.cmd)).toEqual(['recovery_start']);
-    expect(w.sent()[0].args).toMatchObject({ key: 'main-1', text: 'abcde', file: null, meta: { title: 'Sans titre', length: 5 } });
+    expect(w.sent()[0].args).toMatchObject({
+      key: 'main-1',
+      text: 'abcde',
+      file: null,
+      meta: { title: 'Sans titre', length: 5 },
+    });
 
     w.type('f');
     await vi.advanceTimersByTimeAsync(300);
