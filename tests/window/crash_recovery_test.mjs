@@ -69,12 +69,20 @@ try {
   xdotool('key', 'Return');
   xdotool('type', '--delay', '20', 'deuxième ligne');
 
-  const before = await snapshot(session);
-  assert.equal(before.docs.length, 3);
+  const before = await waitFor(
+    'the keys typed',
+    async () => {
+      const s = await snapshot(session);
+      return s.docs.length === 3 && s.docs[2].text.endsWith('deuxième ligne') ? s : null;
+    },
+    10000,
+  ).catch(async (error) => {
+    console.error(JSON.stringify((await snapshot(session)).docs.map((d) => [d.path, d.text])));
+    throw error;
+  });
   const expected = before.docs.map((d) => ({ path: d.path, text: d.text, encoding: d.encoding, eol: d.eol, lang: d.lang }));
   assert.equal(expected[1].encoding, 'windows-1252');
   assert.equal(expected[1].eol, 'crlf');
-  assert.ok(expected[2].text.endsWith('deuxième ligne'));
 
   // The page sends within a second of a pause; the kill comes two seconds after the last key.
   await sleep(2000);

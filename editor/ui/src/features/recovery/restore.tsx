@@ -8,6 +8,7 @@ import { changed, deleted } from '../external';
 import { compareStat } from '../external/compare';
 import { readFile } from '../files';
 import { rebuild, type EntryMeta } from './journal';
+import './recovery.css';
 
 export interface Listed {
   id: string;
@@ -40,14 +41,16 @@ function entryRows(entries: Listed[]) {
   return (
     <div class="recovery">
       <p>UvakText s'est arrêté sans que ces documents soient enregistrés. Les récupérer ?</p>
-      <table class="stats">
+      <table>
         <tbody>
           {entries.map((e) => {
             const path = typeof e.meta?.path === 'string' ? e.meta.path : null;
             return (
               <tr key={e.id}>
                 <th>{e.meta?.title ?? 'Document sans nom'}</th>
-                <td>{path ? shownPath(directory(path)) : 'non enregistré'}</td>
+                <td class="folder" title={path ? shownPath(directory(path)) : undefined}>
+                  {path ? shownPath(directory(path)) : 'non enregistré'}
+                </td>
                 <td>{e.time ? when.format(new Date(e.time)) : ''}</td>
                 <td>{count.format(e.size)} caractères</td>
               </tr>
@@ -96,26 +99,35 @@ export async function offer(ctx: WindowContext, asked: boolean, restorer: Restor
     return;
   }
   if (answer !== 'recover') return;
-  const pristine = ctx.active();
+  // A new document nobody touched gives its place (and its number) to the documents given back.
+  const active = ctx.active();
+  let pristine = isPristine(active) ? active : null;
+  const makeRoom = () => {
+    if (pristine && ctx.docs.includes(pristine) && isPristine(pristine)) ctx.removeDoc(pristine, false);
+    pristine = null;
+  };
   const problems: string[] = [];
   let last: Doc | null = null;
   for (const entry of entries) {
     try {
-      const { doc, problem } = await restore(ctx, entry, restorer);
+      const { doc, problem } = await restore(ctx, entry, restorer, makeRoom);
       last = doc;
       if (problem) problems.push(problem);
     } catch (failure) {
       problems.push(`« ${entry.meta?.title ?? entry.id} » : ${normalizeError(failure).message}`);
     }
   }
-  if (last) {
-    ctx.activate(last);
-    if (isPristine(pristine) && pristine !== last) ctx.removeDoc(pristine, false);
-  }
+  if (last) ctx.activate(last);
+  else if (ctx.docs.length === 0) ctx.activate(ctx.createDoc(''));
   if (problems.length > 0) await ctx.inform('Documents récupérés', problems.join('\n'));
 }
 
-async function restore(ctx: WindowContext, entry: Listed, restorer: Restorer): Promise<{ doc: Doc; problem?: string }> {
+async function restore(
+  ctx: WindowContext,
+  entry: Listed,
+  restorer: Restorer,
+  makeRoom: () => void,
+): Promise<{ doc: Doc; problem?: string }> {
   const key = restorer.newKey();
   const lines = new LineCollector();
   let sliced = false;
@@ -154,6 +166,7 @@ async function restore(ctx: WindowContext, entry: Listed, restorer: Restorer): P
       stat = { exists: false, mtime: 0, size: 0 };
     }
   }
+  makeRoom();
   const doc = ctx.createDoc(rebuilt.text, {
     path,
     encoding,
