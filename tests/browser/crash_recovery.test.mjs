@@ -1,10 +1,10 @@
 // Unsaved documents survive the end of the backend that held them: the next start offers them back.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
+import { mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { browserSuite, typeInEditor } from './harness.mjs';
+import { browserSuite, openThroughDialog, typeInEditor } from './harness.mjs';
 
 const { openPage } = browserSuite();
 
@@ -62,6 +62,52 @@ describe('unsaved documents after the editor ended', () => {
         const end = Date.now() + 5000;
         while ((await journals(home)).length > 0 && Date.now() < end) await new Promise((r) => setTimeout(r, 50));
         assert.deepEqual(await journals(home), []);
+        assert.deepEqual(t.errors, []);
+      } finally {
+        await t.close();
+      }
+    } finally {
+      await rm(home, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('a large file after the editor ended', () => {
+  it('journals only the changes, on the file as it was opened, and gives the text back exactly', async () => {
+    const home = await mkdtemp(path.join(tmpdir(), 'uvak-recovery-home-'));
+    try {
+      const file = path.join(home, 'grand.txt');
+      const line = 'Une ligne du grand fichier, avec des accents : é, à, ç.\n';
+      await writeFile(file, line.repeat(Math.ceil((6 * 1024 * 1024) / line.length)));
+      const size = (await stat(file)).size;
+      let t = await openPage({ home });
+      try {
+        await openThroughDialog(t, file);
+        await t.until((s) => s.docs[0]?.path === file, 'the large file', 60000);
+        await typeInEditor(t, 'Ajout à la fin.');
+        const deadline = Date.now() + 10000;
+        let bytes = '';
+        while (Date.now() < deadline) {
+          const files = await journals(home);
+          bytes = files.length === 1 ? await readFile(files[0], 'utf8') : '';
+          if (bytes.includes('fin.')) break;
+          await new Promise((r) => setTimeout(r, 50));
+        }
+        assert.ok(bytes.includes('fin.'), 'the changes in the journal');
+        // The base is a reference to the file: the journal stays a few hundred bytes for a 6 MiB text.
+        assert.ok(bytes.length < 4096, `journal of ${bytes.length} bytes for a file of ${size}`);
+      } finally {
+        await t.close();
+      }
+
+      t = await openPage({ home });
+      try {
+        const box = await t.dialog('Récupérer les documents non enregistrés ?');
+        await box.locator('button', { hasText: 'Récupérer' }).click();
+        const s = await t.until((s) => !s.dialog && s.docs.some((d) => d.path === file), 'restored', 60000);
+        const doc = s.docs.find((d) => d.path === file);
+        assert.equal(doc.modified, true);
+        assert.equal(doc.text, (await readFile(file, 'utf8')) + 'Ajout à la fin.');
         assert.deepEqual(t.errors, []);
       } finally {
         await t.close();
