@@ -32,9 +32,14 @@ export interface Track {
   chain: Promise<void>;
   /** Recording stopped for this document (the disk is full, or it is being closed). */
   stopped: boolean;
+  /** Sends that failed in a row. */
+  failures: number;
 }
 
 export const fullDisk = 'Le disque est plein : la copie de récupération de ce document n’est plus tenue à jour.';
+
+/** After this many failed sends in a row a document is no longer recorded: each retry writes its whole text. */
+const GIVE_UP_AFTER = 3;
 
 export function recovery(): Feature {
   const tracks = new WeakMap<Doc, Track>();
@@ -56,6 +61,7 @@ export function recovery(): Feature {
         timer: null,
         chain: Promise.resolve(),
         stopped: false,
+        failures: 0,
       };
       tracks.set(doc, t);
     }
@@ -120,18 +126,22 @@ export function recovery(): Feature {
       }
       t.bytes = reply.bytes;
       t.meta = key;
+      t.failures = 0;
     } catch (failure) {
       const error = normalizeError(failure);
       // What was taken is not in the journal: the next send writes the whole text again.
       t.started = false;
       t.savedBase = null;
-      if (error.code === 'full') {
+      t.failures++;
+      if (error.code === 'full' || t.failures >= GIVE_UP_AFTER) {
         t.stopped = true;
-        if (ctx.docs.includes(doc)) ctx.update(doc, { banner: { kind: 'warn', text: fullDisk } });
+        const text =
+          error.code === 'full' ? fullDisk : `La copie de récupération de ce document ne peut pas être écrite : ${error.message}`;
+        if (ctx.docs.includes(doc)) ctx.update(doc, { banner: { kind: 'warn', text } });
         return;
       }
       console.error('récupération', error.message);
-      if (!t.timer) t.timer = setTimeout(() => void flush(ctx, doc), LATEST_MS);
+      if (!t.timer) t.timer = setTimeout(() => void flush(ctx, doc), LATEST_MS * t.failures);
     }
   }
 
@@ -203,6 +213,7 @@ export function recovery(): Feature {
       timer: null,
       chain: Promise.resolve(),
       stopped: false,
+      failures: 0,
     });
   }
 }

@@ -168,7 +168,7 @@ describe('following a document', () => {
     expect(w.sent()).toHaveLength(1);
   });
 
-  it('writes the whole text again after a failure, since the failed changes are not in the journal', async () => {
+  it('writes the whole text again after a failure, and gives up with a warning after three', async () => {
     const w = setup({ failWith: 'io' });
     w.type('d');
     await vi.advanceTimersByTimeAsync(300);
@@ -177,5 +177,8 @@ describe('following a document', () => {
       ['recovery_start', 'abcd'],
       ['recovery_start', 'abcd'],
     ]);
+    await vi.advanceTimersByTimeAsync(10000);
+    expect(w.sent()).toHaveLength(3);
+    expect(w.doc.banner).toEqual({ kind: 'warn', text: 'La copie de récupération de ce document ne peut pas être écrite : non' });
   });
 });
