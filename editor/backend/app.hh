@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/backend/recovery.hh"
 #include "editor/backend/router.hh"
 #include "uvak_version.hh"
 
@@ -26,9 +27,14 @@ inline constexpr std::string_view version = UVAK_VERSION;
 // holds one while calling the window shell.
 class AppState {
 public:
-    explicit AppState(std::filesystem::path user_dir) : user_dir_(std::move(user_dir)) {}
+    explicit AppState(std::filesystem::path user_dir)
+        : user_dir_(std::move(user_dir)), recovery_(user_dir_ / "recovery")
+    {
+    }
 
     const std::filesystem::path& user_dir() const { return user_dir_; }
+    // Locks of its own: callable from any thread.
+    recovery::Store& recovery() { return recovery_; }
 
     void set_launches(const std::string& label, std::vector<std::string> files);
     void append_launches(const std::string& label, const std::vector<std::string>& files);
@@ -52,6 +58,7 @@ private:
     mutable std::mutex port_mutex_;
     std::optional<std::uint16_t> instance_port_;
     std::atomic<std::uint32_t> window_counter_{0};
+    recovery::Store recovery_;
 };
 
 // What the backend needs from the window shell. The GTK shell and the headless harness implement it.

@@ -1,8 +1,10 @@
 // Every command the page can call, one row each: name, arguments in decoding order, handler, run mode.
 #include "editor/backend/app.hh"
 #include "editor/backend/office.hh"
+#include "editor/backend/recovery.hh"
 #include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
+#include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/read.hh"
 #include "editor/backend/textio/write.hh"
 #include "editor/backend/uvakcorrect/application.hh"
@@ -62,6 +64,56 @@ Reply stat_files(const Args& a)
     return Reply::success(std::move(stats));
 }
 
+Reply recovery_failure(const recovery::Failure& failure)
+{
+    return Reply::error(Json{{"code", failure.code}, {"message", failure.message}});
+}
+
+Reply recovery_size(const textio::Result<std::uint64_t, recovery::Failure>& written)
+{
+    if (!written)
+        return recovery_failure(written.error());
+    return Reply::success(Json{{"bytes", written.value()}});
+}
+
+Reply recovery_start(const Args& a, recovery::Store& store)
+{
+    const auto text = a.opt_string(2);
+    if (!text && !a.any(3).is_object())
+        return Reply::error("recovery_start needs a text or a file");
+    return recovery_size(store.start(a.string(0), a.any(1), text, a.any(3)));
+}
+
+Reply recovery_append(const Args& a, recovery::Store& store)
+{
+    const Json& length = a.any(3);
+    return recovery_size(store.append(a.string(0), a.any(1), a.any(2),
+        length.is_number_unsigned() ? std::optional(length.get<std::uint64_t>()) : std::nullopt));
+}
+
+Reply recovery_list(recovery::Store& store)
+{
+    Json entries = Json::array();
+    for (auto& entry : store.list())
+        entries.push_back(Json{{"id", entry.id}, {"meta", std::move(entry.meta)}, {"time", entry.time},
+            {"size", entry.size}, {"damage", recovery::damage_name(entry.damage)}});
+    return Reply::success(std::move(entries));
+}
+
+// The journal's base text travels beside the record, its change sets inside it: compaction keeps them
+// under the size of a text slice.
+Reply recovery_take(const Args& a, recovery::Store& store)
+{
+    auto taken = store.take(a.string(0), a.string(1));
+    if (!taken)
+        return recovery_failure(taken.error());
+    auto& journal = taken.value().journal;
+    Json record{{"meta", journal.meta ? std::move(*journal.meta) : Json(nullptr)},
+        {"changes", std::move(journal.changes)}, {"damage", recovery::damage_name(journal.damage)},
+        {"continued", taken.value().continued}, {"bytes", taken.value().bytes}};
+    return Reply::with_text(std::move(record), std::move(journal.text));
+}
+
 } // namespace
 
 std::vector<Entry> command_table()
@@ -97,6 +149,42 @@ std::vector<Entry> command_table()
                     emit_all(*c.app, "recent", recent.list);
                 return Reply::success(std::move(recent.list));
             }},
+        {"recovery_start", {string_arg("key"), any_arg("meta"), opt_string_arg("text"), any_arg("file")},
+            [](const Args& a, const Context& c) { return recovery_start(a, c.app->state.recovery()); },
+            RunMode::Worker},
+        {"recovery_append", {string_arg("key"), any_arg("meta"), any_arg("changes"), any_arg("length")},
+            [](const Args& a, const Context& c) { return recovery_append(a, c.app->state.recovery()); },
+            RunMode::Worker},
+        {"recovery_remove", {string_arg("key")},
+            [](const Args& a, const Context& c) {
+                c.app->state.recovery().remove(a.string(0));
+                return Reply::success();
+            },
+            RunMode::Worker},
+        {"recovery_list", {}, [](const Args&, const Context& c) { return recovery_list(c.app->state.recovery()); },
+            RunMode::Worker},
+        {"recovery_take", {string_arg("id"), string_arg("key")},
+            [](const Args& a, const Context& c) { return recovery_take(a, c.app->state.recovery()); }, RunMode::Worker},
+        {"recovery_discard", {string_arg("id")},
+            [](const Args& a, const Context& c) {
+                c.app->state.recovery().discard(a.string(0));
+                return Reply::success();
+            },
+            RunMode::Worker},
+        // The copy a save cut short left beside the file `path`: its path, or null; removed when asked. Only
+        // that copy, named from the file, never a path of the page's choosing.
+        {"leftover_copy", {path_arg("path"), bool_arg("remove")},
+            [](const Args& a, const Context&) {
+                const auto path = a.path(0);
+                const auto copy = textio::leftover_recovery(path.bytes);
+                if (!copy)
+                    return Reply::success();
+                if (a.boolean(1))
+                    if (auto failure = textio::remove_leftover(path.bytes))
+                        return text_error(textio::TextError::io(path.shown, *failure));
+                return Reply::success(textio::path_text(*copy));
+            },
+            RunMode::Worker},
         {"open_in_writer", {path_arg("path")},
             [](const Args& a, const Context&) {
                 auto failure = office::open_in_writer(a.path(0).bytes);

@@ -101,6 +101,8 @@ ArgSpec any_arg(std::string_view key)
 
 std::optional<std::string> Args::opt_string(std::size_t i) const
 {
+    if (i == text_index_)
+        return text_;
     const auto& v = values_.at(i);
     if (v.is_null())
         return std::nullopt;

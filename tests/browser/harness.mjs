@@ -51,9 +51,10 @@ export async function launchBrowser() {
  * A fresh page on a fresh server. Resolves { page, server, dir, shell, close, ... } with helpers to read
  * the page's state and to send menu commands as the shell does.
  */
-export async function openPage(browser, { colorScheme = 'light' } = {}) {
+export async function openPage(browser, { colorScheme = 'light', home: keptHome } = {}) {
   const dir = temporaryFolder('uvak-page-');
-  const home = path.join(dir, 'home');
+  // A home given by the caller outlives the page: the next page starts where this one stopped.
+  const home = keptHome ?? path.join(dir, 'home');
   const files = path.join(dir, 'files');
   await mkdir(path.join(home, 'Documents'), { recursive: true });
   await mkdir(files, { recursive: true });

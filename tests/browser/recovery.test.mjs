@@ -1,7 +1,7 @@
 // A save cut short left a copy of its text beside the file: opening the file says where that text is.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { link, readFile, realpath, rm, writeFile } from 'node:fs/promises';
+import { link, readFile, realpath, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { browserSuite, openThroughDialog, typeInEditor } from './harness.mjs';
 
@@ -21,7 +21,7 @@ describe('the copy left by a save cut short', () => {
       assert.equal(s.docs[0].text, 'Chère Anne,\nla moitié');
       assert.deepEqual(s.docs[0].banner, {
         kind: 'warn',
-        text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${copy}. Le fichier est affiché tel qu'il est sur le disque. Vérifiez cette copie, puis supprimez-la pour pouvoir enregistrer de nouveau.`,
+        text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${copy}. Le fichier est affiché tel qu'il est sur le disque. Ouvrez la copie pour la vérifier ou supprimez-la : l'enregistrement sera de nouveau possible.`,
       });
       assert.equal(await t.page.locator('.banner.warn .text').textContent(), s.docs[0].banner.text);
 
@@ -29,18 +29,55 @@ describe('the copy left by a save cut short', () => {
       await typeInEditor(t, ' et une autre fin');
       t.menu('save');
       const box = await t.dialog('Enregistrement impossible');
-      assert.ok((await box.locator('.body').textContent()).includes(copy));
+      const refusal = await box.locator('.body').textContent();
+      assert.ok(refusal.includes(copy) && refusal.includes('ouvrez-la ou supprimez-la'), refusal);
       await box.locator('button', { hasText: 'Annuler' }).click();
       await t.until((s) => !s.dialog, 'dialog closed');
       assert.equal(await readFile(file, 'utf8'), 'Chère Anne,\nla moitié');
       assert.equal(await readFile(copy, 'utf8'), 'Chère Anne,\nla moitié de la lettre et sa fin.\n');
 
-      // Once the user has removed the copy, the save goes through both names of the file.
-      await rm(copy);
+      // "Ouvrir la copie" gives its text as a new unsaved document and removes it: the save goes through
+      // both names of the file.
+      await t.page.locator('.banner.warn button', { hasText: 'Ouvrir la copie' }).click();
+      const opened = await t.until((s) => s.docs.length === 2, 'the copy as a document');
+      assert.deepEqual(
+        [opened.docs[1].path, opened.docs[1].text, opened.docs[1].modified],
+        [null, 'Chère Anne,\nla moitié de la lettre et sa fin.\n', true],
+      );
+      await assert.rejects(readFile(copy));
+      t.menu('tab.' + opened.docs[0].id);
+      await t.until((s) => s.active === opened.docs[0].id && !s.docs[0].banner, 'the file again, without its banner');
       await t.pastRepeatWindow();
       t.menu('save');
       await t.until((s) => !s.docs[0].modified, 'saved');
       assert.equal(await readFile(path.join(t.files, 'lettre-lien.txt'), 'utf8'), 'Chère Anne,\nla moitié et une autre fin');
+      assert.deepEqual(t.errors, []);
+    });
+  });
+
+  it('removes without asking a copy whose bytes the file already holds, and after asking one chosen for removal', async () => {
+    await withPage(async (t) => {
+      const done = path.join(t.files, 'fini.txt');
+      await writeFile(done, 'le texte entier\n');
+      const doneCopy = path.join(await realpath(t.files), '.fini.txt.uvaktext-recovery');
+      await writeFile(doneCopy, 'le texte entier\n');
+      await openThroughDialog(t, done);
+      let s = await t.until((s) => s.docs[0]?.path === done, 'the first file');
+      assert.equal(s.docs[0].banner, null);
+      await assert.rejects(readFile(doneCopy));
+
+      const half = path.join(t.files, 'moitie.txt');
+      await writeFile(half, 'la moi');
+      const halfCopy = path.join(await realpath(t.files), '.moitie.txt.uvaktext-recovery');
+      await writeFile(halfCopy, 'la moitié entière');
+      await openThroughDialog(t, half);
+      s = await t.until((s) => s.docs.some((d) => d.path === half && d.banner), 'the second file');
+      await t.page.locator('.banner.warn button', { hasText: 'Supprimer la copie' }).click();
+      const sure = await t.dialog('Supprimer la copie de secours ?');
+      await sure.locator('button', { hasText: 'Supprimer la copie' }).click();
+      await t.until((s) => !s.dialog && !s.docs.find((d) => d.path === half).banner, 'banner gone');
+      await assert.rejects(readFile(halfCopy));
+      assert.equal(await readFile(half, 'utf8'), 'la moi');
       assert.deepEqual(t.errors, []);
     });
   });

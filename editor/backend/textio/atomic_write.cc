@@ -312,6 +312,57 @@ std::optional<std::string> leftover_recovery(const std::string& path)
     return recovery;
 }
 
+namespace {
+
+// The whole regular file, not following a final symbolic link; none when it cannot be read.
+std::optional<std::string> whole_file(const std::string& path, std::uint64_t size)
+{
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd)
+        return std::nullopt;
+    auto read = platform::read_all(fd.get(), std::size_t(size), std::size_t(size));
+    if (read.error != 0 || read.over_limit || read.bytes.size() != size)
+        return std::nullopt;
+    return std::move(read.bytes);
+}
+
+} // namespace
+
+bool settle_leftover(const std::string& path)
+{
+    const auto copy = leftover_recovery(path);
+    if (!copy)
+        return false;
+    struct stat of_copy, of_file;
+    if (::lstat(copy->c_str(), &of_copy) != 0 || !S_ISREG(of_copy.st_mode) || ::stat(path.c_str(), &of_file) != 0 ||
+        !S_ISREG(of_file.st_mode) || of_copy.st_size != of_file.st_size)
+        return true;
+    const auto size = std::uint64_t(of_copy.st_size);
+    const auto a = whole_file(*copy, size);
+    if (!a)
+        return true;
+    const auto b = whole_file(resolve(path), size);
+    if (!b || *a != *b)
+        return true;
+    if (::unlink(copy->c_str()) != 0)
+        return true;
+    const Split parts = split(*copy);
+    platform::UniqueFd dir(::open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
+        platform::full_sync(dir.get());
+    return false;
+}
+
+std::optional<SysError> remove_leftover(const std::string& path)
+{
+    const auto copy = leftover_recovery(path);
+    if (!copy)
+        return std::nullopt;
+    if (::unlink(copy->c_str()) != 0)
+        return SysError::from_errno(errno);
+    return std::nullopt;
+}
+
 std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
 {
     // The new bytes are first made durable beside the file: a kill or a full disk while the file is
@@ -321,9 +372,10 @@ std::optional<SysError> write_in_place(const std::string& path, std::string_view
     if (parts.name) {
         recovery = beside(parts, recovery_name(*parts.name));
         struct stat st;
-        if (::lstat(recovery.c_str(), &st) == 0)
-            return SysError::message("une copie de secours d'un enregistrement interrompu existe : " +
-                path_text(recovery) + " ; vérifiez-la, puis supprimez-la pour enregistrer de nouveau");
+        if (::lstat(recovery.c_str(), &st) == 0 && settle_leftover(path))
+            return SysError::message(
+                "une copie de secours d'un enregistrement interrompu existe : " + path_text(recovery) +
+                " ; ouvrez-la ou supprimez-la avec les boutons du bandeau du document, puis enregistrez de nouveau");
         // Private: the file's own permission bits are not known to be narrower.
         platform::UniqueFd copy(::open(recovery.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (copy) {

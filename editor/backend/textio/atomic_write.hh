@@ -36,6 +36,14 @@ std::string recovery_name(std::string_view name);
 // cut short left beside the file; none when there is none.
 std::optional<std::string> leftover_recovery(const std::string& path);
 
+// Removes the recovery copy beside `path` when the file already holds exactly its bytes: the save it
+// belonged to got through. Answers whether a copy is left.
+bool settle_leftover(const std::string& path);
+
+// Removes the recovery copy beside `path`, whatever it holds: the user chose to. Answers the failure's
+// text, or nothing.
+std::optional<SysError> remove_leftover(const std::string& path);
+
 // The name of the temporary file of attempt `attempt` for a file named `name`, in process `pid`:
 // ".{name}.uvaktext-{pid}-{attempt}.tmp" (the name in its lossy UTF-8 form).
 std::string temporary_name(std::string_view name, long pid, int attempt);

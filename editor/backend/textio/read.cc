@@ -123,8 +123,9 @@ Result<Opened, TextError> read_file(const FilePath& path, std::optional<std::str
     opened.lossy = decoded.lossy;
     opened.readonly = !opens_for_writing(path.bytes);
     opened.stat = stat(path.bytes);
-    if (std::optional<std::string> recovery = leftover_recovery(path.bytes))
-        opened.recovery = path_text(*recovery);
+    if (settle_leftover(path.bytes))
+        if (std::optional<std::string> recovery = leftover_recovery(path.bytes))
+            opened.recovery = path_text(*recovery);
     return opened;
 }
 

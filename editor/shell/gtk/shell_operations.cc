@@ -40,7 +40,9 @@ std::vector<Operation> shell_operations(ShellReach shell)
                 reply(Reply::success());
             }},
         {"shell.destroy", {},
-            [](const Args&, Window& window, ReplyFn reply) {
+            [&shell](const Args&, Window& window, ReplyFn reply) {
+                if (App* app = shell.app())
+                    app->state.recovery().remove_window(window.label);
                 gtk_widget_destroy(window.window);
                 reply(Reply::success());
             }},

@@ -9,7 +9,8 @@ import { files } from './files';
 import { grammar } from './grammar';
 import { preferences } from './preferences';
 import { printing } from './printing';
+import { recovery } from './recovery';
 
 export function allFeatures(): Feature[] {
-  return [appearance(), preferences(), files(), external(), grammar(), choosers(), editing(), printing()];
+  return [appearance(), preferences(), files(), external(), grammar(), choosers(), editing(), printing(), recovery()];
 }

@@ -31,6 +31,7 @@ export function menuSpec(flags: SpecFlags): SpecMenu[] {
     '-',
     cmd('open', 'Ouvrir…', 'CmdOrCtrl+O'),
     { submenu: 'Ouvrir un fichier récent', items: [{ dynamic: 'recent' }] },
+    cmd('recovery.open', 'Documents récupérés…'),
     '-',
     cmd('save', 'Enregistrer', 'CmdOrCtrl+S'),
     cmd('saveAs', 'Enregistrer sous…', 'CmdOrCtrl+Shift+S'),

@@ -145,6 +145,14 @@ export class WindowCore implements WindowContext {
     this.disposers.push(fn);
   }
 
+  discarded(doc: Doc): void {
+    this.each((f) => f.onDiscarded?.(this, doc));
+  }
+
+  closing(): void {
+    this.each((f) => f.onClosing?.(this));
+  }
+
   // ----- menus and preferences
 
   async installMenus(): Promise<void> {

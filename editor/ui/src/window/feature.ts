@@ -79,6 +79,10 @@ export interface WindowContext {
   every(ms: number, fn: () => void): void;
   /** Runs a function when the window's page goes away. */
   onTeardown(fn: () => void): void;
+  /** Tells every feature that the user gave up a document's unsaved changes ("Ne pas enregistrer"). */
+  discarded(doc: Doc): void;
+  /** Tells every feature that the window or the editor is about to close, before anything is asked. */
+  closing(): void;
 }
 
 export interface Feature {
@@ -97,6 +101,8 @@ export interface Feature {
   onDocCreated?(ctx: WindowContext, doc: Doc): void;
   onActivated?(ctx: WindowContext, doc: Doc): void;
   onSaved?(ctx: WindowContext, doc: Doc): void;
+  onDiscarded?(ctx: WindowContext, doc: Doc): void;
+  onClosing?(ctx: WindowContext): void;
   onLanguage?(ctx: WindowContext, doc: Doc): void;
   /** `save` tells whether the change is the user's own, to be stored, or one received from another window. */
   onPrefs?(ctx: WindowContext, previous: Prefs, save: boolean): void;

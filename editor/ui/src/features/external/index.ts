@@ -8,12 +8,12 @@ import { reload } from './reload';
 
 const POLL_MS = 2000;
 
-const deleted: Banner = {
+export const deleted: Banner = {
   kind: 'deleted',
   text: 'Le fichier a été supprimé ou déplacé sur le disque. Enregistrez pour le recréer.',
 };
 
-function changed(modified: boolean): Banner {
+export function changed(modified: boolean): Banner {
   return {
     kind: 'changed',
     text: `Le fichier a été modifié par un autre programme. Recharger ?${modified ? ' (vos modifications seraient perdues)' : ''}`,

@@ -28,7 +28,9 @@ export class Closer {
       ],
     });
     if (answer === 'save') return this.saver.save(ctx, doc);
-    return answer === 'discard';
+    if (answer !== 'discard') return false;
+    ctx.discarded(doc);
+    return true;
   }
 
   async closeTab(ctx: WindowContext, doc: Doc): Promise<void> {
@@ -39,6 +41,7 @@ export class Closer {
   async closeWindow(ctx: WindowContext): Promise<void> {
     if (this.running || this.closing) return;
     this.running = true;
+    ctx.closing();
     try {
       for (const doc of [...ctx.docs]) if (ctx.docs.includes(doc) && !(await this.confirm(ctx, doc))) return;
       this.closing = true;

@@ -3,6 +3,7 @@ import { invoke } from '../../bridge';
 import { isDirty, type Doc } from '../../doc';
 import { normalizeError, onActiveDoc, type Feature, type WindowContext } from '../../window';
 import { Closer } from './close';
+import { openLeftover, removeLeftover } from './leftover';
 import { Opener } from './open';
 import { Recent } from './recent';
 import { Saver } from './save';
@@ -68,6 +69,8 @@ export function files(): Feature {
         },
       },
       { id: 'closeWindow', run: (ctx) => closer.closeWindow(ctx) },
+      { id: 'leftover.open', run: onActiveDoc(openLeftover) },
+      { id: 'leftover.remove', run: onActiveDoc(removeLeftover) },
       { id: 'quit', run: (ctx) => closer.quit(ctx) },
     ],
     onStart: (ctx) => recent.load(ctx),

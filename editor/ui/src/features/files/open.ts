@@ -118,13 +118,21 @@ interface OpenOptions {
   recent?: boolean;
 }
 
+/** The banner of a file beside which a save cut short left the copy of its text. */
+export function leftoverBanner(copy: string): Banner {
+  return {
+    kind: 'warn',
+    text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${shownPath(copy)}. Le fichier est affiché tel qu'il est sur le disque. Ouvrez la copie pour la vérifier ou supprimez-la : l'enregistrement sera de nouveau possible.`,
+    buttons: [
+      { label: 'Ouvrir la copie', command: 'leftover.open' },
+      { label: 'Supprimer la copie', command: 'leftover.remove' },
+    ],
+  };
+}
+
 function bannerFor(opened: Opened): Banner | null {
   // Comes first: the text of the last save may be nowhere else.
-  if (opened.recovery)
-    return {
-      kind: 'warn',
-      text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${shownPath(opened.recovery)}. Le fichier est affiché tel qu'il est sur le disque. Vérifiez cette copie, puis supprimez-la pour pouvoir enregistrer de nouveau.`,
-    };
+  if (opened.recovery) return leftoverBanner(opened.recovery);
   if (opened.lossy)
     return {
       kind: 'warn',

@@ -3,6 +3,7 @@ import { invoke, shell } from '../../bridge';
 import { directory, displayName, isDirty, joinPath, shownPath, type Doc, type Stat } from '../../doc';
 import { defaultExtension, detectLanguage, fileName } from '../../lang';
 import { normalizeError, type WindowContext } from '../../window';
+import { showLeftover } from './leftover';
 import type { Opener } from './open';
 import type { Recent } from './recent';
 
@@ -73,6 +74,8 @@ export class Saver {
           ctx.update(doc, { encoding: 'UTF-8', bom: false });
           continue;
         }
+        // Refused because of the copy a save cut short left: the banner offers the way out.
+        if (error.message.includes('.uvaktext-recovery')) await showLeftover(ctx, doc);
         const answer = await ctx.ask({
           title: 'Enregistrement impossible',
           body: error.message,

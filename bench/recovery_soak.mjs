@@ -1,0 +1,148 @@
+// The crash campaign of the recovery copies (not yet part of `./uvak soak`: see the branch notes): the whole editor, typed into by real
+// keys in two documents (an untitled one and a 20 MiB file), is killed with SIGKILL at a random moment,
+// KILLS times; after each kill it is started again, gives both documents back through its dialog, and
+// each must hold exactly what had been typed at some moment, at most 2 s before the kill. Prints the
+// worst loss; the exit status is 1 at the first fault.
+//   node recovery_soak.mjs UVAKTEXT [KILLS]
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { makeHome, pageSession, sleep, startAutomated, startXvfb, stop, tempRoot, waitFor } from '../tests/window/harness.mjs';
+
+const [uvaktext, kills = '200'] = process.argv.slice(2);
+const KILLS = Number(kills);
+const LIMIT_MS = 2000;
+const root = tempRoot();
+const xvfb = await startXvfb();
+process.on('exit', () => {
+  xvfb.process.kill('SIGTERM');
+  fs.rmSync(root, { recursive: true, force: true });
+});
+const xdotool = (...args) =>
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } })
+    .toString()
+    .trim();
+const home = makeHome(root, 'soak', xvfb.display);
+const big = path.join(home.home, 'grand.txt');
+{
+  const line = 'Une ligne du grand fichier : Élise, Benoît et Gaëlle.\n';
+  fs.writeFileSync(big, line.repeat(Math.ceil((20 * 1024 * 1024) / line.length)));
+}
+const bigText = fs.readFileSync(big, 'utf8');
+const digest = `let h = 2166136261; for (let i = 0; i < t.length; i++) h = Math.imul(h ^ t.charCodeAt(i), 16777619); return h >>> 0;`;
+const bigDigest = new Function('t', digest)(bigText);
+
+// What each document holds beyond its start, and when each of its characters was typed.
+const typed = { untitled: { text: '', at: [] }, big: { text: '', at: [] } };
+const alphabet = 'abcdefghijklmnopqrstuvwxyz éàç';
+
+async function findDocs(session) {
+  const s = await session.exec(
+    'return window.__uvak.snapshot().docs.map((d) => ({ id: d.id, path: d.path, length: d.text.length }))',
+  );
+  return {
+    untitled: s.find((d) => d.path === null && d.length > 0) ?? s.find((d) => d.path === null),
+    big: s.find((d) => d.path === big),
+  };
+}
+
+async function focusDoc(session, wid, doc) {
+  await session.exec(`window.__uvak.run('tab.${doc.id}')`);
+  await sleep(100);
+  xdotool('mousemove', '--window', wid, '400', '300', 'click', '1');
+  xdotool('key', 'ctrl+End');
+}
+
+let worst = 0;
+let losses = [];
+let { editor, driver } = await startAutomated(uvaktext, home, [big]);
+try {
+  let session = await pageSession(driver);
+  let wid = await waitFor(
+    'the window',
+    async () => xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0] || null,
+    30000,
+  );
+  await waitFor('the large file', async () => (await findDocs(session)).big, 120000);
+  xdotool('key', 'ctrl+n');
+  await sleep(300);
+  for (let round = 1; round <= KILLS; round++) {
+    const docs = await findDocs(session);
+    // Keys go to one document, then the other, until the kill; each gets one at least, so that both are
+    // unsaved when it comes.
+    let killAt = Infinity;
+    let which = round % 2 ? 'untitled' : 'big';
+    for (let turn = 0; turn < 2 || Date.now() < killAt; turn++) {
+      if (turn === 2) killAt = Date.now() + Math.random() * 3500;
+      await focusDoc(session, wid, docs[which]);
+      const n = 3 + Math.floor(Math.random() * 12);
+      for (let i = 0; i < n && (i === 0 || Date.now() < killAt); i++) {
+        const ch = alphabet[Math.floor(Math.random() * alphabet.length)];
+        xdotool('type', '--delay', '0', ch);
+        typed[which].text += ch;
+        typed[which].at.push(Date.now());
+      }
+      which = which === 'untitled' ? 'big' : 'untitled';
+    }
+    const killed = Date.now();
+    editor.kill('SIGKILL');
+    await editor.exited;
+    await driver.stop().catch(() => {});
+
+    ({ editor, driver } = await startAutomated(uvaktext, home));
+    session = await pageSession(driver);
+    wid = await waitFor(
+      'the window',
+      async () => xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0] || null,
+      30000,
+    );
+    await waitFor(
+      'the dialog',
+      async () =>
+        (await session.exec('return window.__uvak.snapshot().dialog?.title')) === 'Récupérer les documents non enregistrés ?',
+      60000,
+    );
+    await session.exec(`[...document.querySelectorAll('.modal button')].find((b) => b.textContent === 'Récupérer').click();`);
+    const back = await waitFor(
+      'both documents',
+      async () => {
+        const d = await findDocs(session);
+        return d.big && d.untitled && !(await session.exec('return !!window.__uvak.snapshot().dialog')) ? d : null;
+      },
+      120000,
+    );
+    for (const which of ['untitled', 'big']) {
+      const offset = which === 'big' ? bigText.length : 0;
+      const [head, tail] = await session.exec(
+        `const d = window.__uvak.snapshot().docs.find((d) => d.id === ${back[which].id}); const t = d.text.slice(0, ${offset}); return [(() => { ${digest} })(), d.text.slice(${offset})];`,
+      );
+      if (which === 'big' && head !== bigDigest) throw new Error(`round ${round}: the large file's text before the keys changed`);
+      const expected = typed[which];
+      if (!expected.text.startsWith(tail))
+        throw new Error(`round ${round}: ${which} holds text that was never typed: …${JSON.stringify(tail.slice(-40))}`);
+      // The first key not given back was typed this long before the kill.
+      const lost = tail.length < expected.text.length ? killed - expected.at[tail.length] : 0;
+      if (lost > LIMIT_MS)
+        throw new Error(
+          `round ${round}: ${which} lost the keys of the last ${lost} ms (${tail.length} of ${expected.text.length} characters given back; keys typed ${expected.at.map((t) => t - killed).join(' ')} ms from the kill)`,
+        );
+      worst = Math.max(worst, lost);
+      losses.push(lost);
+      // The keys after what came back are gone: typing goes on from what is there.
+      expected.text = tail;
+      expected.at.length = tail.length;
+    }
+    if (round % 10 === 0 || round === KILLS)
+      console.log(`recovery soak: ${round} kills, worst loss ${(worst / 1000).toFixed(2)} s`);
+  }
+  losses.sort((a, b) => a - b);
+  console.log(
+    `recovery soak: ${KILLS} SIGKILLs, every text given back was typed; worst loss ${(worst / 1000).toFixed(2)} s, median ${(losses[Math.floor(losses.length / 2)] / 1000).toFixed(2)} s (limit ${LIMIT_MS / 1000} s)`,
+  );
+} catch (error) {
+  console.error('recovery soak: FAULT', error.message);
+  process.exitCode = 1;
+} finally {
+  await driver.stop().catch(() => {});
+  await stop(editor);
+}

@@ -1,0 +1,145 @@
+// Unsaved documents survive a SIGKILL of the whole editor: an untitled document, a UTF-8 file and a
+// windows-1252 CRLF file, typed into with real keys, come back byte for byte at the next start, each
+// marked modified; saving the windows-1252 one writes the expected bytes.
+//   node crash_recovery_test.mjs UVAKTEXT OUTPUT_DIR
+import { execFileSync } from 'node:child_process';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {
+  makeHome,
+  pageSession,
+  sleep,
+  startAutomated,
+  startXvfb,
+  suiteArguments,
+  tearDown,
+  tempRoot,
+  waitFor,
+} from './harness.mjs';
+
+const { uvaktext, outDir } = suiteArguments(import.meta.filename);
+
+const root = tempRoot();
+const xvfb = await startXvfb();
+const xdotool = (...args) =>
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } })
+    .toString()
+    .trim();
+const home = makeHome(root, 'main', xvfb.display);
+const utf8 = path.join(home.home, 'notes.md');
+fs.writeFileSync(utf8, '# Notes\n\nUne ligne déjà là.\n');
+const legacy = path.join(home.home, 'ancien.txt');
+// "Élève à l'école" and more, in windows-1252 with CRLF.
+const legacyText = "Premi\xe8re ligne : \xc9l\xe8ve \xe0 l'\xe9cole.\r\nDeuxi\xe8me ligne, \xab guillemets \xbb.\r\n";
+fs.writeFileSync(legacy, Buffer.from(legacyText, 'latin1'));
+const recoveryDir = path.join(home.userDir, 'recovery');
+
+const snapshot = (session) => session.exec('return window.__uvak.snapshot();');
+const windowOf = (editor) =>
+  waitFor(
+    'the window',
+    async () => xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0] || null,
+    30000,
+  );
+
+let run = await startAutomated(uvaktext, home, [utf8, legacy]);
+let failed = 0;
+try {
+  let session = await pageSession(run.driver);
+  await waitFor('both files', async () => (await snapshot(session)).docs.length === 2, 30000);
+  let wid = await windowOf(run.editor);
+  xdotool('windowfocus', '--sync', wid);
+  xdotool('mousemove', '--window', wid, '400', '300', 'click', '1');
+  await sleep(300);
+
+  // The windows-1252 file is active (opened last): typed at its end.
+  xdotool('key', 'ctrl+End');
+  xdotool('type', '--delay', '20', 'Troisième : où ça ?');
+  xdotool('key', 'Return');
+  // The UTF-8 file.
+  xdotool('key', 'ctrl+Page_Up');
+  await sleep(200);
+  xdotool('key', 'ctrl+End');
+  xdotool('type', '--delay', '20', 'Ajout à la fin, ÿ ← ça.');
+  // A new untitled document.
+  xdotool('key', 'ctrl+n');
+  await sleep(300);
+  xdotool('type', '--delay', '20', 'Brouillon jamais enregistré');
+  xdotool('key', 'Return');
+  xdotool('type', '--delay', '20', 'deuxième ligne');
+
+  const before = await waitFor(
+    'the keys typed',
+    async () => {
+      const s = await snapshot(session);
+      return s.docs.length === 3 && s.docs[2].text.endsWith('deuxième ligne') ? s : null;
+    },
+    10000,
+  ).catch(async (error) => {
+    console.error(JSON.stringify((await snapshot(session)).docs.map((d) => [d.path, d.text])));
+    throw error;
+  });
+  const expected = before.docs.map((d) => ({ path: d.path, text: d.text, encoding: d.encoding, eol: d.eol, lang: d.lang }));
+  assert.equal(expected[1].encoding, 'windows-1252');
+  assert.equal(expected[1].eol, 'crlf');
+
+  // The page sends within a second of a pause; the kill comes two seconds after the last key.
+  await sleep(2000);
+  assert.equal(fs.readdirSync(recoveryDir).filter((n) => n.endsWith('.journal')).length, 3);
+
+  run.editor.kill('SIGKILL');
+  await run.editor.exited;
+  await run.driver.stop().catch(() => {});
+
+  run = await startAutomated(uvaktext, home);
+  session = await pageSession(run.driver);
+  wid = await windowOf(run.editor);
+  await waitFor(
+    'the recovery dialog',
+    async () => (await snapshot(session)).dialog?.title === 'Récupérer les documents non enregistrés ?',
+    30000,
+  );
+  const rows = await session.exec(`return [...document.querySelectorAll('.modal tbody tr')].map((r) => r.textContent);`);
+  assert.equal(rows.length, 3);
+  const shotDialog = path.join(outDir, 'crash-recovery-dialog.png');
+  execFileSync('import', ['-window', 'root', shotDialog], { env: { ...process.env, DISPLAY: xvfb.display } });
+  await session.exec(`[...document.querySelectorAll('.modal button')].find((b) => b.textContent === 'Récupérer').click();`);
+  const after = await waitFor(
+    'the three documents',
+    async () => {
+      const s = await snapshot(session);
+      return !s.dialog && s.docs.length === 3 && s.docs.every((d) => d.modified) ? s : null;
+    },
+    30000,
+  );
+  const got = after.docs.map((d) => ({ path: d.path, text: d.text, encoding: d.encoding, eol: d.eol, lang: d.lang }));
+  const byPath = (list) => [...list].sort((a, b) => String(a.path).localeCompare(String(b.path)));
+  assert.deepEqual(byPath(got), byPath(expected));
+  assert.ok(after.docs.some((d) => d.path === null && d.untitled > 0));
+  // Nothing on disk changed.
+  assert.equal(fs.readFileSync(legacy, 'latin1'), legacyText);
+  assert.equal(fs.readFileSync(utf8, 'utf8'), '# Notes\n\nUne ligne déjà là.\n');
+  console.log('ok   the dialog appeared and "Récupérer" gave the three documents back exactly, each modified');
+
+  // Ctrl+S on the windows-1252 document writes its text in windows-1252 with CRLF.
+  const legacyDoc = after.docs.find((d) => d.path === legacy);
+  await session.exec(`window.__uvak.run('tab.${legacyDoc.id}')`);
+  await waitFor('the windows-1252 document active', async () => (await snapshot(session)).active === legacyDoc.id);
+  xdotool('windowfocus', '--sync', wid);
+  xdotool('mousemove', '--window', wid, '400', '300', 'click', '1');
+  await sleep(300);
+  xdotool('key', 'ctrl+s');
+  const bytes = Buffer.from(expected[1].text.replaceAll('\n', '\r\n'), 'latin1');
+  await waitFor('the saved file', async () => fs.readFileSync(legacy).equals(bytes), 20000);
+  assert.ok(fs.readFileSync(legacy).includes(Buffer.from('Troisi\xe8me : o\xf9 \xe7a ?\r\n', 'latin1')));
+  const shot = path.join(outDir, 'crash-recovery-window.png');
+  execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
+  console.log(`ok   Ctrl+S wrote the expected windows-1252 CRLF bytes (screenshots: ${shotDialog}, ${shot})`);
+} catch (error) {
+  failed++;
+  console.error('not ok', error);
+} finally {
+  await tearDown({ driver: run.driver, editor: run.editor, xvfb, root });
+}
+process.exit(failed ? 1 : 0);
