@@ -40,9 +40,8 @@ std::vector<Operation> shell_operations(ShellReach shell)
                 reply(Reply::success());
             }},
         {"shell.destroy", {},
-            [&shell](const Args&, Window& window, ReplyFn reply) {
-                if (App* app = shell.app())
-                    app->state.recovery().remove_window(window.label);
+            [shell](const Args&, Window& window, ReplyFn reply) {
+                shell.window_ended(window.label);
                 gtk_widget_destroy(window.window);
                 reply(Reply::success());
             }},

@@ -17,6 +17,8 @@ struct ShellReach {
     std::function<std::vector<std::string>()> windows;
     // Whether the desktop prefers dark, as last read.
     std::function<bool()> desktop_dark;
+    // The page ends its own window on purpose: what the window kept for recovery goes with it.
+    std::function<void(const std::string& label)> window_ended;
 };
 
 std::vector<Operation> shell_operations(ShellReach shell);
