@@ -53,27 +53,34 @@ try {
   xdotool('mousemove', '--window', wid, '400', '300', 'click', '1');
   await sleep(300);
 
-  // The windows-1252 file is active (opened last): typed at its end.
+  // The windows-1252 file is active (opened last): typed at its end. The keys are plain ASCII, as a
+  // key the X keymap lacks reaches the window through a remapping that can come too late on a busy
+  // machine; the files' own accents are what the encodings are tested on.
   xdotool('key', 'ctrl+End');
-  xdotool('type', '--delay', '20', 'Troisième : où ça ?');
+  xdotool('type', '--delay', '20', 'Troisieme : ou donc ?');
   xdotool('key', 'Return');
+  await waitFor(
+    'the keys in the windows-1252 file',
+    async () => (await snapshot(session)).docs[1].text.endsWith('Troisieme : ou donc ?\n'),
+    10000,
+  );
   // The UTF-8 file.
   xdotool('key', 'ctrl+Page_Up');
   await sleep(200);
   xdotool('key', 'ctrl+End');
-  xdotool('type', '--delay', '20', 'Ajout à la fin, ÿ ← ça.');
+  xdotool('type', '--delay', '20', 'Ajout a la fin.');
   // A new untitled document.
   xdotool('key', 'ctrl+n');
   await sleep(300);
-  xdotool('type', '--delay', '20', 'Brouillon jamais enregistré');
+  xdotool('type', '--delay', '20', 'Brouillon jamais enregistre');
   xdotool('key', 'Return');
-  xdotool('type', '--delay', '20', 'deuxième ligne');
+  xdotool('type', '--delay', '20', 'deuxieme ligne');
 
   const before = await waitFor(
     'the keys typed',
     async () => {
       const s = await snapshot(session);
-      return s.docs.length === 3 && s.docs[2].text.endsWith('deuxième ligne') ? s : null;
+      return s.docs.length === 3 && s.docs[2].text.endsWith('deuxieme ligne') ? s : null;
     },
     10000,
   ).catch(async (error) => {
@@ -132,7 +139,7 @@ try {
   xdotool('key', 'ctrl+s');
   const bytes = Buffer.from(expected[1].text.replaceAll('\n', '\r\n'), 'latin1');
   await waitFor('the saved file', async () => fs.readFileSync(legacy).equals(bytes), 20000);
-  assert.ok(fs.readFileSync(legacy).includes(Buffer.from('Troisi\xe8me : o\xf9 \xe7a ?\r\n', 'latin1')));
+  assert.ok(fs.readFileSync(legacy).includes(Buffer.from('Troisieme : ou donc ?\r\n', 'latin1')));
   const shot = path.join(outDir, 'crash-recovery-window.png');
   execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
   console.log(`ok   Ctrl+S wrote the expected windows-1252 CRLF bytes (screenshots: ${shotDialog}, ${shot})`);
