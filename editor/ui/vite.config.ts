@@ -1,6 +1,8 @@
 import { defineConfig } from 'vite';
+import { positionLimit } from './scripts/position-limit';
 
 export default defineConfig({
+  plugins: [positionLimit()],
   oxc: { jsx: { runtime: 'automatic', importSource: 'preact' } },
   build: {
     outDir: 'dist',

@@ -28,10 +28,6 @@ export interface ReadFile {
   wide?: boolean;
 }
 
-// The editor component marks the end of its position ranges with the position 1 000 000 000: a text
-// that reaches it sends the component round in circles. A file's text stops short of it.
-export const MAX_CHARACTERS = 999_000_000;
-
 /**
  * Reads a file's text for a document, slice by slice: the status bar shows how far it has come once
  * that takes a while, and Escape or its button stops it, rejecting with the `cancelled` error and
@@ -49,7 +45,6 @@ export async function readFile(
   work.show(`${verb} de « ${name} »…`);
   const lines = new LineCollector();
   let sliced = false;
-  let received = 0;
   try {
     const opened = await invoke<Opened>(
       'read_text',
@@ -58,9 +53,7 @@ export async function readFile(
         signal: stop.signal,
         onSlice: (slice) => {
           sliced = true;
-          received += slice.length;
-          if (received > MAX_CHARACTERS) stop.abort();
-          else lines.add(slice);
+          lines.add(slice);
         },
         progress: (done, total) => work.show(`${verb} de « ${name} » : ${Math.floor((done * 100) / total)} %`),
       },
@@ -68,19 +61,10 @@ export async function readFile(
     if (stop.signal.aborted) throw cancelled;
     if (!sliced) return { opened, text: opened.text };
     return { opened, text: lines.finish(), wide: lines.longest > WRAP_FORCED };
-  } catch (failure) {
-    if (received > MAX_CHARACTERS)
-      throw {
-        code: 'toolong',
-        message: `« ${name} » compte plus de ${count.format(MAX_CHARACTERS)} caractères : UvakText ne peut pas l'afficher en entier.`,
-      };
-    throw failure;
   } finally {
     work.end();
   }
 }
-
-const count = new Intl.NumberFormat('fr-CA');
 
 const textFilters = [
   { name: 'Tous les fichiers', extensions: ['*'] },
