@@ -1,4 +1,4 @@
-// The crash campaign of the recovery copies (not yet part of `./uvak soak`: see the branch notes): the whole editor, typed into by real
+// The crash campaign of the recovery copies, part of `./uvak soak`: the whole editor, typed into by real
 // keys in two documents (an untitled one and a 20 MiB file), is killed with SIGKILL at a random moment,
 // KILLS times; after each kill it is started again, gives both documents back through its dialog, and
 // each must hold exactly what had been typed at some moment, at most 2 s before the kill. Prints the
@@ -7,7 +7,8 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeHome, pageSession, sleep, startAutomated, startXvfb, stop, tempRoot, waitFor } from '../tests/window/harness.mjs';
+import { makeHome, pageSession, sleep, startAutomated, startXvfb, tempRoot, waitFor } from '../tests/window/harness.mjs';
+import { stop } from '../tests/support/processes.mjs';
 
 const [uvaktext, kills = '200'] = process.argv.slice(2);
 const KILLS = Number(kills);
@@ -34,7 +35,8 @@ const bigDigest = new Function('t', digest)(bigText);
 
 // What each document holds beyond its start, and when each of its characters was typed.
 const typed = { untitled: { text: '', at: [] }, big: { text: '', at: [] } };
-const alphabet = 'abcdefghijklmnopqrstuvwxyz éàç';
+// Plain keys: xdotool types a letter outside the keyboard's map by remapping a key, which races with the next.
+const alphabet = 'abcdefghijklmnopqrstuvwxyz ';
 
 async function findDocs(session) {
   const s = await session.exec(
@@ -68,25 +70,53 @@ try {
   await sleep(300);
   for (let round = 1; round <= KILLS; round++) {
     const docs = await findDocs(session);
-    // Keys go to one document, then the other, until the kill; each gets one at least, so that both are
-    // unsaved when it comes.
-    let killAt = Infinity;
+    const lengths = { untitled: docs.untitled.length - typed.untitled.text.length, big: bigText.length };
+    // The kill comes at a random moment of the typing, between two keys or while the page takes them in.
+    let killed = 0;
+    const victim = editor;
+    const killer = setTimeout(
+      () => {
+        killed = Date.now();
+        victim.kill('SIGKILL');
+      },
+      1500 + Math.random() * 3500,
+    );
     let which = round % 2 ? 'untitled' : 'big';
-    for (let turn = 0; turn < 2 || Date.now() < killAt; turn++) {
-      if (turn === 2) killAt = Date.now() + Math.random() * 3500;
-      await focusDoc(session, wid, docs[which]);
-      const n = 3 + Math.floor(Math.random() * 12);
-      for (let i = 0; i < n && (i === 0 || Date.now() < killAt); i++) {
-        const ch = alphabet[Math.floor(Math.random() * alphabet.length)];
-        xdotool('type', '--delay', '0', ch);
-        typed[which].text += ch;
-        typed[which].at.push(Date.now());
+    try {
+      while (!killed) {
+        await focusDoc(session, wid, docs[which]);
+        const n = 3 + Math.floor(Math.random() * 12);
+        const before = typed[which].text.length;
+        for (let i = 0; i < n && !killed; i++) {
+          const ch = alphabet[Math.floor(Math.random() * alphabet.length)];
+          xdotool('type', '--delay', '0', ch);
+          typed[which].text += ch;
+          await sleep(Math.random() * 40);
+        }
+        // Keys are in the page once its text has them all: only then do they count as typed, and only
+        // then may the focus move, so that no key of this burst lands in the other document.
+        const want = lengths[which] + typed[which].text.length;
+        const id = docs[which].id;
+        await waitFor(
+          'the keys in the page',
+          async () =>
+            killed ||
+            (await session.exec(`return window.__uvak.snapshot().docs.find((d) => d.id === ${id}).text.length`)) === want,
+          20000,
+          100,
+        );
+        const at = killed || Date.now();
+        while (typed[which].at.length < typed[which].text.length) typed[which].at.push(at);
+        if (typed[which].at.length !== before + n && !killed) throw new Error(`round ${round}: keys lost on their way`);
+        which = which === 'untitled' ? 'big' : 'untitled';
       }
-      which = which === 'untitled' ? 'big' : 'untitled';
+    } catch (error) {
+      if (!killed) throw error;
     }
-    const killed = Date.now();
-    editor.kill('SIGKILL');
-    await editor.exited;
+    clearTimeout(killer);
+    // Keys sent but not yet seen in the page when the kill came may be lost without a fault.
+    for (const doc of Object.values(typed)) while (doc.at.length < doc.text.length) doc.at.push(killed);
+    await victim.exited;
     await driver.stop().catch(() => {});
 
     ({ editor, driver } = await startAutomated(uvaktext, home));
@@ -122,6 +152,8 @@ try {
         throw new Error(`round ${round}: ${which} holds text that was never typed: …${JSON.stringify(tail.slice(-40))}`);
       // The first key not given back was typed this long before the kill.
       const lost = tail.length < expected.text.length ? killed - expected.at[tail.length] : 0;
+      if (tail.length < expected.text.length)
+        console.log(`  round ${round}: ${which} gave back ${tail.length} of ${expected.text.length} characters, ${lost} ms lost`);
       if (lost > LIMIT_MS)
         throw new Error(
           `round ${round}: ${which} lost the keys of the last ${lost} ms (${tail.length} of ${expected.text.length} characters given back; keys typed ${expected.at.map((t) => t - killed).join(' ')} ms from the kill)`,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Typing into a 50 MiB file in a real window on a private Xvfb with the release build: the bytes the
-# recovery copy writes per key (the journal's growth and what the kernel counts for the process).
+# recovery copy writes per key (the journal's growth and what the kernel counts for the process), and the
+# page's longest pause while typing, against the same typing with the recording off.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${UVAK_BENCH_BUILD:-$root/build/release}"

@@ -49,25 +49,32 @@ try {
   display.xdotool('key', 'ctrl+End');
   await sleep(500);
   const length = () => session.exec('return window.__uvak.editor().state.doc.length');
-  const start = await length();
-  await session.exec('window.__benchLongest(true)');
+  // Ten bursts of a hundred keys with a pause between them, as a person types; the page's longest pause.
+  const burst = 'abcdefghij'.repeat(10);
+  const typeAll = async () => {
+    const start = await length();
+    await session.exec('window.__benchLongest(true)');
+    for (let i = 0; i < CHARS / burst.length; i++) {
+      display.xdotool('type', '--delay', '25', burst);
+      await sleep(600);
+    }
+    await waitFor('the keys in the editor', async () => (await length()) === start + CHARS, 60000);
+    await sleep(2500);
+    return session.exec('return window.__benchLongest(true)');
+  };
   const kernelBefore = writtenBy(editor.pid);
   const journalBefore = journalBytes(recoveryDir);
-  // Ten bursts of a hundred keys with a pause between them, as a person types.
-  const burst = 'abcdefghij'.repeat(10);
-  for (let i = 0; i < CHARS / burst.length; i++) {
-    display.xdotool('type', '--delay', '25', burst);
-    await sleep(600);
-  }
-  await waitFor('the keys in the editor', async () => (await length()) === start + CHARS, 60000);
-  await sleep(2500);
-  const longest = await session.exec('return window.__benchLongest(true)');
+  const recorded = await typeAll();
   const kernel = kernelBefore === null ? null : writtenBy(editor.pid) - kernelBefore;
   const journal = journalBytes(recoveryDir) - journalBefore;
+  // The same typing with the recording off, in the same document: what the recording costs the page.
+  await session.exec("window.__uvak.feature('recovery').recording.on = false");
+  const unrecorded = await typeAll();
   line('recovery_journal_bytes_per_key_50mib', journal / CHARS, 'B', journal / CHARS / 4096, '1 (4 KiB)');
   if (kernel !== null) line('recovery_disk_bytes_per_key_50mib', kernel / CHARS, 'B', kernel / CHARS / 4096, '1 (4 KiB)');
+  line('recovery_longest_pause_50mib', recorded, 'ms', recorded / unrecorded, '1.1 (times the same typing unrecorded)');
   console.log(
-    `  (journal ${journalBytes(recoveryDir)} bytes in all for a ${size}-byte file; longest page pause while typing ${longest.toFixed(0)} ms)`,
+    `  (journal ${journalBytes(recoveryDir)} bytes in all for a ${size}-byte file; longest page pause while typing ${recorded.toFixed(0)} ms recorded, ${unrecorded.toFixed(0)} ms unrecorded)`,
   );
   title.stop();
 } finally {

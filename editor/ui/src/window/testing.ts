@@ -6,6 +6,7 @@ import { answered, calls } from '../bridge';
 import { REPEAT_WINDOW_MS } from '../menu';
 import type { WindowCore } from './core';
 import type { DialogSpec } from './dialogs';
+import type { Feature } from './feature';
 
 export interface Snapshot {
   /** Whether start-up has finished: the menus are installed and a document is shown. */
@@ -44,6 +45,8 @@ export interface TestSurface {
   /** Ends the pause the editors' checks wait after the last change: a check that is due runs now, and
    * its call has been made when this returns. */
   endCheckPause(): void;
+  /** A feature by its name, for the benchmarks that measure the page with and without its work. */
+  feature(name: string): Feature | undefined;
 }
 
 export function testSurface(win: WindowCore): TestSurface {
@@ -76,5 +79,6 @@ export function testSurface(win: WindowCore): TestSurface {
     editor: () => win.active()?.view ?? null,
     passRepeatWindow: () => win.clock.advance(REPEAT_WINDOW_MS),
     endCheckPause: () => win.docs.forEach((d) => forceLinting(d.view)),
+    feature: (name) => win.features.find((f) => f.name === name),
   };
 }

@@ -41,8 +41,11 @@ export const fullDisk = 'Le disque est plein : la copie de récupération de ce 
 /** After this many failed sends in a row a document is no longer recorded: each retry writes its whole text. */
 const GIVE_UP_AFTER = 3;
 
-export function recovery(): Feature {
+export function recovery(): Feature & { recording: { on: boolean } } {
   const tracks = new WeakMap<Doc, Track>();
+  // Off only for the benchmark that measures typing without the recording: what is typed meanwhile is
+  // not followed, so a document changed while it is off is no longer given back whole.
+  const recording = { on: true };
   let label = 'main';
   let serial = 0;
   const newKey = () => `${label}-${++serial}`;
@@ -152,10 +155,11 @@ export function recovery(): Feature {
 
   return {
     name: 'recovery',
+    recording,
     commands: [{ id: 'recovery.open', run: (ctx) => offer(ctx, true, { newKey, adopt }) }],
     editorExtension: (ctx, doc) =>
       EditorView.updateListener.of((u) => {
-        if (!u.docChanged) return;
+        if (!u.docChanged || !recording.on) return;
         const t = track(doc);
         if (t.stopped) return;
         t.pending.add(u.changes, Date.now());
@@ -191,7 +195,7 @@ export function recovery(): Feature {
         // Changes of the record alone (encoding, line endings, language) have no change set to follow.
         for (const doc of ctx.docs) {
           const t = tracks.get(doc);
-          if (doc.modified && !t?.timer && (!t || metaKey(entryMeta(doc)) !== t.meta)) void flush(ctx, doc);
+          if (recording.on && doc.modified && !t?.timer && (!t || metaKey(entryMeta(doc)) !== t.meta)) void flush(ctx, doc);
         }
       });
       ctx.listen('shell.close_requested', () => void flushAll(ctx));
