@@ -175,6 +175,9 @@ const newId = () => `p${Date.now().toString(36)}-${nextId++}`;
 const lone = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 const wellFormed = (text: string) => (text as string & { isWellFormed?(): boolean }).isWellFormed?.() ?? !lone.test(text);
 
+/** Slices of a pushed text sent before the first of them is answered. */
+const IN_FLIGHT = 4;
+
 /** Gives the page's main thread a turn between slices: a large text never holds it for long. */
 const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
@@ -261,25 +264,26 @@ async function callCommand<T>(cmd: string, args: Record<string, unknown>, o: Cal
     const ends = sliceEnds(text, SLICE);
     const link = transport();
     let start = 0;
-    // Two slices on their way at once: the other side takes one in while this side sends the next.
-    let sending: Promise<void> | null = null;
+    // Several slices on their way at once: each side's main thread takes its part of one slice while the
+    // message of another is between the processes.
+    const sending: Promise<void>[] = [];
     for (let index = 0; index < ends.length; index++) {
       const part = typeof text === 'string' ? text.slice(start, ends[index]) : text.sliceString(start, ends[index]);
       start = ends[index];
       if (typeof text !== 'string' && !wellFormed(part)) {
-        sending?.catch(() => {});
+        for (const s of sending) s.catch(() => {});
         throw loneSurrogate;
       }
       const sent = link.push(id, index, part);
       sent.catch(() => {});
-      if (sending) {
-        await sending;
-        o.progress?.(index, ends.length);
+      sending.push(sent);
+      if (sending.length >= IN_FLIGHT) {
+        await sending.shift();
+        o.progress?.(index + 1 - sending.length, ends.length);
       }
-      sending = sent;
       if (index + 1 < ends.length) await yieldToPage();
     }
-    await sending;
+    for (const s of sending) await s;
     o.progress?.(ends.length, ends.length);
     const { text: _, ...rest } = args;
     message = JSON.stringify({ cmd, args: rest, text: { push: id, count: ends.length } });
