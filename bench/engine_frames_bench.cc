@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "protocol.hh"
+#include "engine/protocol.hh"
 
 extern char** environ;
 

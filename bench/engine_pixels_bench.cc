@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "pixels.hh"
+#include "engine/pixels.hh"
 
 namespace {
 

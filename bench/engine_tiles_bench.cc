@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "lok_office.hh"
-#include "protocol.hh"
+#include "engine/lok_office.hh"
+#include "engine/protocol.hh"
 
 extern char** environ;
 

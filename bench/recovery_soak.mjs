@@ -13,6 +13,7 @@ import { stop } from '../tests/support/processes.mjs';
 const [uvaktext, kills = '200'] = process.argv.slice(2);
 const KILLS = Number(kills);
 const LIMIT_MS = 2000;
+const ROUND_MS = 240000;
 const root = tempRoot();
 const xvfb = await startXvfb();
 process.on('exit', () => {
@@ -68,7 +69,20 @@ try {
   await waitFor('the large file', async () => (await findDocs(session)).big, 120000);
   xdotool('key', 'ctrl+n');
   await sleep(300);
+  // A round that hangs (a call to a page that is gone never answers) ends the campaign with what is known.
+  let watchdog = null;
+  const guard = (round) => {
+    clearTimeout(watchdog);
+    watchdog = setTimeout(() => {
+      console.error(
+        `recovery soak: FAULT round ${round} did not finish in ${ROUND_MS / 1000} s; the editor ${editor.exitCode ?? editor.signalCode ?? 'still runs'}; its standard error: ${editor.stderrText.slice(-2000)}`,
+      );
+      process.exit(1);
+    }, ROUND_MS);
+    watchdog.unref();
+  };
   for (let round = 1; round <= KILLS; round++) {
+    guard(round);
     const docs = await findDocs(session);
     const lengths = { untitled: docs.untitled.length - typed.untitled.text.length, big: bigText.length };
     // The kill comes at a random moment of the typing, between two keys or while the page takes them in.
@@ -167,6 +181,7 @@ try {
     if (round % 10 === 0 || round === KILLS)
       console.log(`recovery soak: ${round} kills, worst loss ${(worst / 1000).toFixed(2)} s`);
   }
+  clearTimeout(watchdog);
   losses.sort((a, b) => a - b);
   console.log(
     `recovery soak: ${KILLS} SIGKILLs, every text given back was typed; worst loss ${(worst / 1000).toFixed(2)} s, median ${(losses[Math.floor(losses.length / 2)] / 1000).toFixed(2)} s (limit ${LIMIT_MS / 1000} s)`,

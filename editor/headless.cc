@@ -187,47 +187,63 @@ private:
 };
 
 // The harness's own commands, rows of the router's table like the editor's.
+uvak::Reply unknown_window(const std::string& label)
+{
+    return uvak::Reply::error("fenêtre inconnue : " + label);
+}
+
+uvak::Reply open_window(const uvak::Args& a, const uvak::Context& c)
+{
+    auto created =
+        uvak::create_window(*c.app, a.any("files").is_null() ? std::vector<std::string>() : a.strings("files"));
+    return created.error ? uvak::Reply::error(*created.error) : uvak::Reply::success(created.label);
+}
+
+uvak::Reply focus(HarnessHost& host, const uvak::Args& a, const uvak::Context& c)
+{
+    const auto& label = a.string("label");
+    if (!host.is_open(label))
+        return unknown_window(label);
+    c.app->state.set_last_focused(label);
+    return uvak::Reply::success();
+}
+
+uvak::Reply window_theme(HarnessHost& host, const uvak::Args& a)
+{
+    const auto& label = a.string("label");
+    if (!host.is_open(label))
+        return unknown_window(label);
+    return uvak::Reply::success(host.dark(label) ? "dark" : "light");
+}
+
+uvak::Reply listen_for_launches(const uvak::Args&, const uvak::Context& c)
+{
+    uvak::App& app = *c.app;
+    auto listening = uvak::instance::listen(
+        app.state.user_dir(), [&app](const uvak::instance::Launch& launch) { uvak::on_launch(app, launch); });
+    if (!listening.port)
+        return uvak::Reply::error(listening.error);
+    app.state.set_instance_port(listening.port);
+    return uvak::Reply::success(*listening.port);
+}
+
 std::vector<uvak::Entry> harness_table(HarnessHost& host)
 {
     using uvak::Args;
     using uvak::Context;
     using uvak::Reply;
-    auto unknown = [](const std::string& label) { return Reply::error("fenêtre inconnue : " + label); };
     return {
-        {"harness.open_window", {uvak::opt_strings_arg("files")},
-            [](const Args& a, const Context& c) {
-                auto created =
-                    uvak::create_window(*c.app, a.any(0).is_null() ? std::vector<std::string>() : a.strings(0));
-                return created.error ? Reply::error(*created.error) : Reply::success(created.label);
-            }},
+        {"harness.open_window", {uvak::opt_strings_arg("files")}, open_window},
         {"harness.focus", {uvak::string_arg("label")},
-            [&host, unknown](const Args& a, const Context& c) {
-                if (!host.is_open(a.string(0)))
-                    return unknown(a.string(0));
-                c.app->state.set_last_focused(a.string(0));
-                return Reply::success();
-            }},
+            [&host](const Args& a, const Context& c) { return focus(host, a, c); }},
         {"harness.close_window", {uvak::string_arg("label")},
-            [&host, unknown](const Args& a, const Context&) {
-                return host.close(a.string(0)) ? Reply::success() : unknown(a.string(0));
+            [&host](const Args& a, const Context&) {
+                return host.close(a.string("label")) ? Reply::success() : unknown_window(a.string("label"));
             }},
         {"harness.windows", {}, [&host](const Args&, const Context&) { return Reply::success(host.windows()); }},
         {"harness.window_theme", {uvak::string_arg("label")},
-            [&host, unknown](const Args& a, const Context&) {
-                if (!host.is_open(a.string(0)))
-                    return unknown(a.string(0));
-                return Reply::success(host.dark(a.string(0)) ? "dark" : "light");
-            }},
-        {"harness.listen", {},
-            [](const Args&, const Context& c) {
-                uvak::App& app = *c.app;
-                auto listening = uvak::instance::listen(app.state.user_dir(),
-                    [&app](const uvak::instance::Launch& launch) { uvak::on_launch(app, launch); });
-                if (!listening.port)
-                    return Reply::error(listening.error);
-                app.state.set_instance_port(listening.port);
-                return Reply::success(*listening.port);
-            }},
+            [&host](const Args& a, const Context&) { return window_theme(host, a); }},
+        {"harness.listen", {}, listen_for_launches},
     };
 }
 

@@ -1,8 +1,8 @@
-#include "args.hh"
+#include "engine/args.hh"
 
 #include <cstdlib>
 
-#include "utf8.hh"
+#include "engine/utf8.hh"
 
 namespace uvak::engine {
 

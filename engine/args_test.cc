@@ -1,4 +1,4 @@
-#include "args.hh"
+#include "engine/args.hh"
 
 #include <gtest/gtest.h>
 

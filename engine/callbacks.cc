@@ -1,4 +1,4 @@
-#include "callbacks.hh"
+#include "engine/callbacks.hh"
 
 #include <utility>
 

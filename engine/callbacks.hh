@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "lok_boundary.hh"
-#include "protocol.hh"
+#include "engine/lok_boundary.hh"
+#include "engine/protocol.hh"
 
 namespace uvak::engine {
 

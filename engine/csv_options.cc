@@ -1,11 +1,11 @@
-#include "csv_options.hh"
+#include "engine/csv_options.hh"
 
 #include <array>
 #include <fstream>
 #include <vector>
 
-#include "path_name.hh"
-#include "utf8.hh"
+#include "engine/path_name.hh"
+#include "engine/utf8.hh"
 
 namespace uvak::engine {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "csv_options.hh"
+#include "engine/csv_options.hh"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

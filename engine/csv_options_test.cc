@@ -1,4 +1,4 @@
-#include "csv_options.hh"
+#include "engine/csv_options.hh"
 
 #include <gtest/gtest.h>
 

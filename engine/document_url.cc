@@ -1,9 +1,9 @@
-#include "document_url.hh"
+#include "engine/document_url.hh"
 
 #include <filesystem>
 #include <system_error>
 
-#include "file_url.hh"
+#include "engine/file_url.hh"
 
 namespace uvak::engine {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.hh"
+#include "engine/result.hh"
 
 namespace uvak::engine {
 

@@ -1,4 +1,4 @@
-#include "document_url.hh"
+#include "engine/document_url.hh"
 
 #include <gtest/gtest.h>
 

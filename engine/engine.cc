@@ -1,4 +1,4 @@
-#include "engine.hh"
+#include "engine/engine.hh"
 
 #include <cstdio>
 #include <unistd.h>

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <variant>
 
-#include "args.hh"
-#include "callbacks.hh"
-#include "lok_document.hh"
-#include "lok_office.hh"
-#include "protocol.hh"
-#include "result.hh"
+#include "engine/args.hh"
+#include "engine/callbacks.hh"
+#include "engine/lok_document.hh"
+#include "engine/lok_office.hh"
+#include "engine/protocol.hh"
+#include "engine/result.hh"
 
 namespace uvak::engine {
 

@@ -1,4 +1,4 @@
-#include "file_url.hh"
+#include "engine/file_url.hh"
 
 #include <climits>
 #include <cstdlib>

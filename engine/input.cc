@@ -2,8 +2,8 @@
 
 #include <LibreOfficeKit/LibreOfficeKitEnums.h>
 
-#include "engine.hh"
-#include "params.hh"
+#include "engine/engine.hh"
+#include "engine/params.hh"
 
 namespace uvak::engine {
 

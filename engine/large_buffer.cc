@@ -1,4 +1,4 @@
-#include "large_buffer.hh"
+#include "engine/large_buffer.hh"
 
 #include <sys/mman.h>
 

@@ -6,13 +6,13 @@
 
 #include <LibreOfficeKit/LibreOfficeKitEnums.h>
 
-#include "callbacks.hh"
-#include "csv_options.hh"
-#include "document_url.hh"
-#include "engine.hh"
-#include "file_url.hh"
-#include "lock_file.hh"
-#include "params.hh"
+#include "engine/callbacks.hh"
+#include "engine/csv_options.hh"
+#include "engine/document_url.hh"
+#include "engine/engine.hh"
+#include "engine/file_url.hh"
+#include "engine/lock_file.hh"
+#include "engine/params.hh"
 
 namespace uvak::engine {
 

@@ -1,12 +1,12 @@
-#include "lock_file.hh"
+#include "engine/lock_file.hh"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-#include "path_name.hh"
-#include "utf8.hh"
+#include "engine/path_name.hh"
+#include "engine/utf8.hh"
 
 namespace uvak::engine {
 

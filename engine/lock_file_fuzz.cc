@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "lock_file.hh"
-#include "utf8.hh"
+#include "engine/lock_file.hh"
+#include "engine/utf8.hh"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,4 +1,4 @@
-#include "lock_file.hh"
+#include "engine/lock_file.hh"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "path_name.hh"
+#include "engine/path_name.hh"
 
 namespace uvak::engine {
 namespace {

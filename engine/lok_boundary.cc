@@ -1,10 +1,10 @@
-#include "lok_boundary.hh"
+#include "engine/lok_boundary.hh"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
-#include "utf8.hh"
+#include "engine/utf8.hh"
 
 namespace uvak::engine {
 

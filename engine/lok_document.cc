@@ -1,4 +1,4 @@
-#include "lok_document.hh"
+#include "engine/lok_document.hh"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 
 #include <LibreOfficeKit/LibreOfficeKitEnums.h>
 
-#include "lok_loader.hh"
-#include "pixels.hh"
+#include "engine/lok_loader.hh"
+#include "engine/pixels.hh"
 
 namespace uvak::engine {
 

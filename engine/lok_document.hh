@@ -10,8 +10,8 @@
 
 #include <LibreOfficeKit/LibreOfficeKit.h>
 
-#include "lok_boundary.hh"
-#include "protocol.hh"
+#include "engine/lok_boundary.hh"
+#include "engine/protocol.hh"
 
 namespace uvak::engine {
 
@@ -78,8 +78,6 @@ public:
     void post_window_key(unsigned window, int type, int char_code, int key_code);
     void post_window_mouse(unsigned window, int type, int x, int y, int count, int buttons, int modifiers);
     int selection_type(); // 0
-
-    LibreOfficeKitDocument* raw() const { return doc_; }
 
 private:
     template <class F> F* fn(F* LibreOfficeKitDocumentClass::*member) const;

@@ -1,10 +1,10 @@
-#include "lok_loader.hh"
+#include "engine/lok_loader.hh"
 
 #include <cstdlib>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include "utf8.hh"
+#include "engine/utf8.hh"
 
 namespace uvak::engine {
 

@@ -10,7 +10,7 @@
 
 #include <LibreOfficeKit/LibreOfficeKit.h>
 
-#include "result.hh"
+#include "engine/result.hh"
 
 namespace uvak::engine {
 

@@ -1,8 +1,8 @@
-#include "lok_office.hh"
+#include "engine/lok_office.hh"
 
 #include <utility>
 
-#include "utf8.hh"
+#include "engine/utf8.hh"
 
 namespace uvak::engine {
 

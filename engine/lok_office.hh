@@ -10,10 +10,10 @@
 
 #include <LibreOfficeKit/LibreOfficeKit.h>
 
-#include "lok_boundary.hh"
-#include "lok_document.hh"
-#include "lok_loader.hh"
-#include "result.hh"
+#include "engine/lok_boundary.hh"
+#include "engine/lok_document.hh"
+#include "engine/lok_loader.hh"
+#include "engine/result.hh"
 
 namespace uvak::engine {
 
@@ -40,7 +40,6 @@ public:
     void set_document_password(std::string_view url, const std::optional<std::string>& password);
 
     const std::string& library() const { return loaded_.library; }
-    LibreOfficeKit* raw() const { return loaded_.kit; }
 
 private:
     explicit Office(Loaded loaded) : loaded_(std::move(loaded)) {}

@@ -1,4 +1,4 @@
-#include "startup.hh"
+#include "engine/startup.hh"
 
 int main(int argc, char** argv)
 {

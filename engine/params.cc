@@ -1,4 +1,4 @@
-#include "params.hh"
+#include "engine/params.hh"
 
 #include <limits>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol.hh"
+#include "engine/protocol.hh"
 
 namespace uvak::engine {
 

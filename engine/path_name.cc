@@ -1,4 +1,4 @@
-#include "path_name.hh"
+#include "engine/path_name.hh"
 
 namespace uvak::engine {
 

@@ -1,4 +1,4 @@
-#include "pixels.hh"
+#include "engine/pixels.hh"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "pixels.hh"
+#include "engine/pixels.hh"
 
 #include <gtest/gtest.h>
 

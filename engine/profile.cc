@@ -1,4 +1,4 @@
-#include "profile.hh"
+#include "engine/profile.hh"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "file_url.hh"
-#include "utf8.hh"
+#include "engine/file_url.hh"
+#include "engine/utf8.hh"
 
 namespace uvak::engine {
 

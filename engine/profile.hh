@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "args.hh"
+#include "engine/args.hh"
 
 namespace uvak::engine {
 

@@ -1,4 +1,4 @@
-#include "profile.hh"
+#include "engine/profile.hh"
 
 #include <gtest/gtest.h>
 

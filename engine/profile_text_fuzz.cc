@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "profile.hh"
+#include "engine/profile.hh"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

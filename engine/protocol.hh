@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "large_buffer.hh"
+#include "engine/large_buffer.hh"
 
 namespace uvak::engine {
 

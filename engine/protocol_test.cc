@@ -1,4 +1,4 @@
-#include "protocol.hh"
+#include "engine/protocol.hh"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "request_loop.hh"
+#include "engine/request_loop.hh"
 
 #include <cstdio>
 #include <unistd.h>

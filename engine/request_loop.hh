@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "engine.hh"
-#include "protocol.hh"
+#include "engine/engine.hh"
+#include "engine/protocol.hh"
 
 namespace uvak::engine {
 

@@ -4,14 +4,14 @@
 #include <array>
 #include <cerrno>
 
-#include "callbacks.hh"
-#include "csv_options.hh"
-#include "document_url.hh"
-#include "engine.hh"
-#include "lock_file.hh"
-#include "params.hh"
-#include "path_name.hh"
-#include "staging.hh"
+#include "engine/callbacks.hh"
+#include "engine/csv_options.hh"
+#include "engine/document_url.hh"
+#include "engine/engine.hh"
+#include "engine/lock_file.hh"
+#include "engine/params.hh"
+#include "engine/path_name.hh"
+#include "engine/staging.hh"
 
 namespace uvak::engine {
 

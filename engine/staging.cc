@@ -1,4 +1,4 @@
-#include "staging.hh"
+#include "engine/staging.hh"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-#include "path_name.hh"
+#include "engine/path_name.hh"
 
 namespace uvak::engine {
 

@@ -1,4 +1,4 @@
-#include "staging.hh"
+#include "engine/staging.hh"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "startup.hh"
+#include "engine/startup.hh"
 
 #include <csignal>
 #include <cstdio>
@@ -8,12 +8,12 @@
 #include <memory>
 #include <unistd.h>
 
-#include "args.hh"
-#include "engine.hh"
-#include "lok_office.hh"
-#include "profile.hh"
-#include "protocol.hh"
-#include "request_loop.hh"
+#include "engine/args.hh"
+#include "engine/engine.hh"
+#include "engine/lok_office.hh"
+#include "engine/profile.hh"
+#include "engine/protocol.hh"
+#include "engine/request_loop.hh"
 
 namespace uvak::engine {
 

@@ -1,4 +1,4 @@
-#include "utf8.hh"
+#include "engine/utf8.hh"
 
 #include <gtest/gtest.h>
 

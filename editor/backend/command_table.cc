@@ -15,14 +15,22 @@ namespace uvak {
 
 namespace {
 
+// Line endings by name ("lf", "crlf", "cr"); the handler reads the decoded value with `eol_of`.
 ArgSpec eol_arg(std::string_view key)
 {
-    return {key, false, [](const Json& v) -> std::optional<std::string> {
+    return {key, false, [](Json& v) -> std::optional<std::string> {
                 std::string detail;
-                if (textio::eol_from_json(nlohmann::json(v), detail))
-                    return std::nullopt;
-                return detail;
+                const auto eol = textio::eol_from_json(nlohmann::json(v), detail);
+                if (!eol)
+                    return detail;
+                v = static_cast<int>(*eol);
+                return std::nullopt;
             }};
+}
+
+textio::Eol eol_of(const Args& a, std::string_view key)
+{
+    return static_cast<textio::Eol>(a.any(key).get<int>());
 }
 
 Reply text_error(const textio::TextError& error)
@@ -36,9 +44,9 @@ Reply file_failure(const std::string& text)
     return text_error({"io", text, {}, {}, {}});
 }
 
-Reply read_text(const Args& a)
+Reply read_text(const Args& a, const Context&)
 {
-    auto opened = textio::read_file(a.path(0), a.opt_string(1), a.opt_boolean(2).value_or(false));
+    auto opened = textio::read_file(a.path("path"), a.opt_string("encoding"), a.opt_boolean("force").value_or(false));
     if (!opened)
         return text_error(opened.error());
     // The text stays the string it was decoded into, beside the record: it may be hundreds of megabytes.
@@ -46,20 +54,19 @@ Reply read_text(const Args& a)
     return Reply::with_text(opened.value(), std::move(text));
 }
 
-Reply write_text(const Args& a)
+Reply write_text(const Args& a, const Context&)
 {
-    std::string detail;
-    auto eol = textio::eol_from_json(nlohmann::json(a.any(4)), detail);
-    auto written = textio::write_file(a.path(0), a.string(1), a.string(2), a.boolean(3), *eol);
+    auto written =
+        textio::write_file(a.path("path"), a.string("text"), a.string("encoding"), a.boolean("bom"), eol_of(a, "eol"));
     if (!written)
         return text_error(written.error());
     return Reply::success(written.value());
 }
 
-Reply stat_files(const Args& a)
+Reply stat_files(const Args& a, const Context&)
 {
     Json stats = Json::array();
-    for (const auto& path : a.paths(0))
+    for (const auto& path : a.paths("paths"))
         stats.push_back(textio::stat(path.bytes));
     return Reply::success(std::move(stats));
 }
@@ -76,25 +83,31 @@ Reply recovery_size(const textio::Result<std::uint64_t, recovery::Failure>& writ
     return Reply::success(Json{{"bytes", written.value()}});
 }
 
-Reply recovery_start(const Args& a, recovery::Store& store)
+Reply recovery_start(const Args& a, const Context& c)
 {
-    const auto text = a.opt_string(2);
-    if (!text && !a.any(3).is_object())
+    const auto text = a.opt_string("text");
+    if (!text && !a.any("file").is_object())
         return Reply::error("recovery_start needs a text or a file");
-    return recovery_size(store.start(a.string(0), a.any(1), text, a.any(3)));
+    return recovery_size(c.app->state.recovery().start(a.string("key"), a.any("meta"), text, a.any("file")));
 }
 
-Reply recovery_append(const Args& a, recovery::Store& store)
+Reply recovery_append(const Args& a, const Context& c)
 {
-    const Json& length = a.any(3);
-    return recovery_size(store.append(a.string(0), a.any(1), a.any(2),
+    const Json& length = a.any("length");
+    return recovery_size(c.app->state.recovery().append(a.string("key"), a.any("meta"), a.any("changes"),
         length.is_number_unsigned() ? std::optional(length.get<std::uint64_t>()) : std::nullopt));
 }
 
-Reply recovery_list(recovery::Store& store)
+Reply recovery_remove(const Args& a, const Context& c)
+{
+    c.app->state.recovery().remove(a.string("key"));
+    return Reply::success();
+}
+
+Reply recovery_list(const Args&, const Context& c)
 {
     Json entries = Json::array();
-    for (auto& entry : store.list())
+    for (auto& entry : c.app->state.recovery().list())
         entries.push_back(Json{{"id", entry.id}, {"meta", std::move(entry.meta)}, {"time", entry.time},
             {"size", entry.size}, {"damage", recovery::damage_name(entry.damage)}});
     return Reply::success(std::move(entries));
@@ -102,9 +115,9 @@ Reply recovery_list(recovery::Store& store)
 
 // The journal's base text travels beside the record, its change sets inside it: compaction keeps them
 // under the size of a text slice.
-Reply recovery_take(const Args& a, recovery::Store& store)
+Reply recovery_take(const Args& a, const Context& c)
 {
-    auto taken = store.take(a.string(0), a.string(1));
+    auto taken = c.app->state.recovery().take(a.string("id"), a.string("key"));
     if (!taken)
         return recovery_failure(taken.error());
     auto& journal = taken.value().journal;
@@ -114,108 +127,144 @@ Reply recovery_take(const Args& a, recovery::Store& store)
     return Reply::with_text(std::move(record), std::move(journal.text));
 }
 
+Reply recovery_discard(const Args& a, const Context& c)
+{
+    c.app->state.recovery().discard(a.string("id"));
+    return Reply::success();
+}
+
+// The copy a save cut short left beside the file `path`: its path, or null; removed when asked. Only that
+// copy, named from the file, never a path of the page's choosing.
+Reply leftover_copy(const Args& a, const Context&)
+{
+    const auto path = a.path("path");
+    const auto copy = textio::leftover_recovery(path.bytes);
+    if (!copy)
+        return Reply::success();
+    if (a.boolean("remove"))
+        if (auto failure = textio::remove_leftover(path.bytes))
+            return text_error(textio::TextError::io(path.shown, *failure));
+    return Reply::success(textio::path_text(*copy));
+}
+
+Reply app_info_row(const Args&, const Context&)
+{
+    return app_info();
+}
+
+Reply new_window_row(const Args& a, const Context& c)
+{
+    return new_window(*c.app, a.strings("files"));
+}
+
+Reply print_page_row(const Args&, const Context& c)
+{
+    return print_page(*c.app, c.window);
+}
+
+Reply system_theme_row(const Args&, const Context&)
+{
+    return system_theme();
+}
+
+Reply take_launches(const Args&, const Context& c)
+{
+    return Reply::success(c.app->state.take_launches(c.window));
+}
+
+Reply prefs_load(const Args&, const Context& c)
+{
+    return Reply::success(storage::prefs_load(c.app->state.user_dir()));
+}
+
+Reply prefs_save(const Args& a, const Context& c)
+{
+    if (auto failure = storage::prefs_save(c.app->state.user_dir(), a.any("prefs")))
+        return Reply::error(*failure);
+    emit_all(*c.app, "prefs", a.any("prefs"), c.window);
+    return Reply::success();
+}
+
+Reply recent_files(const Args& a, const Context& c)
+{
+    storage::RecentChange change{a.opt_string("add"), a.opt_string("remove"), a.opt_boolean("clear").value_or(false)};
+    auto recent = storage::recent_files(c.app->state.user_dir(), change);
+    if (recent.changed)
+        emit_all(*c.app, "recent", recent.list);
+    return Reply::success(std::move(recent.list));
+}
+
+Reply open_in_writer(const Args& a, const Context&)
+{
+    auto failure = office::open_in_writer(a.path("path").bytes);
+    return failure ? Reply::error(*failure) : Reply::success();
+}
+
+Reply uvakcorrect_status(const Args&, const Context&)
+{
+    return Reply::success(uvakcorrect::status_json(uvakcorrect::read_status(uvakcorrect::settings_path())));
+}
+
+Reply uvakcorrect_check(const Args& a, const Context&)
+{
+    auto status = uvakcorrect::read_status(uvakcorrect::settings_path());
+    if (!status.enabled)
+        return Reply::error("UvakCorrect n'est pas activé pour UvakText");
+    auto checked = uvakcorrect::check(*status.cli, a.string("text"), a.boolean("international"));
+    if (!checked)
+        return Reply::error(checked.error());
+    Json remarks = Json::array();
+    for (const auto& remark : checked.value())
+        remarks.push_back(uvakcorrect::remark_json(remark));
+    return Reply::success(std::move(remarks));
+}
+
+Reply uvakcorrect_open(const Args&, const Context&)
+{
+    auto status = uvakcorrect::read_status(uvakcorrect::settings_path());
+    if (!status.app)
+        return Reply::error("UvakCorrect n'est pas installé");
+    auto failure = uvakcorrect::open_app(*status.app);
+    return failure ? Reply::error(*failure) : Reply::success();
+}
+
+// A job that ended without a result: the theme is then the default one.
+Reply no_theme(const std::string&)
+{
+    return Reply::success();
+}
+
 } // namespace
 
 std::vector<Entry> command_table()
 {
     return {
-        {"read_text", {path_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")},
-            [](const Args& a, const Context&) { return read_text(a); }, RunMode::Worker, file_failure},
+        {"read_text", {path_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")}, read_text, RunMode::Worker,
+            file_failure},
         {"write_text", {path_arg("path"), string_arg("text"), string_arg("encoding"), bool_arg("bom"), eol_arg("eol")},
-            [](const Args& a, const Context&) { return write_text(a); }, RunMode::Worker, file_failure},
-        {"stat_files", {paths_arg("paths")}, [](const Args& a, const Context&) { return stat_files(a); }},
-        {"app_info", {}, [](const Args&, const Context&) { return app_info(); }},
-        {"new_window", {strings_arg("files")},
-            [](const Args& a, const Context& c) { return new_window(*c.app, a.strings(0)); }, RunMode::Task},
-        {"print_page", {}, [](const Args&, const Context& c) { return print_page(*c.app, c.window); }},
-        {"system_theme", {}, [](const Args&, const Context&) { return system_theme(); }, RunMode::Worker,
-            [](const std::string&) { return Reply::success(); }},
-        {"take_launches", {},
-            [](const Args&, const Context& c) { return Reply::success(c.app->state.take_launches(c.window)); }},
-        {"prefs_load", {},
-            [](const Args&, const Context& c) { return Reply::success(storage::prefs_load(c.app->state.user_dir())); }},
-        {"prefs_save", {any_arg("prefs")},
-            [](const Args& a, const Context& c) {
-                if (auto failure = storage::prefs_save(c.app->state.user_dir(), a.any(0)))
-                    return Reply::error(*failure);
-                emit_all(*c.app, "prefs", a.any(0), c.window);
-                return Reply::success();
-            }},
-        {"recent_files", {opt_string_arg("add"), opt_string_arg("remove"), opt_bool_arg("clear")},
-            [](const Args& a, const Context& c) {
-                storage::RecentChange change{a.opt_string(0), a.opt_string(1), a.opt_boolean(2).value_or(false)};
-                auto recent = storage::recent_files(c.app->state.user_dir(), change);
-                if (recent.changed)
-                    emit_all(*c.app, "recent", recent.list);
-                return Reply::success(std::move(recent.list));
-            }},
+            write_text, RunMode::Worker, file_failure},
+        {"stat_files", {paths_arg("paths")}, stat_files},
+        {"app_info", {}, app_info_row},
+        {"new_window", {strings_arg("files")}, new_window_row, RunMode::Task},
+        {"print_page", {}, print_page_row},
+        {"system_theme", {}, system_theme_row, RunMode::Worker, no_theme},
+        {"take_launches", {}, take_launches},
+        {"prefs_load", {}, prefs_load},
+        {"prefs_save", {any_arg("prefs")}, prefs_save},
+        {"recent_files", {opt_string_arg("add"), opt_string_arg("remove"), opt_bool_arg("clear")}, recent_files},
         {"recovery_start", {string_arg("key"), any_arg("meta"), opt_string_arg("text"), any_arg("file")},
-            [](const Args& a, const Context& c) { return recovery_start(a, c.app->state.recovery()); },
-            RunMode::Worker},
+            recovery_start, RunMode::Worker},
         {"recovery_append", {string_arg("key"), any_arg("meta"), any_arg("changes"), any_arg("length")},
-            [](const Args& a, const Context& c) { return recovery_append(a, c.app->state.recovery()); },
-            RunMode::Worker},
-        {"recovery_remove", {string_arg("key")},
-            [](const Args& a, const Context& c) {
-                c.app->state.recovery().remove(a.string(0));
-                return Reply::success();
-            },
-            RunMode::Worker},
-        {"recovery_list", {}, [](const Args&, const Context& c) { return recovery_list(c.app->state.recovery()); },
-            RunMode::Worker},
-        {"recovery_take", {string_arg("id"), string_arg("key")},
-            [](const Args& a, const Context& c) { return recovery_take(a, c.app->state.recovery()); }, RunMode::Worker},
-        {"recovery_discard", {string_arg("id")},
-            [](const Args& a, const Context& c) {
-                c.app->state.recovery().discard(a.string(0));
-                return Reply::success();
-            },
-            RunMode::Worker},
-        // The copy a save cut short left beside the file `path`: its path, or null; removed when asked. Only
-        // that copy, named from the file, never a path of the page's choosing.
-        {"leftover_copy", {path_arg("path"), bool_arg("remove")},
-            [](const Args& a, const Context&) {
-                const auto path = a.path(0);
-                const auto copy = textio::leftover_recovery(path.bytes);
-                if (!copy)
-                    return Reply::success();
-                if (a.boolean(1))
-                    if (auto failure = textio::remove_leftover(path.bytes))
-                        return text_error(textio::TextError::io(path.shown, *failure));
-                return Reply::success(textio::path_text(*copy));
-            },
-            RunMode::Worker},
-        {"open_in_writer", {path_arg("path")},
-            [](const Args& a, const Context&) {
-                auto failure = office::open_in_writer(a.path(0).bytes);
-                return failure ? Reply::error(*failure) : Reply::success();
-            }},
-        {"uvakcorrect_status", {},
-            [](const Args&, const Context&) {
-                return Reply::success(uvakcorrect::status_json(uvakcorrect::read_status(uvakcorrect::settings_path())));
-            }},
-        {"uvakcorrect_check", {string_arg("text"), bool_arg("international")},
-            [](const Args& a, const Context&) {
-                auto status = uvakcorrect::read_status(uvakcorrect::settings_path());
-                if (!status.enabled)
-                    return Reply::error("UvakCorrect n'est pas activé pour UvakText");
-                auto checked = uvakcorrect::check(*status.cli, a.string(0), a.boolean(1));
-                if (!checked)
-                    return Reply::error(checked.error());
-                Json remarks = Json::array();
-                for (const auto& remark : checked.value())
-                    remarks.push_back(uvakcorrect::remark_json(remark));
-                return Reply::success(std::move(remarks));
-            },
-            RunMode::Worker},
-        {"uvakcorrect_open", {},
-            [](const Args&, const Context&) {
-                auto status = uvakcorrect::read_status(uvakcorrect::settings_path());
-                if (!status.app)
-                    return Reply::error("UvakCorrect n'est pas installé");
-                auto failure = uvakcorrect::open_app(*status.app);
-                return failure ? Reply::error(*failure) : Reply::success();
-            }},
+            recovery_append, RunMode::Worker},
+        {"recovery_remove", {string_arg("key")}, recovery_remove, RunMode::Worker},
+        {"recovery_list", {}, recovery_list, RunMode::Worker},
+        {"recovery_take", {string_arg("id"), string_arg("key")}, recovery_take, RunMode::Worker},
+        {"recovery_discard", {string_arg("id")}, recovery_discard, RunMode::Worker},
+        {"leftover_copy", {path_arg("path"), bool_arg("remove")}, leftover_copy, RunMode::Worker},
+        {"open_in_writer", {path_arg("path")}, open_in_writer},
+        {"uvakcorrect_status", {}, uvakcorrect_status},
+        {"uvakcorrect_check", {string_arg("text"), bool_arg("international")}, uvakcorrect_check, RunMode::Worker},
+        {"uvakcorrect_open", {}, uvakcorrect_open},
     };
 }
 

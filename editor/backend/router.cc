@@ -1,29 +1,16 @@
 #include "editor/backend/router.hh"
 
+#include "editor/backend/textio/records.hh"
 #include "editor/backend/textio/whatwg/utf8.hh"
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 
 namespace uvak {
-
-std::string describe(const Json& value)
-{
-    switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::string: return "string " + value.dump();
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-    }
-}
 
 namespace {
 
@@ -31,7 +18,7 @@ std::optional<std::string> expect(const Json& value, bool ok, std::string_view e
 {
     if (ok)
         return std::nullopt;
-    return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+    return "invalid type: " + textio::json_kind(value) + ", expected " + std::string(expected);
 }
 
 } // namespace
@@ -99,27 +86,35 @@ ArgSpec any_arg(std::string_view key)
     return {key, false, [](const Json&) { return std::optional<std::string>(); }};
 }
 
-std::optional<std::string> Args::opt_string(std::size_t i) const
+const Json& Args::any(std::string_view key) const
 {
-    if (i == text_index_)
+    for (const auto& [name, value] : values_)
+        if (name == key)
+            return value;
+    throw std::out_of_range("no argument `" + std::string(key) + "` in this command's list");
+}
+
+std::optional<std::string> Args::opt_string(std::string_view key) const
+{
+    if (key == text_key && text_)
         return text_;
-    const auto& v = values_.at(i);
+    const auto& v = any(key);
     if (v.is_null())
         return std::nullopt;
     return v.get<std::string>();
 }
 
-std::vector<textio::FilePath> Args::paths(std::size_t i) const
+std::vector<textio::FilePath> Args::paths(std::string_view key) const
 {
     std::vector<textio::FilePath> out;
-    for (const auto& text : values_.at(i))
+    for (const auto& text : any(key))
         out.push_back(textio::FilePath::from_text(text.get<std::string>()));
     return out;
 }
 
-std::optional<bool> Args::opt_boolean(std::size_t i) const
+std::optional<bool> Args::opt_boolean(std::string_view key) const
 {
-    const auto& v = values_.at(i);
+    const auto& v = any(key);
     if (v.is_null())
         return std::nullopt;
     return v.get<bool>();
@@ -187,23 +182,23 @@ std::variant<Args, std::string> decode_args(
 {
     if (!args.is_object())
         args = Json::object();
-    std::vector<Json> values;
+    std::vector<std::pair<std::string, Json>> values;
     values.reserve(specs.size());
-    std::optional<std::size_t> text_index;
+    bool takes_text = false;
     for (const auto& spec : specs) {
         if (text && spec.key == text_key) {
             // A text that came as bytes was never checked by a JSON parser.
             if (whatwg::valid_utf8_prefix(*text) != text->size())
                 return "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) +
                     "`: the text is not valid UTF-8";
-            text_index = values.size();
-            values.emplace_back(nullptr);
+            takes_text = true;
+            values.emplace_back(spec.key, nullptr);
             continue;
         }
         auto found = args.find(spec.key);
         const bool absent = found == args.end();
         if (spec.optional && (absent || found->is_null())) {
-            values.emplace_back(nullptr);
+            values.emplace_back(spec.key, nullptr);
             continue;
         }
         std::string prefix =
@@ -212,12 +207,12 @@ std::variant<Args, std::string> decode_args(
             return prefix + "command " + std::string(command) + " missing required key " + std::string(spec.key);
         if (auto mismatch = spec.check(*found))
             return prefix + *mismatch;
-        values.push_back(std::move(*found));
+        values.emplace_back(spec.key, std::move(*found));
     }
-    if (text && !text_index)
+    if (text && !takes_text)
         return "invalid args `" + std::string(text_key) + "` for command `" + std::string(command) +
             "`: the command takes no text";
-    return Args(std::move(values), text_index, text ? std::move(*text) : std::string());
+    return Args(std::move(values), std::move(text));
 }
 
 void Router::run(const Entry& entry, Json& args, std::optional<std::string>& text, const Context& context,

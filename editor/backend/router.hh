@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,12 +29,12 @@ struct App;
 
 enum class RunMode { Inline, Task, Worker };
 
-// A decoder checks one argument's value; it answers the mismatch's description, or nothing.
-// `present` is false when the key is absent.
+// A decoder checks one argument's value; it answers the mismatch's description, or nothing. It may also
+// put the value in the form its handler reads, so that the handler never decodes it again.
 struct ArgSpec {
     std::string_view key;
     bool optional; // absent or null is allowed and decodes as null
-    std::function<std::optional<std::string>(const Json&)> check;
+    std::function<std::optional<std::string>(Json&)> check;
 };
 
 ArgSpec string_arg(std::string_view key);
@@ -53,31 +54,31 @@ ArgSpec any_arg(std::string_view key);
 // reading the file.
 inline constexpr std::string_view text_key = "text";
 
-// Decoded arguments, by position in the entry's list. Optional ones that were absent hold null; a text
-// that came beside the JSON is held as it came.
+// Decoded arguments, looked up by the key their spec names. Optional ones that were absent hold null; a
+// text that came beside the JSON is held as it came. A key the entry's list does not name is a fault of
+// the handler: it throws std::out_of_range.
 class Args {
 public:
-    explicit Args(std::vector<Json> values, std::optional<std::size_t> text_index = {}, std::string text = {})
-        : values_(std::move(values)), text_index_(text_index), text_(std::move(text))
+    Args(std::vector<std::pair<std::string, Json>> values, std::optional<std::string> text = {})
+        : values_(std::move(values)), text_(std::move(text))
     {
     }
-    const std::string& string(std::size_t i) const
+    const std::string& string(std::string_view key) const
     {
-        return i == text_index_ ? text_ : values_.at(i).get_ref<const std::string&>();
+        return key == text_key && text_ ? *text_ : any(key).get_ref<const std::string&>();
     }
-    std::optional<std::string> opt_string(std::size_t i) const;
-    bool boolean(std::size_t i) const { return values_.at(i).get<bool>(); }
-    std::optional<bool> opt_boolean(std::size_t i) const;
-    std::vector<std::string> strings(std::size_t i) const { return values_.at(i).get<std::vector<std::string>>(); }
+    std::optional<std::string> opt_string(std::string_view key) const;
+    bool boolean(std::string_view key) const { return any(key).get<bool>(); }
+    std::optional<bool> opt_boolean(std::string_view key) const;
+    std::vector<std::string> strings(std::string_view key) const { return any(key).get<std::vector<std::string>>(); }
     // The path a `path_arg` names: its bytes for the system, the text as given for messages.
-    textio::FilePath path(std::size_t i) const { return textio::FilePath::from_text(string(i)); }
-    std::vector<textio::FilePath> paths(std::size_t i) const;
-    const Json& any(std::size_t i) const { return values_.at(i); }
+    textio::FilePath path(std::string_view key) const { return textio::FilePath::from_text(string(key)); }
+    std::vector<textio::FilePath> paths(std::string_view key) const;
+    const Json& any(std::string_view key) const;
 
 private:
-    std::vector<Json> values_;
-    std::optional<std::size_t> text_index_;
-    std::string text_;
+    std::vector<std::pair<std::string, Json>> values_;
+    std::optional<std::string> text_;
 };
 
 // Decodes `args` by `specs` as the router decodes every entry's: the values in order, or the refusal's
@@ -151,9 +152,6 @@ private:
     std::condition_variable idle_;
     std::size_t busy_ = 0;
 };
-
-// The description of a value's JSON type, as the mismatch details use it.
-std::string describe(const Json& value);
 
 // Every command of the editor's backend.
 std::vector<Entry> command_table();

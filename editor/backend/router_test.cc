@@ -24,22 +24,22 @@ std::vector<Entry> sample_table()
 {
     auto echo = [](const Args& a, const Context&) {
         Json out = Json::object();
-        out["path"] = a.string(0);
-        out["encoding"] = a.opt_string(1) ? Json(*a.opt_string(1)) : Json(nullptr);
-        out["force"] = a.opt_boolean(2).value_or(false);
+        out["path"] = a.string("path");
+        out["encoding"] = a.opt_string("encoding") ? Json(*a.opt_string("encoding")) : Json(nullptr);
+        out["force"] = a.opt_boolean("force").value_or(false);
         return Reply::success(out);
     };
     return {
         {"echo", {string_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")}, echo},
         {"save", {string_arg("path"), string_arg("text")},
             [](const Args& a, const Context&) {
-                return Reply::with_text(Json{{"text", 0}, {"path", a.string(0)}}, a.string(1) + "!");
+                return Reply::with_text(Json{{"text", 0}, {"path", a.string("path")}}, a.string("text") + "!");
             },
             RunMode::Worker},
         {"echo_worker", {string_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")}, echo, RunMode::Worker},
         {"lists", {strings_arg("paths"), bool_arg("flag"), any_arg("value")},
             [](const Args& a, const Context&) {
-                return Reply::success(Json{a.strings(0), a.boolean(1), a.any(2)});
+                return Reply::success(Json{a.strings("paths"), a.boolean("flag"), a.any("value")});
             }},
         {"explodes", {}, [](const Args&, const Context&) -> Reply { throw std::runtime_error("boom"); },
             RunMode::Worker,

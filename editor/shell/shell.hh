@@ -37,7 +37,3 @@ using OpenFn = Shell* (*)(const Config& config, std::string& error);
 } // namespace uvak::shell
 
 extern "C" uvak::shell::Shell* uvak_open_shell(const uvak::shell::Config& config, std::string& error);
-
-namespace uvak::shell {
-
-} // namespace uvak::shell

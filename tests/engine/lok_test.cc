@@ -13,11 +13,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "engine/lok_boundary.hh"
+#include "engine/lok_document.hh"
+#include "engine/lok_loader.hh"
+#include "engine/lok_office.hh"
 #include "fake_lok.h"
-#include "lok_boundary.hh"
-#include "lok_document.hh"
-#include "lok_loader.hh"
-#include "lok_office.hh"
 
 #include <LibreOfficeKit/LibreOfficeKitEnums.h>
 

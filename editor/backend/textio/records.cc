@@ -61,7 +61,9 @@ std::string quoted(std::string_view path)
     return "« " + std::string(path) + " »";
 }
 
-std::string serde_unexpected(const nlohmann::json& value)
+} // namespace
+
+std::string json_kind(const nlohmann::json& value)
 {
     switch (value.type()) {
     case nlohmann::json::value_t::null: return "null";
@@ -69,13 +71,12 @@ std::string serde_unexpected(const nlohmann::json& value)
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
     case nlohmann::json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case nlohmann::json::value_t::string: return "string " + value.dump();
     case nlohmann::json::value_t::array: return "sequence";
     case nlohmann::json::value_t::object: return "map";
     default: return "value";
     }
 }
-
-} // namespace
 
 std::optional<Codec> Codec::parse(std::string_view label)
 {
@@ -143,7 +144,7 @@ std::string_view eol_name(Eol eol)
 std::optional<Eol> eol_from_json(const nlohmann::json& value, std::string& detail)
 {
     if (!value.is_string()) {
-        detail = "invalid type: " + serde_unexpected(value) + ", expected string or map";
+        detail = "invalid type: " + json_kind(value) + ", expected string or map";
         return std::nullopt;
     }
     const auto& s = value.get_ref<const std::string&>();

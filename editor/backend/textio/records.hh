@@ -47,6 +47,9 @@ enum class Eol : std::uint8_t { Lf, Crlf, Cr };
 // "lf", "crlf", "cr".
 std::string_view eol_name(Eol eol);
 
+// What a JSON value is, as the details of a type mismatch name it: "string \"x\"", "integer `3`", "map".
+std::string json_kind(const nlohmann::json& value);
+
 // Decodes the JSON string form; otherwise none, with `detail` describing the mismatch the way
 // the command layer reports argument errors.
 std::optional<Eol> eol_from_json(const nlohmann::json& value, std::string& detail);

@@ -84,7 +84,7 @@ ArgSpec filters_arg(std::string_view key)
 {
     auto spec = sequence_arg(key);
     spec.optional = true;
-    spec.check = [is_sequence = spec.check](const Json& filters) -> std::optional<std::string> {
+    spec.check = [is_sequence = spec.check](Json& filters) -> std::optional<std::string> {
         if (auto mismatch = is_sequence(filters))
             return mismatch;
         for (const auto& filter : filters) {
