@@ -23,8 +23,11 @@ export interface AppInfo {
 /** What a command does; `arg` is what follows a row's prefix ("3" of "enc.3"), empty for an exact row. */
 export type CommandRun = (ctx: WindowContext, arg: string) => void | Promise<unknown>;
 
-/** A command served by its exact identifier, or every identifier that starts with a prefix. */
-export type CommandRow = { id: string; run: CommandRun } | { prefix: string; run: CommandRun };
+/**
+ * A command served by its exact identifier, or every identifier that starts with a prefix. A row marked
+ * `inDialog` still acts while a dialog is shown: it works on the dialog's own fields.
+ */
+export type CommandRow = ({ id: string } | { prefix: string }) & { run: CommandRun; inDialog?: boolean };
 
 /** The document fields a feature may change through the context; the rest belong to the window. */
 export type DocChange = Partial<
