@@ -31,10 +31,7 @@ export type CommandRow = ({ id: string } | { prefix: string }) & { run: CommandR
 
 /** The document fields a feature may change through the context; the rest belong to the window. */
 export type DocChange = Partial<
-  Pick<
-    Doc,
-    'path' | 'untitled' | 'encoding' | 'bom' | 'eol' | 'encodingForced' | 'spell' | 'missing' | 'stat' | 'readonly' | 'banner'
-  >
+  Pick<Doc, 'path' | 'untitled' | 'encoding' | 'bom' | 'eol' | 'encodingForced' | 'missing' | 'stat' | 'readonly' | 'banner'>
 >;
 
 export interface WindowContext {
@@ -109,4 +106,6 @@ export interface Feature {
   onLanguage?(ctx: WindowContext, doc: Doc): void;
   /** `save` tells whether the change is the user's own, to be stored, or one received from another window. */
   onPrefs?(ctx: WindowContext, previous: Prefs, save: boolean): void;
+  /** What the test surface shows of the state this feature keeps for a document, beside the window's fields. */
+  snapshot?(doc: Doc): Record<string, unknown>;
 }

@@ -11,7 +11,8 @@ import type { Feature } from './feature';
 export interface Snapshot {
   /** Whether start-up has finished: the menus are installed and a document is shown. */
   ready: boolean;
-  docs: {
+  /** Each document's fields, and beside them the fields features give (the checker's `spell`). */
+  docs: ({
     id: number;
     path: string | null;
     untitled: number;
@@ -20,9 +21,8 @@ export interface Snapshot {
     encoding: string;
     eol: string;
     banner: { kind: string; text: string } | null;
-    spell: string;
     text: string;
-  }[];
+  } & Record<string, unknown>)[];
   active: number | null;
   status: string | null;
   dialog: { title: string; body: string } | null;
@@ -56,6 +56,7 @@ export function testSurface(win: WindowCore): TestSurface {
       return {
         ready: win.menuInstalled && win.docs.length > 0,
         docs: win.docs.map((d) => ({
+          ...Object.assign({}, ...win.features.map((f) => f.snapshot?.(d))),
           id: d.id,
           path: d.path,
           untitled: d.untitled,
@@ -64,7 +65,6 @@ export function testSurface(win: WindowCore): TestSurface {
           encoding: d.encoding,
           eol: d.eol,
           banner: d.banner && { kind: d.banner.kind, text: d.banner.text },
-          spell: d.spell,
           text: d.view.state.doc.toString(),
         })),
         active: win.active()?.id ?? null,
