@@ -41,7 +41,7 @@ async function newWindow(ctx: WindowContext): Promise<void> {
 export function files(): Feature {
   const recent = new Recent();
   const opener = new Opener(recent);
-  const saver = new Saver(recent, opener);
+  const saver = new Saver(recent);
   const closer = new Closer(saver);
   const openLaunches = (ctx: WindowContext) =>
     invoke<string[]>('take_launches')

@@ -170,16 +170,9 @@ export class Opener {
     if (ctx.docs.length === 0) ctx.activate(ctx.createDoc(''));
   }
 
-  async defaultDirectory(ctx: WindowContext): Promise<string> {
-    const known = this.recent.directory(ctx);
-    if (known !== null) return known;
-    const dirs = await shell.dirs().catch(() => null);
-    return dirs?.documents || dirs?.home || '';
-  }
-
   async openDialog(ctx: WindowContext): Promise<void> {
     const doc = ctx.active();
-    const dir = doc?.path ? directory(doc.path) : await this.defaultDirectory(ctx);
+    const dir = doc?.path ? directory(doc.path) : await this.recent.startDirectory(ctx);
     let paths: string[];
     try {
       paths = await shell.openDialog({
