@@ -74,6 +74,10 @@ declare global {
 
 const handlers = new Map<string, Set<(payload: any) => void>>();
 
+/** How many times each event has reached the page, counted once its handlers have run, for the tests'
+ * snapshot of a page. */
+export const delivered = new Map<string, number>();
+
 function deliver(name: string, payload: string): void {
   let value: unknown = null;
   try {
@@ -88,6 +92,7 @@ function deliver(name: string, payload: string): void {
       console.error('événement', name, error);
     }
   }
+  delivered.set(name, (delivered.get(name) ?? 0) + 1);
 }
 
 function webkitTransport(): Transport | null {

@@ -108,4 +108,6 @@ export interface Feature {
   onPrefs?(ctx: WindowContext, previous: Prefs, save: boolean): void;
   /** What the test surface shows of the state this feature keeps for a document, beside the window's fields. */
   snapshot?(doc: Doc): Record<string, unknown>;
+  /** For the test surface: work the feature holds back until a pause has passed (a delayed save) runs now. */
+  endPause?(): void;
 }
