@@ -80,6 +80,13 @@ export async function openPage(browser, { colorScheme = 'light', home: keptHome 
     state,
     /** A command as the native menu sends it. */
     menu: (id) => server.emit('shell.menu', id),
+    /** A command as the native menu sends it; resolves once the page has taken it: run, or dropped as a
+     * repeat or under a dialog. A command that runs on has made its first calls by then. */
+    async menuTaken(id) {
+      const before = (await state()).events['shell.menu'] ?? 0;
+      server.emit('shell.menu', id);
+      return this.until((s) => (s.events['shell.menu'] ?? 0) > before, `the page taking ${id}`);
+    },
     /** Moves the page's clock past the repeat window: the next command is never taken for a repeat. */
     pastRepeatWindow: () => page.evaluate(() => window.__uvak.passRepeatWindow()),
     /** Waits until the page's state satisfies a predicate. */

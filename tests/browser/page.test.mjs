@@ -57,11 +57,12 @@ describe('opening, editing and saving', () => {
       await t.until((s) => s.docs[0]?.path === file, 'the file');
       await typeInEditor(t, 'b');
       await t.page.keyboard.press('Control+S');
-      t.menu('save');
-      await t.until((s) => !s.docs[0].modified, 'saved');
-      await new Promise((r) => setTimeout(r, 400));
-      assert.equal(writes(t), 1);
+      // a save that ran would have called write_text by the time the page has taken the command
+      await t.menuTaken('save');
+      const s = await t.until((s) => !s.docs[0].modified, 'saved');
+      assert.equal(s.calls.write_text, 1);
       // after the repeat window the same command runs again
+      await t.pastRepeatWindow();
       t.menu('save');
       await eventually(
         () => writes(t),
@@ -102,8 +103,7 @@ describe('opening, editing and saving', () => {
         "« image.bin » n'est pas un fichier texte (fichier binaire) : UvakText ne peut pas l'ouvrir.",
       );
       // while a dialog is shown, commands are ignored
-      t.menu('new');
-      await new Promise((r) => setTimeout(r, 200));
+      await t.menuTaken('new');
       await t.page.keyboard.press('Enter');
       let s = await t.until((s) => !s.dialog, 'dialog closed');
       assert.equal(s.docs.length, 1);
@@ -335,8 +335,10 @@ describe('tabs', () => {
       await title(t, 'Sans titre 2 — UvakText');
 
       for (let i = 0; i < 3; i++) {
+        const closing = (await t.state()).active;
         await t.page.locator('.tab.active .close').click();
-        await new Promise((r) => setTimeout(r, 50));
+        // the next press goes to the tab that became active
+        await t.until((s) => s.active !== null && s.docs.every((d) => d.id !== closing), `tab ${closing} closed`);
       }
       const s = await t.until((s) => s.docs.length === 1 && s.docs[0].untitled === 1, 'a fresh untitled tab');
       assert.equal(s.active, s.docs[0].id);

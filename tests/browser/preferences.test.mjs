@@ -5,13 +5,21 @@ import assert from 'node:assert/strict';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { browserSuite, root, sleep } from './harness.mjs';
+import { browserSuite, root } from './harness.mjs';
 
 const { withPage } = browserSuite();
 
 const storedFile = (t) => path.join(t.dir, 'home/.config/ca.evrane.uvaktext/preferences.json');
 const stored = async (t) => JSON.parse(await readFile(storedFile(t), 'utf8'));
-const saves = async (t) => (await t.state()).calls.prefs_save ?? 0;
+/**
+ * Ends the pause before the delayed save, so that a save still due is called now, and waits for every
+ * save's answer (the file is written by then); resolves how many saves the page has called.
+ */
+async function saves(t) {
+  await t.page.evaluate(() => window.__uvak.endPauses());
+  const s = await t.until((s) => (s.answered.prefs_save ?? 0) === (s.calls.prefs_save ?? 0), 'the saves answered');
+  return s.calls.prefs_save ?? 0;
+}
 const isDark = (t) => t.page.evaluate(() => document.documentElement.classList.contains('dark'));
 const editorFont = (t) =>
   t.page.evaluate(() => {
@@ -71,7 +79,6 @@ describe('the preferences dialog', () => {
       assert.equal(font.size, '17px');
       assert.match(font.family, /^"Fira Code", ui-monospace/);
       await t.until((s) => (s.calls.prefs_save ?? 0) > 0, 'the save');
-      await sleep(500);
       assert.equal(await saves(t), 1);
       assert.deepEqual(await stored(t), { ...defaults, fontFamily: 'Fira Code', fontSize: 17 });
 
@@ -79,7 +86,6 @@ describe('the preferences dialog', () => {
       await box.getByRole('radio', { name: 'Tabulations' }).check();
       await box.locator('select').first().selectOption('8');
       assert.equal(await t.page.locator('.cm-lineNumbers').count(), 0);
-      await sleep(500);
       const count = await saves(t);
       assert.deepEqual(await stored(t), {
         ...defaults,
@@ -93,7 +99,6 @@ describe('the preferences dialog', () => {
       assert.equal(await t.page.locator('.statusbar .sb', { hasText: 'Tabulations' }).textContent(), 'Tabulations : 8');
       // a size out of bounds is not taken
       await box.locator('input.size').fill('500');
-      await sleep(500);
       assert.equal((await editorFont(t)).size, '17px');
       assert.equal(await saves(t), count);
       assert.equal(t.shell.checked.get('lineNumbers'), false);
@@ -120,7 +125,7 @@ describe('the preferences dialog', () => {
       assert.equal(await box.getByLabel('Retour à la ligne automatique').isChecked(), true);
       assert.equal(await isDark(t), false);
       await t.until(() => t.shell.checked.get('theme.system') === true, 'the system theme checked');
-      await sleep(450);
+      await saves(t);
       assert.deepEqual(await stored(t), defaults);
       assert.equal((await editorFont(t)).size, '14px');
     });
@@ -136,7 +141,6 @@ describe('stored and received preferences', () => {
       assert.equal(await box.locator('input.size').inputValue(), '72');
       assert.match(await box.locator('.hint').textContent(), /400 %/);
       assert.equal(await box.locator('select').nth(1).inputValue(), 'system');
-      await sleep(400);
       assert.equal(await saves(t), 0);
     });
   });
@@ -155,7 +159,6 @@ describe('stored and received preferences', () => {
         t.server.emit('prefs', { theme: 'dark' });
         await t.page.waitForFunction(() => document.documentElement.classList.contains('dark'));
       }
-      await sleep(400);
       assert.equal(await saves(t), 0);
       assert.deepEqual(t.errors, []);
     });
@@ -167,7 +170,6 @@ describe('stored and received preferences', () => {
       for (let i = 0; i < 10; i++) await t.page.keyboard.press('Control+=');
       assert.equal((await editorFont(t)).size, '28px');
       await t.until((s) => (s.calls.prefs_save ?? 0) > 0, 'the save');
-      await sleep(400);
       assert.equal(await saves(t), 1);
       assert.equal((await stored(t)).zoom, 2);
       await t.page.keyboard.press('Control+-');

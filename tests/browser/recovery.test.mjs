@@ -44,6 +44,8 @@ describe('the copy left by a save cut short', () => {
         [opened.docs[1].path, opened.docs[1].text, opened.docs[1].modified],
         [null, 'Chère Anne,\nla moitié de la lettre et sa fin.\n', true],
       );
+      // The copy goes after its document shows: the removal's call has been made by then.
+      await t.until((s) => s.answered.leftover_copy === s.calls.leftover_copy, 'the copy removed');
       await assert.rejects(readFile(copy));
       t.menu('tab.' + opened.docs[0].id);
       await t.until((s) => s.active === opened.docs[0].id && !s.docs[0].banner, 'the file again, without its banner');

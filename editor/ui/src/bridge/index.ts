@@ -3,8 +3,24 @@
 // its handle, pushed before the call that names them. In the program the shell's script message handler
 // carries all of these and calls window.__uvak_event; elsewhere (the browser tests) they travel over HTTP
 // to /bridge, /bridge/pull and /bridge/push, and events over /events.
+import type { Stat } from '../doc';
+import type { Eol } from '../encoding';
 
 export type TextError = { code: string; message: string; size?: number; ch?: string; line?: number };
+
+/** A file's text as `read_text` answers, with what its reading found out. */
+export interface Opened {
+  text: string;
+  encoding: string;
+  bom: boolean;
+  eol: Eol;
+  mixed_eol: boolean;
+  lossy: boolean;
+  stat: Stat;
+  readonly: boolean;
+  /** Full path of the copy of the text a save cut short left beside the file, when there is one. */
+  recovery?: string;
+}
 
 export type MenuItem =
   | { type: 'command'; id: string; label: string; accel?: string; enabled?: boolean }
@@ -58,6 +74,10 @@ declare global {
 
 const handlers = new Map<string, Set<(payload: any) => void>>();
 
+/** How many times each event has reached the page, counted once its handlers have run, for the tests'
+ * snapshot of a page. */
+export const delivered = new Map<string, number>();
+
 function deliver(name: string, payload: string): void {
   let value: unknown = null;
   try {
@@ -72,6 +92,7 @@ function deliver(name: string, payload: string): void {
       console.error('événement', name, error);
     }
   }
+  delivered.set(name, (delivered.get(name) ?? 0) + 1);
 }
 
 function webkitTransport(): Transport | null {

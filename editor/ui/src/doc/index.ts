@@ -38,7 +38,6 @@ export interface Doc {
   readonly encodingForced: boolean;
   readonly lang: string;
   readonly langAuto: boolean;
-  readonly spell: 'off' | 'qc' | 'intl';
   readonly indent: { readonly tabs: boolean; readonly width: number };
   readonly saved: Text;
   readonly savedMeta: string;

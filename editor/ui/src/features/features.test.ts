@@ -18,6 +18,12 @@ describe('the composed features', () => {
     expect(ids.size).toBeGreaterThan(80);
   });
 
+  it('let only undo, redo and select-all act on the fields of a dialog', () => {
+    const rows = allFeatures().flatMap((f) => f.commands ?? []);
+    const inDialog = rows.filter((r) => r.inDialog).map((r) => ('id' in r ? r.id : r.prefix));
+    expect(inDialog.sort()).toEqual(['redo', 'selectAll', 'undo']);
+  });
+
   it('have distinct names', () => {
     const names = allFeatures().map((f) => f.name);
     expect(new Set(names).size).toBe(names.length);

@@ -7,10 +7,15 @@ export type Loader = () => Promise<Extension>;
 export interface LangEntry {
   id: string;
   name: string;
+  /** File name extensions, without the dot. */
   ext: readonly string[];
+  /** Whole file names. */
   names: readonly string[];
+  /** Starts of file names ("Dockerfile." for "Dockerfile.dev"). */
   prefixes: readonly string[];
+  /** Programs a first line's "#!" may name. */
   interpreters: readonly string[];
+  /** Without one, the language has no highlighting. */
   load?: Loader;
 }
 
@@ -18,34 +23,28 @@ export interface LangEntry {
 // first use; the line modes go through the stream-language adapter.
 const stream = (mod: Promise<any>, key: string): Promise<Extension> => mod.then((m) => StreamLanguage.define(m[key]));
 
-const entry = (
-  id: string,
-  name: string,
-  ext: string[],
-  names: string[],
-  prefixes: string[],
-  interpreters: string[],
-  load?: Loader,
-): LangEntry => ({ id, name, ext, names, prefixes, interpreters, load });
+/** A row of the table: the lists it leaves out are empty. */
+type LangRow = Pick<LangEntry, 'id' | 'name' | 'load'> & Partial<Pick<LangEntry, 'ext' | 'names' | 'prefixes' | 'interpreters'>>;
 
-export const languages: readonly LangEntry[] = [
-  entry('plain', 'Texte brut', ['txt', 'text'], [], [], []),
-  entry('markdown', 'Markdown', ['md', 'markdown', 'mkd', 'mdown', 'mdwn', 'mkdn'], [], [], [], () =>
-    import('./packages/markdown').then((m) => m.default()),
-  ),
-  entry(
-    'json',
-    'JSON',
-    ['json', 'jsonc', 'json5', 'geojson', 'webmanifest', 'jsonl', 'ndjson', 'har', 'ipynb'],
-    ['.babelrc', '.eslintrc', '.prettierrc', 'composer.lock', '.jshintrc'],
-    [],
-    [],
-    () => import('@codemirror/lang-json').then((m) => m.json()),
-  ),
-  entry(
-    'xml',
-    'XML',
-    [
+const rows: LangRow[] = [
+  { id: 'plain', name: 'Texte brut', ext: ['txt', 'text'] },
+  {
+    id: 'markdown',
+    name: 'Markdown',
+    ext: ['md', 'markdown', 'mkd', 'mdown', 'mdwn', 'mkdn'],
+    load: () => import('./packages/markdown').then((m) => m.default()),
+  },
+  {
+    id: 'json',
+    name: 'JSON',
+    ext: ['json', 'jsonc', 'json5', 'geojson', 'webmanifest', 'jsonl', 'ndjson', 'har', 'ipynb'],
+    names: ['.babelrc', '.eslintrc', '.prettierrc', 'composer.lock', '.jshintrc'],
+    load: () => import('@codemirror/lang-json').then((m) => m.json()),
+  },
+  {
+    id: 'xml',
+    name: 'XML',
+    ext: [
       'xml',
       'xsd',
       'xsl',
@@ -70,35 +69,46 @@ export const languages: readonly LangEntry[] = [
       'fods',
       'fodp',
     ],
-    [],
-    [],
-    [],
-    () => import('@codemirror/lang-xml').then((m) => m.xml({ autoCloseTags: false })),
-  ),
-  entry('html', 'HTML', ['html', 'htm', 'xhtml', 'shtml', 'vue', 'svelte'], [], [], [], () =>
-    import('@codemirror/lang-html').then((m) => m.html({ autoCloseTags: false })),
-  ),
-  entry('css', 'CSS', ['css', 'scss', 'less', 'qss'], [], [], [], () => import('@codemirror/lang-css').then((m) => m.css())),
-  entry('javascript', 'JavaScript', ['js', 'mjs', 'cjs', 'jsx'], [], [], ['node', 'nodejs', 'deno', 'bun'], () =>
-    import('./packages/script').then((m) => m.javascript()),
-  ),
-  entry('typescript', 'TypeScript', ['mts', 'cts', 'tsx'], [], [], [], () =>
-    import('./packages/script').then((m) => m.typescript()),
-  ),
-  entry(
-    'python',
-    'Python',
-    ['py', 'pyw', 'pyi', 'pyx', 'gyp', 'bzl'],
-    ['SConstruct', 'SConscript', 'BUILD', 'WORKSPACE', 'Snakefile'],
-    [],
-    ['python', 'python2', 'python3', 'pypy', 'pypy3'],
-    () => import('@codemirror/lang-python').then((m) => m.python()),
-  ),
-  entry('rust', 'Rust', ['rs'], [], [], [], () => import('@codemirror/lang-rust').then((m) => m.rust())),
-  entry(
-    'cpp',
-    'C / C++',
-    [
+    load: () => import('@codemirror/lang-xml').then((m) => m.xml({ autoCloseTags: false })),
+  },
+  {
+    id: 'html',
+    name: 'HTML',
+    ext: ['html', 'htm', 'xhtml', 'shtml', 'vue', 'svelte'],
+    load: () => import('@codemirror/lang-html').then((m) => m.html({ autoCloseTags: false })),
+  },
+  {
+    id: 'css',
+    name: 'CSS',
+    ext: ['css', 'scss', 'less', 'qss'],
+    load: () => import('@codemirror/lang-css').then((m) => m.css()),
+  },
+  {
+    id: 'javascript',
+    name: 'JavaScript',
+    ext: ['js', 'mjs', 'cjs', 'jsx'],
+    interpreters: ['node', 'nodejs', 'deno', 'bun'],
+    load: () => import('./packages/script').then((m) => m.javascript()),
+  },
+  {
+    id: 'typescript',
+    name: 'TypeScript',
+    ext: ['mts', 'cts', 'tsx'],
+    load: () => import('./packages/script').then((m) => m.typescript()),
+  },
+  {
+    id: 'python',
+    name: 'Python',
+    ext: ['py', 'pyw', 'pyi', 'pyx', 'gyp', 'bzl'],
+    names: ['SConstruct', 'SConscript', 'BUILD', 'WORKSPACE', 'Snakefile'],
+    interpreters: ['python', 'python2', 'python3', 'pypy', 'pypy3'],
+    load: () => import('@codemirror/lang-python').then((m) => m.python()),
+  },
+  { id: 'rust', name: 'Rust', ext: ['rs'], load: () => import('@codemirror/lang-rust').then((m) => m.rust()) },
+  {
+    id: 'cpp',
+    name: 'C / C++',
+    ext: [
       'c',
       'h',
       'cpp',
@@ -120,27 +130,35 @@ export const languages: readonly LangEntry[] = [
       'vert',
       'frag',
     ],
-    [],
-    [],
-    [],
-    () => import('@codemirror/lang-cpp').then((m) => m.cpp()),
-  ),
-  entry('java', 'Java', ['java', 'jav'], [], [], [], () => import('@codemirror/lang-java').then((m) => m.java())),
-  entry('php', 'PHP', ['php', 'phtml', 'php3', 'php4', 'php5', 'php7', 'phps', 'inc'], [], [], ['php'], () =>
-    import('@codemirror/lang-php').then((m) => m.php()),
-  ),
-  entry('sql', 'SQL', ['sql', 'ddl', 'dml', 'psql', 'mysql', 'sqlite'], [], [], [], () =>
-    import('@codemirror/lang-sql').then((m) => m.sql()),
-  ),
-  entry('yaml', 'YAML', ['yaml', 'yml', 'sls'], ['.clang-format', '.clang-tidy', '.yamllint'], [], [], () =>
-    import('@codemirror/lang-yaml').then((m) => m.yaml()),
-  ),
-  entry('go', 'Go', ['go'], [], [], [], () => import('@codemirror/lang-go').then((m) => m.go())),
-  entry(
-    'shell',
-    'Shell (Bash)',
-    ['sh', 'bash', 'zsh', 'ksh', 'csh', 'tcsh', 'fish', 'ebuild', 'eclass', 'bats', 'command', 'env'],
-    [
+    load: () => import('@codemirror/lang-cpp').then((m) => m.cpp()),
+  },
+  { id: 'java', name: 'Java', ext: ['java', 'jav'], load: () => import('@codemirror/lang-java').then((m) => m.java()) },
+  {
+    id: 'php',
+    name: 'PHP',
+    ext: ['php', 'phtml', 'php3', 'php4', 'php5', 'php7', 'phps', 'inc'],
+    interpreters: ['php'],
+    load: () => import('@codemirror/lang-php').then((m) => m.php()),
+  },
+  {
+    id: 'sql',
+    name: 'SQL',
+    ext: ['sql', 'ddl', 'dml', 'psql', 'mysql', 'sqlite'],
+    load: () => import('@codemirror/lang-sql').then((m) => m.sql()),
+  },
+  {
+    id: 'yaml',
+    name: 'YAML',
+    ext: ['yaml', 'yml', 'sls'],
+    names: ['.clang-format', '.clang-tidy', '.yamllint'],
+    load: () => import('@codemirror/lang-yaml').then((m) => m.yaml()),
+  },
+  { id: 'go', name: 'Go', ext: ['go'], load: () => import('@codemirror/lang-go').then((m) => m.go()) },
+  {
+    id: 'shell',
+    name: 'Shell (Bash)',
+    ext: ['sh', 'bash', 'zsh', 'ksh', 'csh', 'tcsh', 'fish', 'ebuild', 'eclass', 'bats', 'command', 'env'],
+    names: [
       '.bashrc',
       '.bash_profile',
       '.bash_login',
@@ -166,14 +184,14 @@ export const languages: readonly LangEntry[] = [
       'gradlew',
       '.envrc',
     ],
-    ['.env.'],
-    ['sh', 'bash', 'zsh', 'ksh', 'dash', 'ash', 'mksh', 'csh', 'tcsh', 'busybox'],
-    () => stream(import('@codemirror/legacy-modes/mode/shell'), 'shell'),
-  ),
-  entry(
-    'ini',
-    'INI / Propriétés',
-    [
+    prefixes: ['.env.'],
+    interpreters: ['sh', 'bash', 'zsh', 'ksh', 'dash', 'ash', 'mksh', 'csh', 'tcsh', 'busybox'],
+    load: () => stream(import('@codemirror/legacy-modes/mode/shell'), 'shell'),
+  },
+  {
+    id: 'ini',
+    name: 'INI / Propriétés',
+    ext: [
       'ini',
       'cfg',
       'conf',
@@ -203,7 +221,7 @@ export const languages: readonly LangEntry[] = [
       'repo',
       'pls',
     ],
-    [
+    names: [
       '.editorconfig',
       '.gitconfig',
       '.gitmodules',
@@ -216,69 +234,102 @@ export const languages: readonly LangEntry[] = [
       'mimeapps.list',
       'gitconfig',
     ],
-    [],
-    [],
-    () => stream(import('@codemirror/legacy-modes/mode/properties'), 'properties'),
-  ),
-  entry('toml', 'TOML', ['toml'], ['Cargo.lock', 'Pipfile', 'poetry.lock', 'uv.lock'], [], [], () =>
-    stream(import('@codemirror/legacy-modes/mode/toml'), 'toml'),
-  ),
-  entry('diff', 'Diff / Patch', ['diff', 'patch', 'rej', 'debdiff'], [], [], [], () =>
-    stream(import('@codemirror/legacy-modes/mode/diff'), 'diff'),
-  ),
-  entry(
-    'dockerfile',
-    'Dockerfile',
-    ['dockerfile', 'containerfile'],
-    ['Dockerfile', 'Containerfile'],
-    ['Dockerfile.', 'Containerfile.'],
-    [],
-    () => stream(import('@codemirror/legacy-modes/mode/dockerfile'), 'dockerFile'),
-  ),
-  entry(
-    'makefile',
-    'Makefile',
-    ['mk', 'mak', 'make'],
-    ['Makefile', 'makefile', 'GNUmakefile', 'Kbuild', 'Kconfig'],
-    ['Makefile.'],
-    ['make'],
-    () => stream(import('../modes/makefile'), 'makefile'),
-  ),
-  entry('cmake', 'CMake', ['cmake'], ['CMakeLists.txt', 'CMakeCache.txt'], [], [], () =>
-    stream(import('@codemirror/legacy-modes/mode/cmake'), 'cmake'),
-  ),
-  entry('lua', 'Lua', ['lua', 'rockspec'], [], [], ['lua', 'luajit'], () =>
-    stream(import('@codemirror/legacy-modes/mode/lua'), 'lua'),
-  ),
-  entry('perl', 'Perl', ['pl', 'pm', 'pod', 't', 'psgi'], [], [], ['perl', 'perl5'], () =>
-    stream(import('@codemirror/legacy-modes/mode/perl'), 'perl'),
-  ),
-  entry(
-    'ruby',
-    'Ruby',
-    ['rb', 'gemspec', 'rake', 'ru', 'erb'],
-    ['Rakefile', 'Gemfile', 'Vagrantfile', 'Guardfile', 'Podfile', 'Brewfile'],
-    [],
-    ['ruby'],
-    () => stream(import('@codemirror/legacy-modes/mode/ruby'), 'ruby'),
-  ),
-  entry('powershell', 'PowerShell', ['ps1', 'psm1', 'psd1'], [], [], ['pwsh', 'powershell'], () =>
-    stream(import('@codemirror/legacy-modes/mode/powershell'), 'powerShell'),
-  ),
-  entry('nginx', 'Nginx', [], ['nginx.conf'], [], [], () => stream(import('@codemirror/legacy-modes/mode/nginx'), 'nginx')),
-  entry('protobuf', 'Protocol Buffers', ['proto'], [], [], [], () =>
-    stream(import('@codemirror/legacy-modes/mode/protobuf'), 'protobuf'),
-  ),
-  entry(
-    'log',
-    'Journal (log)',
-    ['log', 'out', 'err'],
-    ['syslog', 'messages', 'dmesg', 'auth.log', 'kern.log', 'Xorg.0.log'],
-    [],
-    [],
-    () => stream(import('../modes/log'), 'log'),
-  ),
+    load: () => stream(import('@codemirror/legacy-modes/mode/properties'), 'properties'),
+  },
+  {
+    id: 'toml',
+    name: 'TOML',
+    ext: ['toml'],
+    names: ['Cargo.lock', 'Pipfile', 'poetry.lock', 'uv.lock'],
+    load: () => stream(import('@codemirror/legacy-modes/mode/toml'), 'toml'),
+  },
+  {
+    id: 'diff',
+    name: 'Diff / Patch',
+    ext: ['diff', 'patch', 'rej', 'debdiff'],
+    load: () => stream(import('@codemirror/legacy-modes/mode/diff'), 'diff'),
+  },
+  {
+    id: 'dockerfile',
+    name: 'Dockerfile',
+    ext: ['dockerfile', 'containerfile'],
+    names: ['Dockerfile', 'Containerfile'],
+    prefixes: ['Dockerfile.', 'Containerfile.'],
+    load: () => stream(import('@codemirror/legacy-modes/mode/dockerfile'), 'dockerFile'),
+  },
+  {
+    id: 'makefile',
+    name: 'Makefile',
+    ext: ['mk', 'mak', 'make'],
+    names: ['Makefile', 'makefile', 'GNUmakefile', 'Kbuild', 'Kconfig'],
+    prefixes: ['Makefile.'],
+    interpreters: ['make'],
+    load: () => stream(import('./modes/makefile'), 'makefile'),
+  },
+  {
+    id: 'cmake',
+    name: 'CMake',
+    ext: ['cmake'],
+    names: ['CMakeLists.txt', 'CMakeCache.txt'],
+    load: () => stream(import('@codemirror/legacy-modes/mode/cmake'), 'cmake'),
+  },
+  {
+    id: 'lua',
+    name: 'Lua',
+    ext: ['lua', 'rockspec'],
+    interpreters: ['lua', 'luajit'],
+    load: () => stream(import('@codemirror/legacy-modes/mode/lua'), 'lua'),
+  },
+  {
+    id: 'perl',
+    name: 'Perl',
+    ext: ['pl', 'pm', 'pod', 't', 'psgi'],
+    interpreters: ['perl', 'perl5'],
+    load: () => stream(import('@codemirror/legacy-modes/mode/perl'), 'perl'),
+  },
+  {
+    id: 'ruby',
+    name: 'Ruby',
+    ext: ['rb', 'gemspec', 'rake', 'ru', 'erb'],
+    names: ['Rakefile', 'Gemfile', 'Vagrantfile', 'Guardfile', 'Podfile', 'Brewfile'],
+    interpreters: ['ruby'],
+    load: () => stream(import('@codemirror/legacy-modes/mode/ruby'), 'ruby'),
+  },
+  {
+    id: 'powershell',
+    name: 'PowerShell',
+    ext: ['ps1', 'psm1', 'psd1'],
+    interpreters: ['pwsh', 'powershell'],
+    load: () => stream(import('@codemirror/legacy-modes/mode/powershell'), 'powerShell'),
+  },
+  {
+    id: 'nginx',
+    name: 'Nginx',
+    names: ['nginx.conf'],
+    load: () => stream(import('@codemirror/legacy-modes/mode/nginx'), 'nginx'),
+  },
+  {
+    id: 'protobuf',
+    name: 'Protocol Buffers',
+    ext: ['proto'],
+    load: () => stream(import('@codemirror/legacy-modes/mode/protobuf'), 'protobuf'),
+  },
+  {
+    id: 'log',
+    name: 'Journal (log)',
+    ext: ['log', 'out', 'err'],
+    names: ['syslog', 'messages', 'dmesg', 'auth.log', 'kern.log', 'Xorg.0.log'],
+    load: () => stream(import('./modes/log'), 'log'),
+  },
 ];
+
+export const languages: readonly LangEntry[] = rows.map((row) => ({
+  ext: [],
+  names: [],
+  prefixes: [],
+  interpreters: [],
+  ...row,
+}));
 
 const byId = new Map(languages.map((l) => [l.id, l]));
 

@@ -13,7 +13,7 @@ function table(rows: CommandRow[] = []) {
   const t = new CommandTable(
     [
       { id: 'save', run: record('save') },
-      { id: 'undo', run: record('undo') },
+      { id: 'undo', run: record('undo'), inDialog: true },
       { id: 'zoomIn', run: record('zoomIn') },
       { prefix: 'indent.', run: record('indent') },
       { prefix: 'indent.w.', run: record('width') },
@@ -65,10 +65,11 @@ describe('command dispatch', () => {
     expect(outcomes).toEqual(cases.map((c) => c[3]));
   });
 
-  it('lets only undo, redo and select-all through while a dialog is shown', () => {
+  it('lets only the rows marked for dialogs through while a dialog is shown', () => {
     const t = table();
     t.setModal(true);
     expect(t.dispatch('save')).toBe('modal');
+    expect(t.dispatch('frobnicate')).toBe('modal');
     expect(t.dispatch('undo')).toBe('ran');
     expect(t.ran).toEqual(['undo']);
   });

@@ -3,9 +3,6 @@ import type { Doc } from '../doc';
 import { RepeatFilter } from '../menu';
 import type { CommandRow, CommandRun, Feature, WindowContext } from './feature';
 
-/** Commands that still act while a dialog is shown: they work on the dialog's own fields. */
-const modalCommands = new Set(['undo', 'redo', 'selectAll']);
-
 export type Outcome = 'ran' | 'repeated' | 'modal' | 'unknown';
 
 export class CommandTable {
@@ -28,11 +25,11 @@ export class CommandTable {
   }
 
   /** The row serving an identifier and the argument it receives, or null when no feature serves it. */
-  find(id: string): { run: CommandRun; arg: string } | null {
+  find(id: string): { row: CommandRow; arg: string } | null {
     const row = this.exact.get(id);
-    if (row) return { run: row.run, arg: '' };
+    if (row) return { row, arg: '' };
     const p = this.prefixes.find((r) => id.startsWith(r.prefix));
-    return p ? { run: p.run, arg: id.slice(p.prefix.length) } : null;
+    return p ? { row: p, arg: id.slice(p.prefix.length) } : null;
   }
 
   /**
@@ -42,14 +39,14 @@ export class CommandTable {
    */
   dispatch(ctx: WindowContext, id: string, running?: (p: Promise<unknown>) => void, pressed = false): Outcome {
     if (!pressed && !this.repeat.admit(id, this.clock())) return 'repeated';
-    if (ctx.modal() && !modalCommands.has(id)) return 'modal';
     const found = this.find(id);
+    if (ctx.modal() && !found?.row.inDialog) return 'modal';
     if (!found) {
       console.error('commande inconnue', id);
       return 'unknown';
     }
     try {
-      const result = found.run(ctx, found.arg);
+      const result = found.row.run(ctx, found.arg);
       if (result) {
         const guarded = result.catch((error) => console.error('commande', id, error));
         running?.(guarded);

@@ -54,7 +54,6 @@ export function newRecord(
     encodingForced: false,
     lang: big ? 'plain' : detectLanguage(path, firstLineOf(text)),
     langAuto: true,
-    spell: 'off' as const,
     indent,
     savedMeta: '',
     modified: false,

@@ -23,15 +23,15 @@ export interface AppInfo {
 /** What a command does; `arg` is what follows a row's prefix ("3" of "enc.3"), empty for an exact row. */
 export type CommandRun = (ctx: WindowContext, arg: string) => void | Promise<unknown>;
 
-/** A command served by its exact identifier, or every identifier that starts with a prefix. */
-export type CommandRow = { id: string; run: CommandRun } | { prefix: string; run: CommandRun };
+/**
+ * A command served by its exact identifier, or every identifier that starts with a prefix. A row marked
+ * `inDialog` still acts while a dialog is shown: it works on the dialog's own fields.
+ */
+export type CommandRow = ({ id: string } | { prefix: string }) & { run: CommandRun; inDialog?: boolean };
 
 /** The document fields a feature may change through the context; the rest belong to the window. */
 export type DocChange = Partial<
-  Pick<
-    Doc,
-    'path' | 'untitled' | 'encoding' | 'bom' | 'eol' | 'encodingForced' | 'spell' | 'missing' | 'stat' | 'readonly' | 'banner'
-  >
+  Pick<Doc, 'path' | 'untitled' | 'encoding' | 'bom' | 'eol' | 'encodingForced' | 'missing' | 'stat' | 'readonly' | 'banner'>
 >;
 
 export interface WindowContext {
@@ -106,4 +106,8 @@ export interface Feature {
   onLanguage?(ctx: WindowContext, doc: Doc): void;
   /** `save` tells whether the change is the user's own, to be stored, or one received from another window. */
   onPrefs?(ctx: WindowContext, previous: Prefs, save: boolean): void;
+  /** What the test surface shows of the state this feature keeps for a document, beside the window's fields. */
+  snapshot?(doc: Doc): Record<string, unknown>;
+  /** For the test surface: work the feature holds back until a pause has passed (a delayed save) runs now. */
+  endPause?(): void;
 }

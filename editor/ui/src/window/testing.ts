@@ -2,7 +2,7 @@
 // that no test depends on the window's fields.
 import { forceLinting } from '@codemirror/lint';
 import type { EditorView } from '@codemirror/view';
-import { answered, calls } from '../bridge';
+import { answered, calls, delivered } from '../bridge';
 import { REPEAT_WINDOW_MS } from '../menu';
 import type { WindowCore } from './core';
 import type { DialogSpec } from './dialogs';
@@ -11,7 +11,8 @@ import type { Feature } from './feature';
 export interface Snapshot {
   /** Whether start-up has finished: the menus are installed and a document is shown. */
   ready: boolean;
-  docs: {
+  /** Each document's fields, and beside them the fields features give (the checker's `spell`). */
+  docs: ({
     id: number;
     path: string | null;
     untitled: number;
@@ -20,9 +21,8 @@ export interface Snapshot {
     encoding: string;
     eol: string;
     banner: { kind: string; text: string } | null;
-    spell: string;
     text: string;
-  }[];
+  } & Record<string, unknown>)[];
   active: number | null;
   status: string | null;
   dialog: { title: string; body: string } | null;
@@ -30,6 +30,9 @@ export interface Snapshot {
    * calls have had their answer. */
   calls: Record<string, number>;
   answered: Record<string, number>;
+  /** How many times each backend or shell event has reached the page, counted once it was handled: a
+   * menu command has been run, or dropped, when its count has grown. */
+  events: Record<string, number>;
 }
 
 export interface TestSurface {
@@ -45,6 +48,9 @@ export interface TestSurface {
   /** Ends the pause the editors' checks wait after the last change: a check that is due runs now, and
    * its call has been made when this returns. */
   endCheckPause(): void;
+  /** Ends the pauses features hold delayed work in (the preferences' save): the work that is due runs
+   * now, and its calls have been made when this returns. */
+  endPauses(): void;
   /** A feature by its name, for the benchmarks that measure the page with and without its work. */
   feature(name: string): Feature | undefined;
 }
@@ -56,6 +62,7 @@ export function testSurface(win: WindowCore): TestSurface {
       return {
         ready: win.menuInstalled && win.docs.length > 0,
         docs: win.docs.map((d) => ({
+          ...Object.assign({}, ...win.features.map((f) => f.snapshot?.(d))),
           id: d.id,
           path: d.path,
           untitled: d.untitled,
@@ -64,7 +71,6 @@ export function testSurface(win: WindowCore): TestSurface {
           encoding: d.encoding,
           eol: d.eol,
           banner: d.banner && { kind: d.banner.kind, text: d.banner.text },
-          spell: d.spell,
           text: d.view.state.doc.toString(),
         })),
         active: win.active()?.id ?? null,
@@ -72,6 +78,7 @@ export function testSurface(win: WindowCore): TestSurface {
         dialog: dialog && { title: dialog.title, body: String(dialog.body) },
         calls: Object.fromEntries(calls),
         answered: Object.fromEntries(answered),
+        events: Object.fromEntries(delivered),
       };
     },
     run: (id) => win.run(id),
@@ -79,6 +86,7 @@ export function testSurface(win: WindowCore): TestSurface {
     editor: () => win.active()?.view ?? null,
     passRepeatWindow: () => win.clock.advance(REPEAT_WINDOW_MS),
     endCheckPause: () => win.docs.forEach((d) => forceLinting(d.view)),
+    endPauses: () => win.features.forEach((f) => f.endPause?.()),
     feature: (name) => win.features.find((f) => f.name === name),
   };
 }

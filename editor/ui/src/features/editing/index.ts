@@ -131,9 +131,9 @@ const largeReplaceAll = (ctx: WindowContext) => [
 
 export function editing(): Feature {
   const commands: CommandRow[] = [
-    { id: 'undo', run: fieldOrEditor('undo', undo) },
-    { id: 'redo', run: fieldOrEditor('redo', redo) },
-    { id: 'selectAll', run: fieldOrEditor('selectAll', selectAll) },
+    { id: 'undo', run: fieldOrEditor('undo', undo), inDialog: true },
+    { id: 'redo', run: fieldOrEditor('redo', redo), inDialog: true },
+    { id: 'selectAll', run: fieldOrEditor('selectAll', selectAll), inDialog: true },
     { id: 'duplicateLine', run: onView(copyLineDown) },
     { id: 'deleteLine', run: onView(deleteLine) },
     { id: 'moveLineUp', run: onView(moveLineUp) },

@@ -5,7 +5,7 @@ import { cancelled } from '../../bridge';
 import { displayName, type Doc } from '../../doc';
 import { encodingLabel } from '../../encoding';
 import { normalizeError, type WindowContext } from '../../window';
-import { readFile, type ReadFile } from '../files';
+import { openedFields, readFile, type ReadFile } from '../files';
 
 /** The whole text replaced in one undoable change, the cursor on the same line and column where they still exist. */
 function replaceText(doc: Doc, text: string | Text): void {
@@ -55,17 +55,7 @@ export async function reload(ctx: WindowContext, doc: Doc, encoding: string | nu
   // Closed or saved elsewhere meanwhile: the answer belongs to a document that no longer stands there.
   if (!ctx.docs.includes(doc) || doc.path !== path) return;
   replaceText(doc, read.text);
-  const label = encodingLabel(opened.encoding, opened.bom);
-  ctx.update(doc, {
-    encoding: opened.encoding,
-    bom: opened.bom,
-    eol: opened.eol,
-    encodingForced: chosen !== null,
-    missing: false,
-    stat: opened.stat,
-    readonly: opened.readonly,
-    banner: opened.lossy ? { kind: 'warn', text: `Certains octets ne sont pas valides en ${label} (affichés « � »).` } : null,
-  });
+  ctx.update(doc, { ...openedFields(opened), encodingForced: chosen !== null, missing: false });
   ctx.markSaved(doc, doc.view.state.doc, 'reloaded');
-  ctx.showStatus(encoding !== null ? `Rouvert en ${label}` : 'Fichier rechargé');
+  ctx.showStatus(encoding !== null ? `Rouvert en ${encodingLabel(opened.encoding, opened.bom)}` : 'Fichier rechargé');
 }

@@ -8,7 +8,8 @@ import { Opener } from './open';
 import { Recent } from './recent';
 import { Saver } from './save';
 
-export { readFile, type Opened, type ReadFile } from './open';
+export { readFile, type ReadFile } from './open';
+export { openedFields } from './opened';
 
 async function openInWriter(ctx: WindowContext, saver: Saver, doc: Doc): Promise<void> {
   if (!doc.path || isDirty(doc)) {
@@ -40,7 +41,7 @@ async function newWindow(ctx: WindowContext): Promise<void> {
 export function files(): Feature {
   const recent = new Recent();
   const opener = new Opener(recent);
-  const saver = new Saver(recent, opener);
+  const saver = new Saver(recent);
   const closer = new Closer(saver);
   const openLaunches = (ctx: WindowContext) =>
     invoke<string[]>('take_launches')

@@ -4,7 +4,8 @@ import { Text } from '@codemirror/state';
 import { invoke } from '../../bridge';
 import { displayName, shownPath, type Doc } from '../../doc';
 import { normalizeError, type WindowContext } from '../../window';
-import { leftoverBanner, readFile } from './open';
+import { readFile } from './open';
+import { leftoverBanner } from './opened';
 
 const isLeftoverBanner = (doc: Doc) => doc.banner?.buttons?.some((b) => b.command === 'leftover.open') ?? false;
 

@@ -1,24 +1,11 @@
 // Opening documents: by path (command line, drop, recent files, other instances) and through the dialog.
 import type { Text } from '@codemirror/state';
-import { cancelled, invoke, shell, type TextError } from '../../bridge';
-import { directory, LineCollector, shownPath, type Banner, type Doc, type Stat } from '../../doc';
-import { encodingLabel, eolShort, type Eol } from '../../encoding';
+import { cancelled, invoke, shell, type Opened, type TextError } from '../../bridge';
+import { directory, LineCollector, shownPath, type Doc } from '../../doc';
 import { fileName } from '../../lang';
 import { isPristine, normalizeError, WRAP_FORCED, type WindowContext } from '../../window';
+import { openedFields } from './opened';
 import type { Recent } from './recent';
-
-export interface Opened {
-  text: string;
-  encoding: string;
-  bom: boolean;
-  eol: Eol;
-  mixed_eol: boolean;
-  lossy: boolean;
-  stat: Stat;
-  readonly: boolean;
-  /** Full path of the copy of the text a save cut short left beside the file, when there is one. */
-  recovery?: string;
-}
 
 /** A file read for a document: its record, and its text built line by line as it arrived. */
 export interface ReadFile {
@@ -102,36 +89,6 @@ interface OpenOptions {
   recent?: boolean;
 }
 
-/** The banner of a file beside which a save cut short left the copy of its text. */
-export function leftoverBanner(copy: string): Banner {
-  return {
-    kind: 'warn',
-    text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${shownPath(copy)}. Le fichier est affiché tel qu'il est sur le disque. Ouvrez la copie pour la vérifier ou supprimez-la : l'enregistrement sera de nouveau possible.`,
-    buttons: [
-      { label: 'Ouvrir la copie', command: 'leftover.open' },
-      { label: 'Supprimer la copie', command: 'leftover.remove' },
-    ],
-  };
-}
-
-function bannerFor(opened: Opened): Banner | null {
-  // Comes first: the text of the last save may be nowhere else.
-  if (opened.recovery) return leftoverBanner(opened.recovery);
-  if (opened.lossy)
-    return {
-      kind: 'warn',
-      text: `Certains octets ne sont pas valides en ${encodingLabel(opened.encoding, opened.bom)} : ils sont affichés « � » et seraient perdus à l'enregistrement. Essayez Outils → Rouvrir avec l'encodage.`,
-    };
-  if (opened.mixed_eol)
-    return { kind: 'warn', text: `Fins de ligne mélangées : elles seront enregistrées en ${eolShort(opened.eol)}.` };
-  if (opened.readonly)
-    return {
-      kind: 'info',
-      text: 'Lecture seule : vous ne pouvez pas modifier ce fichier. Utilisez « Enregistrer sous… » pour en garder une copie.',
-    };
-  return null;
-}
-
 export class Opener {
   constructor(private recent: Recent) {}
 
@@ -159,18 +116,8 @@ export class Opener {
       ctx.activate(other);
       return;
     }
-    const { opened } = read;
     const previous = ctx.active();
-    const doc = ctx.createDoc(read.text, {
-      wide: read.wide,
-      path,
-      encoding: opened.encoding,
-      bom: opened.bom,
-      eol: opened.eol,
-      stat: opened.stat,
-      readonly: opened.readonly,
-      banner: bannerFor(opened),
-    });
+    const doc = ctx.createDoc(read.text, { wide: read.wide, path, ...openedFields(read.opened) });
     this.show(ctx, doc, previous);
     await this.recent.add(ctx, path);
   }
@@ -223,16 +170,9 @@ export class Opener {
     if (ctx.docs.length === 0) ctx.activate(ctx.createDoc(''));
   }
 
-  async defaultDirectory(ctx: WindowContext): Promise<string> {
-    const known = this.recent.directory(ctx);
-    if (known !== null) return known;
-    const dirs = await shell.dirs().catch(() => null);
-    return dirs?.documents || dirs?.home || '';
-  }
-
   async openDialog(ctx: WindowContext): Promise<void> {
     const doc = ctx.active();
-    const dir = doc?.path ? directory(doc.path) : await this.defaultDirectory(ctx);
+    const dir = doc?.path ? directory(doc.path) : await this.recent.startDirectory(ctx);
     let paths: string[];
     try {
       paths = await shell.openDialog({

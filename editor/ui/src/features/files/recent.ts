@@ -1,5 +1,5 @@
 // The recent files of every window, kept by the backend; this window's copy and its menu.
-import { invoke } from '../../bridge';
+import { invoke, shell } from '../../bridge';
 import { directory } from '../../doc';
 import type { WindowContext } from '../../window';
 
@@ -32,12 +32,17 @@ export class Recent {
     return this.call(ctx, { clear: true });
   }
 
-  /** Where open and save dialogs start: the last open file's folder, then the last recent file's. */
-  directory(ctx: WindowContext): string | null {
+  /**
+   * Where open and save dialogs start: the last open file's folder, then the last recent file's, then
+   * the user's documents folder or home.
+   */
+  async startDirectory(ctx: WindowContext): Promise<string> {
     for (let i = ctx.docs.length - 1; i >= 0; i--) {
       const path = ctx.docs[i].path;
       if (path) return directory(path);
     }
-    return this.list.length > 0 ? directory(this.list[0]) : null;
+    if (this.list.length > 0) return directory(this.list[0]);
+    const dirs = await shell.dirs().catch(() => null);
+    return dirs?.documents || dirs?.home || '';
   }
 }

@@ -4,21 +4,17 @@ import { directory, displayName, isDirty, joinPath, shownPath, type Doc, type St
 import { defaultExtension, detectLanguage, fileName } from '../../lang';
 import { normalizeError, type WindowContext } from '../../window';
 import { showLeftover } from './leftover';
-import type { Opener } from './open';
 import type { Recent } from './recent';
 
 export class Saver {
-  constructor(
-    private recent: Recent,
-    private opener: Opener,
-  ) {}
+  constructor(private recent: Recent) {}
 
   /** Saves a document, asking for a path when it has none or when asked to; resolves whether it was saved. */
   async save(ctx: WindowContext, doc: Doc, as = false): Promise<boolean> {
     let path = doc.path;
     if (!path || as) {
       const proposed =
-        doc.path ?? joinPath(await this.opener.defaultDirectory(ctx), `${displayName(doc)}.${defaultExtension(doc.lang)}`);
+        doc.path ?? joinPath(await this.recent.startDirectory(ctx), `${displayName(doc)}.${defaultExtension(doc.lang)}`);
       let chosen: string | null;
       try {
         const dir = directory(proposed);

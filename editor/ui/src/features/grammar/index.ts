@@ -5,13 +5,13 @@ import { invoke } from '../../bridge';
 import type { Doc } from '../../doc';
 import type { Prefs } from '../../prefs';
 import { normalizeError, type Feature, type WindowContext } from '../../window';
-import { decideMode, type CheckerStatus } from './mode';
+import { decideMode, type CheckerStatus, type CheckMode } from './mode';
 import { IgnoreList } from './remarks';
 import { checkerButton } from './button';
 import { remarkSource } from './source';
 import './grammar.css';
 
-export type { CheckerStatus } from './mode';
+export type { CheckerStatus, CheckMode } from './mode';
 
 const notEnabled =
   'UvakCorrect est installé, mais pas activé pour UvakText. Ouvrez UvakCorrect → Paramètres → Intégration et cochez UvakText.';
@@ -20,7 +20,9 @@ const notInstalled = "UvakCorrect n'est pas installé.";
 export function grammar(): Feature {
   let checker: CheckerStatus | null = null;
   const ignored = new IgnoreList();
-  // Each document's remarks slot: empty while its mode is "off".
+  // Each document's mode, "off" until it is checked, and its remarks slot: empty while the mode is "off".
+  const modes = new WeakMap<Doc, CheckMode>();
+  const modeOf = (doc: Doc): CheckMode => modes.get(doc) ?? 'off';
   const slots = new WeakMap<Doc, Compartment>();
   // Each document's source in force, by a token of its own.
   const sources = new WeakMap<Doc, object>();
@@ -30,13 +32,14 @@ export function grammar(): Feature {
   function apply(ctx: WindowContext, doc: Doc): void {
     const mode = decideMode(ctx.prefs, checker, doc.lang, doc.view.state.doc.length);
     const slot = slots.get(doc);
-    if (mode === doc.spell || !slot) return;
-    ctx.update(doc, { spell: mode });
+    if (mode === modeOf(doc) || !slot) return;
+    modes.set(doc, mode);
     const token = {};
     sources.set(doc, token);
     const current = () => sources.get(doc) === token && ctx.docs.includes(doc);
     const source = mode === 'off' ? [] : remarkSource(ctx, doc, mode === 'intl', ignored, current);
     doc.view.dispatch({ effects: slot.reconfigure(source) });
+    ctx.render();
   }
 
   const applyAll = (ctx: WindowContext) => ctx.docs.forEach((d) => apply(ctx, d));
@@ -77,7 +80,7 @@ export function grammar(): Feature {
       yield ['spelling', ctx.prefs.spelling && !!checker?.enabled];
       yield ['spellInternational', ctx.prefs.spellInternational];
     },
-    statusItems: [checkerButton(() => checker)],
+    statusItems: [checkerButton(() => checker, modeOf)],
     editorExtension(_ctx, doc) {
       const slot = new Compartment();
       slots.set(doc, slot);
@@ -92,5 +95,6 @@ export function grammar(): Feature {
     onPrefs(ctx, previous: Prefs) {
       if (previous.spelling !== ctx.prefs.spelling || previous.spellInternational !== ctx.prefs.spellInternational) applyAll(ctx);
     },
+    snapshot: (doc) => ({ spell: modeOf(doc) }),
   };
 }

@@ -1,5 +1,4 @@
 // Whether a document is checked, and with which rules.
-import type { Doc } from '../../doc';
 import type { Prefs } from '../../prefs';
 
 /** Longer texts (in the editor's UTF-16 units) are never sent to the checker. */
@@ -11,6 +10,9 @@ export interface CheckerStatus {
   version?: string | null;
 }
 
+/** Not checked, checked with the Quebec rules, or with the international ones. */
+export type CheckMode = 'off' | 'qc' | 'intl';
+
 const checkedLanguages = new Set(['plain', 'markdown']);
 
 export function decideMode(
@@ -18,7 +20,7 @@ export function decideMode(
   checker: CheckerStatus | null,
   lang: string,
   length: number,
-): Doc['spell'] {
+): CheckMode {
   if (!prefs.spelling || !checker?.enabled || !checkedLanguages.has(lang) || length > CHECK_LIMIT) return 'off';
   return prefs.spellInternational ? 'intl' : 'qc';
 }

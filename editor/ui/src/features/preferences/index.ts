@@ -16,14 +16,19 @@ export function change(ctx: WindowContext, edit: Partial<Prefs>): void {
 }
 
 export function preferences(): Feature {
-  let pending: ReturnType<typeof setTimeout> | null = null;
+  let pending: { timer: ReturnType<typeof setTimeout>; record: Prefs } | null = null;
+
+  function save(): void {
+    if (pending === null) return;
+    const { timer, record } = pending;
+    clearTimeout(timer);
+    pending = null;
+    invoke('prefs_save', { prefs: record }).catch((error) => console.error('préférences', error));
+  }
 
   function scheduleSave(record: Prefs): void {
-    if (pending !== null) clearTimeout(pending);
-    pending = setTimeout(() => {
-      pending = null;
-      invoke('prefs_save', { prefs: record }).catch((error) => console.error('préférences', error));
-    }, SAVE_DELAY_MS);
+    if (pending !== null) clearTimeout(pending.timer);
+    pending = { timer: setTimeout(save, SAVE_DELAY_MS), record };
   }
 
   const zoom = (steps: number) => (ctx: WindowContext) => change(ctx, { zoom: zoomBy(ctx.prefs.zoom, steps) });
@@ -49,8 +54,9 @@ export function preferences(): Feature {
       for (const key of switches) yield [key, ctx.prefs[key]];
       for (const theme of themes) yield [`theme.${theme}`, ctx.prefs.theme === theme];
     },
-    onPrefs(ctx, _previous, save) {
-      if (save) scheduleSave(ctx.prefs);
+    onPrefs(ctx, _previous, stored) {
+      if (stored) scheduleSave(ctx.prefs);
     },
+    endPause: save,
   };
 }
