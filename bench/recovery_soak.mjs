@@ -56,11 +56,30 @@ async function focusDoc(session, wid, doc) {
   xdotool('key', 'ctrl+End');
 }
 
+// The editor started again and its page reached. A start that could not reach the display (the server
+// refuses a connection now and then under load) is not the recovery's doing: it is counted and tried
+// again; any other end of the editor before its page answers is a fault.
+let refusedStarts = 0;
+async function startEditor(args = []) {
+  for (let attempt = 1; ; attempt++) {
+    const started = await startAutomated(uvaktext, home, args);
+    const ended = started.editor.exited.then(() => null);
+    const session = await Promise.race([pageSession(started.driver), ended]);
+    if (session) return { ...started, session };
+    await started.driver.stop().catch(() => {});
+    const text = started.editor.stderrText;
+    if (attempt === 3 || !text.includes("impossible d'ouvrir l'affichage"))
+      throw new Error(
+        `the editor ended at start (${started.editor.exitCode ?? started.editor.signalCode}): ${text.slice(-1000)}`,
+      );
+    refusedStarts++;
+  }
+}
+
 let worst = 0;
 let losses = [];
-let { editor, driver } = await startAutomated(uvaktext, home, [big]);
+let { editor, driver, session } = await startEditor([big]);
 try {
-  let session = await pageSession(driver);
   let wid = await waitFor(
     'the window',
     async () => xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0] || null,
@@ -133,8 +152,7 @@ try {
     await victim.exited;
     await driver.stop().catch(() => {});
 
-    ({ editor, driver } = await startAutomated(uvaktext, home));
-    session = await pageSession(driver);
+    ({ editor, driver, session } = await startEditor());
     wid = await waitFor(
       'the window',
       async () => xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0] || null,
@@ -184,7 +202,7 @@ try {
   clearTimeout(watchdog);
   losses.sort((a, b) => a - b);
   console.log(
-    `recovery soak: ${KILLS} SIGKILLs, every text given back was typed; worst loss ${(worst / 1000).toFixed(2)} s, median ${(losses[Math.floor(losses.length / 2)] / 1000).toFixed(2)} s (limit ${LIMIT_MS / 1000} s)`,
+    `recovery soak: ${KILLS} SIGKILLs, every text given back was typed${refusedStarts ? ` (${refusedStarts} starts could not reach the display and were tried again)` : ''}; worst loss ${(worst / 1000).toFixed(2)} s, median ${(losses[Math.floor(losses.length / 2)] / 1000).toFixed(2)} s (limit ${LIMIT_MS / 1000} s)`,
   );
 } catch (error) {
   console.error('recovery soak: FAULT', error.message);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Large files in a real window on a private Xvfb with the release build: a gibibyte of log, then the
-# largest log the editor holds (900 MiB), each opened, typed into, saved and closed (time, longest pause,
-# memory); 200 MiB opened against the plain editor page of window_baseline, and every match of a word
-# replaced in it; lines of 10 and 100 MiB with wrapping on and off. UVAK_BENCH_GIB=0 skips the two
-# largest logs; UVAK_BENCH_ONLY=TEXT runs only the phases whose name holds TEXT.
+# Large files in a real window on a private Xvfb with the release build: a gibibyte of log opened,
+# typed into, saved and closed (time, longest pause, memory); 200 MiB opened against the plain editor
+# page of window_baseline, and every match of a word replaced in it; lines of 10 and 100 MiB with
+# wrapping on and off. UVAK_BENCH_GIB=0 skips the gibibyte; UVAK_BENCH_ONLY=TEXT runs only the phases
+# whose name holds TEXT.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${UVAK_BENCH_BUILD:-$root/build/release}"

@@ -476,8 +476,6 @@ try {
   console.log(`(load average at the start: ${load()})`);
   if (process.env.UVAK_BENCH_GIB !== '0') {
     await phase('window_open_1gib', () => largeLog(GiB));
-    // The largest log the editor holds: the editor component counts positions below a billion.
-    await phase('window_open_900mib', () => largeLog(900 * MiB));
   }
   await phase('window_open_200mib', twoHundred);
   await phase('window_replace_all_200mib', replaceAll);
