@@ -1,7 +1,8 @@
 // node window_recovery_bench.mjs UVAKTEXT — see window_recovery.sh.
 import fs from 'node:fs';
 import path from 'node:path';
-import { sleep, startAutomated, stop, waitFor } from '../tests/window/harness.mjs';
+import { sleep, startAutomated, waitFor } from '../tests/window/harness.mjs';
+import { stop } from '../tests/support/processes.mjs';
 import { benchDisplay, line, readyEditor } from './window_support.mjs';
 
 const [uvaktext] = process.argv.slice(2).map((a) => path.resolve(a));
