@@ -77,11 +77,11 @@ namespace {
 // Dark only when the stored preferences are an object whose `theme` is "dark".
 bool prefers_dark(const std::filesystem::path& user_dir)
 {
-    auto prefs = storage::read_json(user_dir / "preferences.json");
-    if (!prefs || !prefs->is_object())
+    const Json prefs = storage::prefs_load(user_dir);
+    if (!prefs.is_object())
         return false;
-    auto theme = prefs->find("theme");
-    return theme != prefs->end() && theme->is_string() && theme->get<std::string>() == "dark";
+    auto theme = prefs.find("theme");
+    return theme != prefs.end() && theme->is_string() && theme->get<std::string>() == "dark";
 }
 
 } // namespace
