@@ -38,9 +38,9 @@ std::optional<std::string> parse_arg(const Environment& env, const char* name)
     return value;
 }
 
-std::optional<Args> parse_args(const Environment& env)
+std::optional<Settings> parse_settings(const Environment& env)
 {
-    Args args;
+    Settings args;
     auto program_dir = parse_arg(env, "UVAK_ENGINE_PROGRAM_DIR");
     if (!program_dir)
         return std::nullopt;

@@ -12,7 +12,7 @@ namespace uvak::engine {
 
 inline constexpr const char* engine_version = UVAK_VERSION;
 
-struct Args {
+struct Settings {
     std::string program_dir;
     std::optional<std::string> profile;
     std::string lang = "fr-FR";
@@ -31,7 +31,7 @@ Environment process_environment();
 std::optional<std::string> parse_arg(const Environment& env, const char* name);
 
 // None when UVAK_ENGINE_PROGRAM_DIR is not set.
-std::optional<Args> parse_args(const Environment& env);
+std::optional<Settings> parse_settings(const Environment& env);
 
 // Removes the seven UVAK_ENGINE_* variables from the process environment.
 void remove_engine_variables();

@@ -17,9 +17,9 @@ Environment env_of(std::map<std::string, std::string> vars)
     };
 }
 
-TEST(Args, Defaults)
+TEST(Settings, Defaults)
 {
-    auto args = parse_args(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/opt/lo/program"}}));
+    auto args = parse_settings(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/opt/lo/program"}}));
     ASSERT_TRUE(args);
     EXPECT_EQ(args->program_dir, "/opt/lo/program");
     EXPECT_FALSE(args->profile);
@@ -30,9 +30,9 @@ TEST(Args, Defaults)
     EXPECT_FALSE(args->grammar_url);
 }
 
-TEST(Args, EmptyOrInvalidValuesCountAsUnset)
+TEST(Settings, EmptyOrInvalidValuesCountAsUnset)
 {
-    auto args = parse_args(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/p"}, {"UVAK_ENGINE_PROFILE", ""},
+    auto args = parse_settings(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/p"}, {"UVAK_ENGINE_PROFILE", ""},
         {"UVAK_ENGINE_LANG", "fr-\xFF"}, {"UVAK_ENGINE_AUTHOR", "Zoé"}, {"UVAK_ENGINE_PROFILE_ROOT", "/r"},
         {"UVAK_ENGINE_DOC_LANG", ""}, {"UVAK_ENGINE_GRAMMAR_URL", "\xC3"}}));
     ASSERT_TRUE(args);
@@ -44,11 +44,11 @@ TEST(Args, EmptyOrInvalidValuesCountAsUnset)
     EXPECT_FALSE(args->grammar_url);
 }
 
-TEST(Args, ProgramDirectoryIsRequired)
+TEST(Settings, ProgramDirectoryIsRequired)
 {
-    EXPECT_FALSE(parse_args(env_of({})));
-    EXPECT_FALSE(parse_args(env_of({{"UVAK_ENGINE_PROGRAM_DIR", ""}})));
-    EXPECT_FALSE(parse_args(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/\xE9t\xE9"}})));
+    EXPECT_FALSE(parse_settings(env_of({})));
+    EXPECT_FALSE(parse_settings(env_of({{"UVAK_ENGINE_PROGRAM_DIR", ""}})));
+    EXPECT_FALSE(parse_settings(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/\xE9t\xE9"}})));
 }
 
 } // namespace

@@ -11,9 +11,9 @@ namespace {
 
 // Dispatch is by exact, case-sensitive name.
 const Command commands[] = {
-    {"hello", AnyState{&Engine::hello}},
-    {"quit", AnyState{&Engine::quit}},
-    {"load", AnyState{&Engine::load}},
+    {"hello", WithoutDocument{&Engine::hello}},
+    {"quit", WithoutDocument{&Engine::quit}},
+    {"load", WithoutDocument{&Engine::load}},
     {"info", NeedsDocument{&Engine::info}},
     {"set_part", NeedsDocument{&Engine::set_part}},
     {"set_part_mode", NeedsDocument{&Engine::set_part_mode}},
@@ -41,7 +41,7 @@ const Command commands[] = {
 
 } // namespace
 
-Engine::Engine(Office office_, Args args_, std::optional<std::string> profile_url_, std::shared_ptr<Output> out_)
+Engine::Engine(Office office_, Settings args_, std::optional<std::string> profile_url_, std::shared_ptr<Output> out_)
     : office(std::move(office_)), args(std::move(args_)), profile_url(std::move(profile_url_)), out(std::move(out_))
 {
 }
@@ -57,7 +57,7 @@ Outcome Engine::handle(const Json& request, const Bytes& payload)
     for (const auto& command : commands) {
         if (command.name != name)
             continue;
-        if (const auto* any = std::get_if<AnyState>(&command.handler))
+        if (const auto* any = std::get_if<WithoutDocument>(&command.handler))
             return (this->*any->run)(request, payload);
         if (!document)
             return Error{"aucun document chargé"};

@@ -38,7 +38,7 @@ struct PasswordSlot {
 
 class Engine {
 public:
-    Engine(Office office, Args args, std::optional<std::string> profile_url, std::shared_ptr<Output> out);
+    Engine(Office office, Settings args, std::optional<std::string> profile_url, std::shared_ptr<Output> out);
     // Callbacks hold the address of `office`: the engine never moves.
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -86,7 +86,7 @@ public:
 
     Office office;
     std::optional<Document> document;
-    Args args;
+    Settings args;
     std::optional<std::string> doc_password;
     std::optional<std::string> profile_url;
     Json current_id;
@@ -101,7 +101,7 @@ public:
 
 // A command's handler, by what it needs: nothing, or the open document, which the dispatch checks
 // for before the handler decodes any argument.
-struct AnyState {
+struct WithoutDocument {
     Outcome (Engine::*run)(const Json& request, const Bytes& payload);
 };
 struct NeedsDocument {
@@ -110,7 +110,7 @@ struct NeedsDocument {
 
 struct Command {
     std::string_view name;
-    std::variant<AnyState, NeedsDocument> handler;
+    std::variant<WithoutDocument, NeedsDocument> handler;
 };
 
 // The reply frame's JSON for an outcome: the result with "id" and "ok": true, or the failure shape.
@@ -119,6 +119,6 @@ Json failure_json(const Json& id, const std::string& message);
 
 // The document's description: type, parts and their names, size, and by type the part hashes or
 // the page rectangles.
-Json describe(Document& doc);
+Json describe_document(Document& doc);
 
 } // namespace uvak::engine

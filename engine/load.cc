@@ -45,7 +45,7 @@ Json owner_json(const LockOwner& owner)
 
 } // namespace
 
-Json describe(Document& doc)
+Json describe_document(Document& doc)
 {
     int parts = doc.parts();
     Json names = Json::array();
@@ -129,7 +129,7 @@ Outcome Engine::load(const Json& request, const Bytes&)
     doc.initialize_for_rendering(to_json_text(rendering));
     doc.set_view_language(args.lang);
 
-    Json result = describe(doc);
+    Json result = describe_document(doc);
     result["read_only"] = read_only;
     result["locked_by"] = owner ? owner_json(*owner) : Json(nullptr);
     document.emplace(std::move(doc));
@@ -139,13 +139,13 @@ Outcome Engine::load(const Json& request, const Bytes&)
 
 Outcome Engine::info(Document& doc, const Json&, const Bytes&)
 {
-    return Reply{describe(doc), {}};
+    return Reply{describe_document(doc), {}};
 }
 
 Outcome Engine::set_part(Document& doc, const Json& request, const Bytes&)
 {
     doc.set_part(Params(request).int32("part"));
-    return Reply{describe(doc), {}};
+    return Reply{describe_document(doc), {}};
 }
 
 Outcome Engine::set_part_mode(Document& doc, const Json& request, const Bytes&)

@@ -185,7 +185,7 @@ std::string apply_items(std::string_view original, const std::vector<Item>& item
     return text;
 }
 
-std::string prepare_profile(const Args& args)
+std::string prepare_profile(const Settings& args)
 {
     const fs::path profile = *args.profile;
     std::error_code ignored;

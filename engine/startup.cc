@@ -40,7 +40,7 @@ void start(int argc, char** argv)
     if (argc > 1)
         usage_error("aucun argument attendu : la configuration passe par les variables UVAK_ENGINE_*");
 
-    auto args = parse_args(process_environment());
+    auto args = parse_settings(process_environment());
     if (!args)
         usage_error("UVAK_ENGINE_PROGRAM_DIR est obligatoire");
     remove_engine_variables();

@@ -24,12 +24,12 @@ public:
     virtual void run() = 0;
 };
 
-using Opened = std::variant<std::unique_ptr<Shell>, std::string>;
+using OpenedShell = std::variant<std::unique_ptr<Shell>, std::string>;
 
 // Loads the shell's module (GTK and WebKit are loaded only by a process that opens windows, so that a
 // start that hands its files over stays quick), opens the display and prepares the webview context.
 // Answers the shell, or the failure's text.
-Opened open_shell(const Config& config);
+OpenedShell open_shell(const Config& config);
 
 // The module's entry point, `uvak_open_shell`.
 using OpenFn = Shell* (*)(const Config& config, std::string& error);

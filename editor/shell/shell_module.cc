@@ -18,7 +18,7 @@ constexpr const char* module_name = "uvaktext-shell.so";
 
 } // namespace
 
-Opened open_shell(const Config& config)
+OpenedShell open_shell(const Config& config)
 {
     auto self = platform::own_executable();
     if (!self)
