@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "editor/backend/instance_record.hh"
-#include "editor/backend/textio/scratch_dir.hh"
+#include "tests/support/scratch_dir.hh"
 
 namespace uvak::instance {
 namespace {
@@ -115,7 +115,7 @@ private:
 
 class Listener : public ::testing::Test {
 protected:
-    textio::ScratchDir scratch;
+    test_support::ScratchDir scratch;
     std::filesystem::path user_dir = std::filesystem::path(scratch.root()) / "user" / "dir";
     std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
     std::uint16_t port = 0;
@@ -136,7 +136,7 @@ TEST_F(Listener, WritesAPrivateRecordAndAcceptsAnOffer)
     ::chmod(record_path(user_dir).c_str(), 0644);
     start();
 
-    auto record = textio::ScratchDir::read(record_path(user_dir).string());
+    auto record = test_support::ScratchDir::read(record_path(user_dir).string());
     EXPECT_TRUE(
         std::regex_match(record, std::regex(R"(\{"port":)" + std::to_string(port) + R"(,"token":"[0-9a-f]{64}"\})")))
         << record;
@@ -201,7 +201,7 @@ TEST_F(Listener, FailsWithTheRecordPathWhenItCannotBeWritten)
 
 TEST(Offer, IsRefusedWithoutALiveListener)
 {
-    textio::ScratchDir scratch;
+    test_support::ScratchDir scratch;
     std::filesystem::path dir = scratch.root();
     EXPECT_FALSE(offer(dir, {{"/a"}, false})); // no record
 
@@ -223,7 +223,7 @@ TEST(Offer, IsRefusedWithoutALiveListener)
 TEST(Offer, IsRefusedWhenTheAnswerIsNotOk)
 {
     // Another program holds the port: it reads the request and answers something else.
-    textio::ScratchDir scratch;
+    test_support::ScratchDir scratch;
     int server = ::socket(AF_INET, SOCK_STREAM, 0);
     const std::uint16_t port = bind_loopback(server);
     ::listen(server, 4);

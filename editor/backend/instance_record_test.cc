@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/backend/textio/scratch_dir.hh"
+#include "tests/support/scratch_dir.hh"
 
 namespace uvak::instance {
 namespace {
@@ -48,7 +48,7 @@ TEST(Record, ParsesPortAndToken)
 // that some writer wrote, never an empty or cut one.
 TEST(Record, AReaderRacingWritersAlwaysFindsAWholeRecord)
 {
-    textio::ScratchDir scratch;
+    test_support::ScratchDir scratch;
     const std::filesystem::path user_dir = scratch.root();
     ASSERT_FALSE(write_record(user_dir, {1, std::string(64, 'a')}));
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "editor/backend/platform/own_executable.hh"
-#include "editor/backend/textio/scratch_dir.hh"
+#include "tests/support/scratch_dir.hh"
 
 namespace uvak::office {
 namespace {
@@ -43,7 +43,7 @@ private:
 
 class Office : public ::testing::Test {
 protected:
-    textio::ScratchDir scratch;
+    test_support::ScratchDir scratch;
     Environment env;
     std::string dir(const char* name)
     {
@@ -114,8 +114,8 @@ TEST_F(Office, StartsTheWordProcessorAndLeavesNoZombie)
     EXPECT_EQ(errno, ECHILD);
     for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)
         std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(textio::ScratchDir::read(out), "--app\nwriter\n/tmp/un fichier.txt\n");
-    EXPECT_EQ(textio::ScratchDir::read(out + ".in"), ""); // standard input is the null device
+    EXPECT_EQ(test_support::ScratchDir::read(out), "--app\nwriter\n/tmp/un fichier.txt\n");
+    EXPECT_EQ(test_support::ScratchDir::read(out + ".in"), ""); // standard input is the null device
 }
 
 TEST_F(Office, ReportsAStartFailure)

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "editor/backend/textio/scratch_dir.hh"
+#include "tests/support/scratch_dir.hh"
 
 namespace uvak::recovery {
 namespace {
@@ -28,7 +28,7 @@ std::vector<std::string> ids(std::vector<Listed> listed)
 
 TEST(RecoveryStore, EntriesOfALiveEditorAreNeverOfferedToAnother)
 {
-    textio::ScratchDir dir;
+    test_support::ScratchDir dir;
     auto first = std::make_unique<Store>(dir.path("recovery"));
     Store second(dir.path("recovery"));
     ASSERT_TRUE(first->start("main-1", meta, "abc", nullptr));
@@ -54,7 +54,7 @@ TEST(RecoveryStore, EntriesOfALiveEditorAreNeverOfferedToAnother)
 
 TEST(RecoveryStore, FolderAndFilesAreTheOwnersOnly)
 {
-    textio::ScratchDir dir;
+    test_support::ScratchDir dir;
     Store store(dir.path("recovery"));
     ASSERT_TRUE(store.start("main-1", meta, "secret", nullptr));
     struct stat st {};
@@ -68,7 +68,7 @@ TEST(RecoveryStore, FolderAndFilesAreTheOwnersOnly)
 
 TEST(RecoveryStore, ATornTailIsCutBeforeTheJournalContinues)
 {
-    textio::ScratchDir dir;
+    test_support::ScratchDir dir;
     std::string id, file;
     {
         Store dead(dir.path("recovery"));
@@ -91,14 +91,14 @@ TEST(RecoveryStore, ATornTailIsCutBeforeTheJournalContinues)
     EXPECT_EQ(taken.value().journal.changes.size(), 1u);
     ASSERT_TRUE(store.append("main-2", nullptr, set(R"([4,[0,"f"]])"), 5));
     const Journal again =
-        read_journal(textio::ScratchDir::read(dir.path("recovery/" + store.token() + ".main-2.journal")));
+        read_journal(test_support::ScratchDir::read(dir.path("recovery/" + store.token() + ".main-2.journal")));
     EXPECT_EQ(again.damage, Damage::None);
     EXPECT_EQ(again.changes.size(), 2u);
 }
 
 TEST(RecoveryStore, AFileBaseIsCheckedAgainstTheFile)
 {
-    textio::ScratchDir dir;
+    test_support::ScratchDir dir;
     const std::string file = dir.write("big.txt", "héllo\n");
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -129,7 +129,7 @@ TEST(RecoveryStore, AFileBaseIsCheckedAgainstTheFile)
 
 TEST(RecoveryStore, RefusesKeysThatNameOtherFiles)
 {
-    textio::ScratchDir dir;
+    test_support::ScratchDir dir;
     Store store(dir.path("recovery"));
     for (const char* key : {"", "../x", "a/b", "a.b", "main 1"})
         EXPECT_FALSE(store.start(key, meta, "x", nullptr)) << key;

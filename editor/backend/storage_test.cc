@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "editor/backend/textio/scratch_dir.hh"
+#include "tests/support/scratch_dir.hh"
 
 namespace uvak::storage {
 namespace {
@@ -44,7 +44,7 @@ TEST(FileText, NumbersReadBackToTheSameValue)
 
 class StorageFiles : public ::testing::Test {
 protected:
-    textio::ScratchDir dir;
+    test_support::ScratchDir dir;
     std::filesystem::path root() const { return dir.root(); }
     std::filesystem::path file(const char* name) const { return root() / name; }
     void put(const std::filesystem::path& path, const std::string& bytes)

@@ -1,7 +1,7 @@
 #include "editor/backend/textio/atomic_write.hh"
 
 #include "editor/backend/textio/crash_campaign.hh"
-#include "editor/backend/textio/scratch_dir.hh"
+#include "tests/support/scratch_dir.hh"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,11 @@
 
 namespace uvak::textio {
 namespace {
+
+using test_support::as_nobody;
+using test_support::nobody_gid;
+using test_support::nobody_uid;
+using test_support::ScratchDir;
 
 struct stat status_of(const std::string& path)
 {

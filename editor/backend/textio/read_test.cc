@@ -1,7 +1,7 @@
 #include "editor/backend/textio/read.hh"
 
 #include "editor/backend/textio/atomic_write.hh"
-#include "editor/backend/textio/scratch_dir.hh"
+#include "tests/support/scratch_dir.hh"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,12 @@
 
 namespace uvak::textio {
 namespace {
+
+using test_support::as_nobody;
+using test_support::nobody_gid;
+using test_support::nobody_uid;
+using test_support::ScratchDir;
+using test_support::within_bound;
 
 using namespace std::string_literals;
 

@@ -1,7 +1,7 @@
 #include "editor/backend/textio/write.hh"
 
 #include "editor/backend/textio/read.hh"
-#include "editor/backend/textio/scratch_dir.hh"
+#include "tests/support/scratch_dir.hh"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,9 @@
 
 namespace uvak::textio {
 namespace {
+
+using test_support::ScratchDir;
+using test_support::within_bound;
 
 using namespace std::string_literals;
 

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <sys/stat.h>
 
-#include "editor/backend/textio/scratch_dir.hh"
+#include "tests/support/scratch_dir.hh"
 
 namespace uvak::uvakcorrect {
 namespace {
@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 // Checkers written by the tests: small shell programs standing in for the real one.
 class Checker : public ::testing::Test {
 protected:
-    textio::ScratchDir scratch;
+    test_support::ScratchDir scratch;
     std::string checker(std::string_view body)
     {
         auto path = scratch.write("checker", "#!/bin/sh\n" + std::string(body));
@@ -38,11 +38,11 @@ TEST_F(Checker, SendsTheTextAndReadsTheRemarks)
     auto result = check(cli, "la Québec 😀", false);
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result.value(), (std::vector<Remark>{{0, 2, "", "", "mot", {"Là"}, ""}}));
-    EXPECT_EQ(textio::ScratchDir::read(file("in")), "la Québec 😀");
-    EXPECT_EQ(textio::ScratchDir::read(file("args")), "verifier\n-\n--json\n--sans-style\n");
+    EXPECT_EQ(test_support::ScratchDir::read(file("in")), "la Québec 😀");
+    EXPECT_EQ(test_support::ScratchDir::read(file("args")), "verifier\n-\n--json\n--sans-style\n");
 
     ASSERT_TRUE(check(cli, "x", true));
-    EXPECT_EQ(textio::ScratchDir::read(file("args")), "verifier\n-\n--json\n--sans-style\n--international\n");
+    EXPECT_EQ(test_support::ScratchDir::read(file("args")), "verifier\n-\n--json\n--sans-style\n--international\n");
 }
 
 TEST_F(Checker, SendsAtMostTwoHundredThousandCharacters)
@@ -51,12 +51,12 @@ TEST_F(Checker, SendsAtMostTwoHundredThousandCharacters)
     std::string text(text_limit - 1, 'a');
     text += "é"; // two bytes, one character
     EXPECT_TRUE(check(cli, text, false));
-    EXPECT_EQ(textio::ScratchDir::read(file("runs")), "started\n");
+    EXPECT_EQ(test_support::ScratchDir::read(file("runs")), "started\n");
     text += "b";
     auto skipped = check(cli, text, false);
     ASSERT_TRUE(skipped);
     EXPECT_TRUE(skipped.value().empty());
-    EXPECT_EQ(textio::ScratchDir::read(file("runs")), "started\n");
+    EXPECT_EQ(test_support::ScratchDir::read(file("runs")), "started\n");
 }
 
 TEST_F(Checker, ExplainsUnreadableAnswers)
@@ -117,7 +117,7 @@ TEST_F(Checker, KillsACheckerThatNeverEnds)
     auto took = std::chrono::steady_clock::now() - begin;
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 2s);
-    pid_t pid = std::stoi(textio::ScratchDir::read(file("pid")));
+    pid_t pid = std::stoi(test_support::ScratchDir::read(file("pid")));
     EXPECT_EQ(::kill(pid, 0), -1); // killed and reaped: no such process any more
 }
 

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/backend/textio/scratch_dir.hh"
 #include "editor/backend/uvakcorrect/application.hh"
+#include "tests/support/scratch_dir.hh"
 
 namespace uvak::uvakcorrect {
 namespace {
 
 class Settings : public ::testing::Test {
 protected:
-    textio::ScratchDir scratch;
+    test_support::ScratchDir scratch;
     std::string cli = scratch.write("cli", "#!/bin/sh\n");
     std::string app = scratch.path("UvakCorrect.app");
     std::string file = scratch.path("uvakcorrect.json");
@@ -104,7 +104,7 @@ TEST(Application, BundlesAreNamedByTheirExtension)
 
 TEST(Application, StartsTheProgramOrSaysWhyNot)
 {
-    textio::ScratchDir scratch;
+    test_support::ScratchDir scratch;
     const std::string marker = scratch.path("started");
     // On Linux an application named like a bundle is started directly too.
     for (const char* name : {"uvakcorrect-app", "Uvak.app", ".app"}) {
@@ -113,9 +113,9 @@ TEST(Application, StartsTheProgramOrSaysWhyNot)
         ::chmod(program.c_str(), 0755);
         EXPECT_EQ(open_app(program), std::nullopt);
         // The shell creates the file before it writes to it: wait for the line itself.
-        for (int i = 0; i < 500 && textio::ScratchDir::read(marker).empty(); ++i)
+        for (int i = 0; i < 500 && test_support::ScratchDir::read(marker).empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(textio::ScratchDir::read(marker), "0\n") << name;
+        EXPECT_EQ(test_support::ScratchDir::read(marker), "0\n") << name;
     }
     EXPECT_EQ(open_app(scratch.path("missing")), "No such file or directory (os error 2)");
     EXPECT_EQ(open_app(scratch.root()), "Permission denied (os error 13)");

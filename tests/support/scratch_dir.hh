@@ -1,6 +1,6 @@
-// For the codec's tests: a fresh directory of real files, removed afterwards, and a way to run a
-// piece of code as an unprivileged user, since the tests usually run as root and root ignores
-// permission bits.
+// For the backend's tests: a fresh folder of real files, removed afterwards, and a way to run a piece
+// of code as an unprivileged user, since the tests usually run as root and root ignores permission
+// bits.
 #pragma once
 
 #include <poll.h>
@@ -26,28 +26,20 @@
 
 #include "editor/backend/platform/fd_io.hh"
 #include "editor/backend/platform/unique_fd.hh"
+#include "tests/support/temp_dir.hh"
 
-namespace uvak::textio {
+namespace uvak::test_support {
 
 inline constexpr uid_t nobody_uid = 65534;
 inline constexpr gid_t nobody_gid = 65534;
 
 class ScratchDir {
 public:
-    ScratchDir()
+    ScratchDir() : root_(make_temp_dir("uvak-textio").string())
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/uvak-textio-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        root_ = pattern;
         ::chmod(root_.c_str(), 0755); // reachable by the unprivileged user of as_nobody
     }
-    ~ScratchDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    ~ScratchDir() { remove_tree(root_); }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
@@ -170,4 +162,4 @@ inline std::optional<std::string> within_bound(const std::function<std::string()
     return out;
 }
 
-} // namespace uvak::textio
+} // namespace uvak::test_support
