@@ -101,9 +101,11 @@ private:
     std::string root_;
 };
 
-// Runs `body` in a child process as user and group "nobody" (when started as root) and returns the
-// text it produced, or "child failed" when the child did not end normally.
-inline std::string as_nobody(const std::function<std::string()>& body)
+// Runs `body` in a child process once `enter` has prepared it (false: the child gives up), and returns
+// the text it produced: "child failed" when the child did not end normally, none when it had not ended
+// after `bound_ms` (the child is then killed; -1 waits for ever).
+inline std::optional<std::string> in_child(
+    const std::function<std::string()>& body, const std::function<bool()>& enter, int bound_ms)
 {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0)
@@ -112,14 +114,21 @@ inline std::string as_nobody(const std::function<std::string()>& body)
     const pid_t child = ::fork();
     if (child == 0) {
         from_child.reset();
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(nobody_gid) != 0 || ::setuid(nobody_uid) != 0))
+        if (!enter())
             ::_exit(3);
-        if (platform::write_all(to_parent.get(), body()) != 0)
-            ::_exit(4);
-        ::_exit(0);
+        ::_exit(platform::write_all(to_parent.get(), body()) == 0 ? 0 : 4);
     }
     to_parent.reset();
+    pollfd ready{from_child.get(), POLLIN, 0};
+    int polled;
+    do
+        polled = ::poll(&ready, 1, bound_ms);
+    while (polled < 0 && errno == EINTR);
+    if (polled == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return std::nullopt;
+    }
     std::string out = platform::read_all(from_child.get()).bytes;
     from_child.reset();
     int status = 0;
@@ -129,37 +138,24 @@ inline std::string as_nobody(const std::function<std::string()>& body)
     return out;
 }
 
+// Runs `body` in a child process as user and group "nobody" (when started as root) and returns the
+// text it produced, or "child failed" when the child did not end normally.
+inline std::string as_nobody(const std::function<std::string()>& body)
+{
+    const auto become_nobody = [] {
+        return ::geteuid() != 0 ||
+            (::setgroups(0, nullptr) == 0 && ::setgid(nobody_gid) == 0 && ::setuid(nobody_uid) == 0);
+    };
+    return in_child(body, become_nobody, -1).value_or("child failed");
+}
+
 // Runs `body` in a child process and returns the text it produced; none when it had not ended after a
 // bound far above any normal run (the child is then killed), so that a call that blocks fails the test
 // instead of hanging it.
 inline std::optional<std::string> within_bound(const std::function<std::string()>& body)
 {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0)
-        return "pipe failed";
-    platform::UniqueFd from_child(pipe_fds[0]), to_parent(pipe_fds[1]);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        from_child.reset();
-        ::_exit(platform::write_all(to_parent.get(), body()) == 0 ? 0 : 4);
-    }
-    to_parent.reset();
-    pollfd ready{from_child.get(), POLLIN, 0};
-    int polled;
-    do
-        polled = ::poll(&ready, 1, 60000);
-    while (polled < 0 && errno == EINTR);
-    if (polled == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        return std::nullopt;
-    }
-    std::string out = platform::read_all(from_child.get()).bytes;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child failed";
-    return out;
+    return in_child(
+        body, [] { return true; }, 60000);
 }
 
 } // namespace uvak::test_support
