@@ -56,8 +56,11 @@ Reply read_text(const Args& a, const Context&)
 
 Reply write_text(const Args& a, const Context&)
 {
-    auto written =
-        textio::write_file(a.path("path"), a.string("text"), a.string("encoding"), a.boolean("bom"), eol_of(a, "eol"));
+    // A text coming in slices is written as they come, never held whole.
+    auto written = a.stream("text") ? textio::write_file(a.path("path"), *a.stream("text"), a.string("encoding"),
+                                          a.boolean("bom"), eol_of(a, "eol"))
+                                    : textio::write_file(a.path("path"), a.string("text"), a.string("encoding"),
+                                          a.boolean("bom"), eol_of(a, "eol"));
     if (!written)
         return text_error(written.error());
     return Reply::success(written.value());

@@ -94,10 +94,21 @@ const Json& Args::any(std::string_view key) const
     throw std::out_of_range("no argument `" + std::string(key) + "` in this command's list");
 }
 
+const std::string& Args::whole_text() const
+{
+    if (!text_.whole) {
+        text_.whole = text_.stream->join();
+        if (!text_.whole)
+            throw std::runtime_error(text_.stream->failure().value_or("the text stopped coming"));
+        text_.stream.reset();
+    }
+    return *text_.whole;
+}
+
 std::optional<std::string> Args::opt_string(std::string_view key) const
 {
-    if (key == text_key && text_)
-        return text_;
+    if (key == text_key && text_.given())
+        return whole_text();
     const auto& v = any(key);
     if (v.is_null())
         return std::nullopt;
@@ -146,11 +157,16 @@ Json Reply::whole() &&
     return std::move(value);
 }
 
-void Router::call(std::string_view name, Json args, Context context, ReplyFn reply, std::optional<std::string> text)
+void Router::call(std::string_view name, Json args, Context context, ReplyFn reply, CallText text)
 {
     auto entry = std::find_if(table_.begin(), table_.end(), [&](const Entry& e) { return e.name == name; });
     if (entry == table_.end()) {
         reply(Reply::error("Command " + std::string(name) + " not found"));
+        return;
+    }
+    // Waiting for slices would hold the thread that receives them, or a task thread that must not wait.
+    if (text.stream && entry->mode != RunMode::Worker) {
+        reply(Reply::error("the command `" + std::string(name) + "` takes no text in slices"));
         return;
     }
     if (entry->mode == RunMode::Inline) {
@@ -178,7 +194,7 @@ void Router::call(std::string_view name, Json args, Context context, ReplyFn rep
 }
 
 std::variant<Args, std::string> decode_args(
-    std::string_view command, const std::vector<ArgSpec>& specs, Json& args, std::optional<std::string> text)
+    std::string_view command, const std::vector<ArgSpec>& specs, Json& args, CallText text)
 {
     if (!args.is_object())
         args = Json::object();
@@ -186,9 +202,9 @@ std::variant<Args, std::string> decode_args(
     values.reserve(specs.size());
     bool takes_text = false;
     for (const auto& spec : specs) {
-        if (text && spec.key == text_key) {
-            // A text that came as bytes was never checked by a JSON parser.
-            if (whatwg::valid_utf8_prefix(*text) != text->size())
+        if (text.given() && spec.key == text_key) {
+            // A text that came as bytes was never checked by a JSON parser; slices are, as they come.
+            if (text.whole && whatwg::valid_utf8_prefix(*text.whole) != text.whole->size())
                 return "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) +
                     "`: the text is not valid UTF-8";
             takes_text = true;
@@ -209,14 +225,13 @@ std::variant<Args, std::string> decode_args(
             return prefix + *mismatch;
         values.emplace_back(spec.key, std::move(*found));
     }
-    if (text && !takes_text)
+    if (text.given() && !takes_text)
         return "invalid args `" + std::string(text_key) + "` for command `" + std::string(command) +
             "`: the command takes no text";
     return Args(std::move(values), std::move(text));
 }
 
-void Router::run(const Entry& entry, Json& args, std::optional<std::string>& text, const Context& context,
-    const ReplyFn& reply) const
+void Router::run(const Entry& entry, Json& args, CallText& text, const Context& context, const ReplyFn& reply) const
 {
     auto decoded = decode_args(entry.name, entry.args, args, std::move(text));
     if (auto* refusal = std::get_if<std::string>(&decoded)) {

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/backend/text_stream.hh"
 #include "editor/backend/textio/path_text.hh"
 
 namespace uvak {
@@ -54,19 +55,35 @@ ArgSpec any_arg(std::string_view key);
 // reading the file.
 inline constexpr std::string_view text_key = "text";
 
+// A call's `text_key` member carried beside its JSON: whole, or in slices that come while the command
+// runs. Only a worker's command can wait for slices.
+struct CallText {
+    std::optional<std::string> whole;
+    std::shared_ptr<TextStream> stream;
+
+    CallText() = default;
+    CallText(std::optional<std::string> text) : whole(std::move(text)) {}
+    CallText(std::shared_ptr<TextStream> slices) : stream(std::move(slices)) {}
+    bool given() const { return whole || stream; }
+};
+
 // Decoded arguments, looked up by the key their spec names. Optional ones that were absent hold null; a
 // text that came beside the JSON is held as it came. A key the entry's list does not name is a fault of
 // the handler: it throws std::out_of_range.
 class Args {
 public:
-    Args(std::vector<std::pair<std::string, Json>> values, std::optional<std::string> text = {})
+    Args(std::vector<std::pair<std::string, Json>> values, CallText text = {})
         : values_(std::move(values)), text_(std::move(text))
     {
     }
+    // A text coming in slices is read whole here, waiting for its last slice; one that stops coming
+    // throws std::runtime_error.
     const std::string& string(std::string_view key) const
     {
-        return key == text_key && text_ ? *text_ : any(key).get_ref<const std::string&>();
+        return key == text_key && text_.given() ? whole_text() : any(key).get_ref<const std::string&>();
     }
+    // The text's slices as they come, when it comes so; the command then reads it there only.
+    TextStream* stream(std::string_view key) const { return key == text_key ? text_.stream.get() : nullptr; }
     std::optional<std::string> opt_string(std::string_view key) const;
     bool boolean(std::string_view key) const { return any(key).get<bool>(); }
     std::optional<bool> opt_boolean(std::string_view key) const;
@@ -77,15 +94,17 @@ public:
     const Json& any(std::string_view key) const;
 
 private:
+    const std::string& whole_text() const;
+
     std::vector<std::pair<std::string, Json>> values_;
-    std::optional<std::string> text_;
+    mutable CallText text_;
 };
 
 // Decodes `args` by `specs` as the router decodes every entry's: the values in order, or the refusal's
 // text for `command`. Arguments that are not an object decode as an empty one; values are taken over.
 // `text`, when given, is the value of the `text_key` member, which `args` then lacks; it must be UTF-8.
 std::variant<Args, std::string> decode_args(
-    std::string_view command, const std::vector<ArgSpec>& specs, Json& args, std::optional<std::string> text = {});
+    std::string_view command, const std::vector<ArgSpec>& specs, Json& args, CallText text = {});
 
 // Exactly one of: a success value, or an error value (a French message string, or a TextError object).
 struct Reply {
@@ -135,14 +154,13 @@ public:
     // Routes one call. Inline entries reply before this returns; task and worker entries reply later,
     // from a pool thread, in completion order. The arguments are taken over, not copied; `text`, when
     // given, is the arguments' `text_key` member, carried beside them.
-    void call(std::string_view name, Json args, Context context, ReplyFn reply, std::optional<std::string> text = {});
+    void call(std::string_view name, Json args, Context context, ReplyFn reply, CallText text = {});
 
     // Blocks until no task or worker job is running.
     void wait_idle();
 
 private:
-    void run(const Entry& entry, Json& args, std::optional<std::string>& text, const Context& context,
-        const ReplyFn& reply) const;
+    void run(const Entry& entry, Json& args, CallText& text, const Context& context, const ReplyFn& reply) const;
     void start(std::function<void()> job, bool blocking);
 
     std::vector<Entry> table_;

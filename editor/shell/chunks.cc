@@ -135,36 +135,37 @@ bool Chunks::release(std::uint64_t handle)
     return true;
 }
 
-std::optional<std::string> Chunks::push(const std::string& id, std::size_t index, std::string_view data)
+std::shared_ptr<TextStream> Chunks::stream(const std::string& id, std::size_t count)
 {
-    auto& [count, text] = pushed_[id];
-    if (index != count) {
-        pushed_.erase(id);
-        return "slice " + std::to_string(index) + " pushed out of order under " + id;
-    }
-    ++count;
-    text.append(data);
-    return std::nullopt;
+    std::erase_if(streams_, [](const auto& entry) { return entry.second.expired(); });
+    auto stream = std::make_shared<TextStream>(count);
+    streams_[id] = stream;
+    return stream;
 }
 
-Pushed Chunks::take_pushed(const std::string& id, std::size_t count)
+void Chunks::push(const std::string& id, std::size_t index, std::string data, TextStream::Taken taken)
 {
-    auto found = pushed_.find(id);
-    if (found == pushed_.end())
-        return {std::nullopt, "no text pushed under " + id};
-    auto [received, text] = std::move(found->second);
-    pushed_.erase(found);
-    if (received != count)
-        return {std::nullopt,
-            "the text pushed under " + id + " is incomplete: " + std::to_string(received) + " slices of " +
-                std::to_string(count)};
-    return {std::move(text), {}};
+    auto found = streams_.find(id);
+    std::shared_ptr<TextStream> stream = found == streams_.end() ? nullptr : found->second.lock();
+    if (!stream) {
+        taken("no text streamed under " + id);
+        return;
+    }
+    stream->put(index, std::move(data), std::move(taken));
+}
+
+Chunks::~Chunks()
+{
+    clear();
 }
 
 void Chunks::clear()
 {
     kept_.clear();
-    pushed_.clear();
+    for (auto& [id, stream] : streams_)
+        if (auto live = stream.lock())
+            live->cut("the page that sent this text is gone");
+    streams_.clear();
 }
 
 } // namespace uvak::shell

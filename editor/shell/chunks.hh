@@ -1,6 +1,6 @@
 // Large texts over the bridge, as raw string slices, never inside a JSON string: a reply's text is kept
 // under a handle and pulled by its page slice by slice; a call's text is pushed by the page slice by
-// slice before the call that names it.
+// slice after the call that names it, and its command takes the slices as they come.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/backend/router.hh"
+#include "editor/backend/text_stream.hh"
 
 namespace uvak::shell {
 
@@ -46,16 +47,15 @@ struct Slice {
     std::string_view bytes;
 };
 
-// A pushed text once complete, or the reason it is refused.
-struct Pushed {
-    std::optional<std::string> text;
-    std::string refusal;
-};
-
 // The slices of one window's texts. Handles are unique in the process, so that a handle made for
 // another window is unknown here rather than naming one of this window's texts.
 class Chunks {
 public:
+    Chunks() = default;
+    ~Chunks();
+    Chunks(const Chunks&) = delete;
+    Chunks& operator=(const Chunks&) = delete;
+
     struct Kept {
         std::uint64_t handle;
         std::size_t count;
@@ -68,12 +68,13 @@ public:
     // nothing was kept under it.
     bool release(std::uint64_t handle);
 
-    // Appends slice `index` of the text pushed under `id`; the refusal's text when it is not the next one.
-    std::optional<std::string> push(const std::string& id, std::size_t index, std::string_view data);
-    // The text pushed under `id`, taken once, when exactly `count` slices came.
-    Pushed take_pushed(const std::string& id, std::size_t count);
+    // The text a call names, to come under `id` in `count` slices. Only its command holds it: once the
+    // command is over, slices pushed under `id` are refused.
+    std::shared_ptr<TextStream> stream(const std::string& id, std::size_t count);
+    // Slice `index` of the text streamed under `id`; `taken` is told when its command took it, or refused.
+    void push(const std::string& id, std::size_t index, std::string data, TextStream::Taken taken);
 
-    // Forgets everything: the page that asked for these texts is gone.
+    // Forgets everything: the page that asked for these texts, and sends them, is gone.
     void clear();
 
 private:
@@ -85,7 +86,7 @@ private:
     };
     std::map<std::uint64_t, Text> kept_;
     std::set<std::uint64_t> finished_;
-    std::map<std::string, std::pair<std::size_t, std::string>> pushed_;
+    std::map<std::string, std::weak_ptr<TextStream>> streams_;
 };
 
 } // namespace uvak::shell

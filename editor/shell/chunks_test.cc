@@ -91,18 +91,27 @@ TEST(Chunks, RepliesNameTheirHandleInPlaceOfTheText)
     EXPECT_EQ(handle_message(std::nullopt, 9, 2), R"({"pull":{"handle":9,"count":2}})");
 }
 
-TEST(Chunks, PushedTextsAreJoinedInOrderAndTakenOnceWhenComplete)
+TEST(Chunks, PushedSlicesGoToTheCommandHoldingTheirTextOnly)
 {
     Chunks chunks;
-    EXPECT_FALSE(chunks.push("a", 0, "é"));
-    EXPECT_FALSE(chunks.push("b", 0, "x"));
-    EXPECT_FALSE(chunks.push("a", 1, "😀"));
-    EXPECT_EQ(chunks.take_pushed("a", 2).text, std::optional<std::string>("é😀"));
-    EXPECT_EQ(chunks.take_pushed("a", 2).refusal, "no text pushed under a");
-    EXPECT_EQ(chunks.take_pushed("b", 2).refusal, "the text pushed under b is incomplete: 1 slices of 2");
-    EXPECT_FALSE(chunks.take_pushed("b", 1).text) << "a refused text is gone";
-    EXPECT_EQ(chunks.push("c", 1, "x"), std::optional<std::string>("slice 1 pushed out of order under c"));
-    EXPECT_FALSE(chunks.take_pushed("c", 0).text);
+    std::vector<std::string> told;
+    auto tell = [&told](std::optional<std::string> refusal) { told.push_back(refusal.value_or("taken")); };
+    auto text = chunks.stream("a", 2);
+    chunks.push("a", 0, "é", tell);
+    chunks.push("b", 0, "x", tell);
+    EXPECT_EQ(told, std::vector<std::string>{"no text streamed under b"});
+    EXPECT_EQ(text->next(), "é");
+    text.reset();
+    chunks.push("a", 1, "😀", tell);
+    EXPECT_EQ(told.back(), "no text streamed under a") << "the command holding the text is over";
+
+    // A page that goes away stops the command waiting for its slices.
+    auto waiting = chunks.stream("c", 2);
+    chunks.push("c", 0, "x", tell);
+    chunks.clear();
+    EXPECT_EQ(waiting->next(), std::nullopt);
+    EXPECT_EQ(waiting->failure(), "the page that sent this text is gone");
+    EXPECT_EQ(told.back(), "the page that sent this text is gone");
 }
 
 TEST(Chunks, TextsOfOneByteCharactersGoAsAsciiJsonLiterals)
@@ -124,8 +133,9 @@ TEST(Chunks, TextsOfOneByteCharactersGoAsAsciiJsonLiterals)
     for (const auto& c : cases) {
         auto literal = latin1_json_literal(c.text);
         EXPECT_EQ(literal, c.literal) << c.text;
-        if (literal)
+        if (literal) {
             EXPECT_EQ(Json::parse(*literal).get<std::string>(), c.text);
+        }
     }
 }
 

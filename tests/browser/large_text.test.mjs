@@ -95,21 +95,23 @@ describe('handles and pushes', () => {
       await t.page.waitForFunction(() => window.__uvak?.snapshot().ready);
       assert.match((await post(`/bridge/pull?handle=${kept.handle}&index=0`)).text, /^no text under the handle/);
 
-      // A push that stops short writes nothing.
-      await post('/bridge/push?id=court&index=0', 'début');
-      const reply = JSON.parse(
-        (
-          await post(
-            '/bridge',
-            JSON.stringify({
-              cmd: 'write_text',
-              args: { path: file, encoding: 'UTF-8', bom: false, eol: 'lf' },
-              text: { push: 'court', count: 2 },
-            }),
-          )
-        ).text,
+      // A text whose slices stop coming writes nothing, and its later slices are refused.
+      const call = post(
+        '/bridge',
+        JSON.stringify({
+          cmd: 'write_text',
+          args: { path: file, encoding: 'UTF-8', bom: false, eol: 'lf' },
+          text: { stream: 'court', count: 2 },
+        }),
       );
-      assert.deepEqual(reply, { err: 'the text pushed under court is incomplete: 1 slices of 2' });
+      // The call's request may reach the server after the push's: the push is sent again until it is taken.
+      let first;
+      do first = await post('/bridge/push?id=court&index=0', 'début');
+      while (!first.ok && first.text.startsWith('no text streamed'));
+      assert.deepEqual(first, { ok: true, text: '' });
+      await post('/bridge/cut?id=court');
+      assert.deepEqual(JSON.parse((await call).text), { err: 'the page stopped sending this text' });
+      assert.match((await post('/bridge/push?id=court&index=1', 'fin')).text, /^no text streamed under court/);
       assert.equal((await readFile(file, 'utf8')).length, 5 * MiB);
     });
   });

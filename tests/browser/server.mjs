@@ -221,7 +221,7 @@ export async function startServer({ dist, headless, env, dirs }) {
   }
 
   // Texts above SLICE travel as the shell carries them: raw slices under a handle, pulled once each,
-  // and pushed slices joined before the call that names them. A page that loads again starts empty.
+  // and slices pushed after the call that names them. A page that loads again starts empty.
   const kept = new Map();
   const finished = new Set();
   const pushed = new Map();
@@ -249,22 +249,36 @@ export async function startServer({ dist, headless, env, dirs }) {
     return entry.parts[index];
   }
 
-  function push(id, index, data) {
-    const entry = pushed.get(id) ?? { parts: [] };
-    if (index !== entry.parts.length) {
-      pushed.delete(id);
-      throw `slice ${index} pushed out of order under ${id}`;
-    }
-    entry.parts.push(data);
+  // The test server's command takes a streamed text once all of it came: slices are held until then.
+  function stream({ stream: id, count } = {}) {
+    if (typeof id !== 'string' || !Number.isInteger(count))
+      throw 'malformed message: expected "text": {"stream": ID, "count": N}';
+    let whole;
+    const entry = { parts: [], count, cut: null, done: new Promise((resolve, reject) => (whole = { resolve, reject })) };
+    entry.whole = whole;
+    if (count === 0) whole.resolve('');
     pushed.set(id, entry);
+    return entry.done;
   }
 
-  function takePushed({ push: id, count } = {}) {
+  function push(id, index, data) {
     const entry = pushed.get(id);
-    if (!entry) throw `no text pushed under ${id}`;
+    if (!entry) throw `no text streamed under ${id}`;
+    if (index !== entry.parts.length || index >= entry.count) {
+      cut(id, `slice ${index} pushed out of order`);
+      throw `slice ${index} pushed out of order`;
+    }
+    entry.parts.push(data);
+    if (entry.parts.length === entry.count) {
+      pushed.delete(id);
+      entry.whole.resolve(entry.parts.join(''));
+    }
+  }
+
+  function cut(id, why = 'the page stopped sending this text') {
+    const entry = pushed.get(id);
     pushed.delete(id);
-    if (entry.parts.length !== count) throw `the text pushed under ${id} is incomplete: ${entry.parts.length} slices of ${count}`;
-    return entry.parts.join('');
+    entry?.whole.reject(why);
   }
 
   async function bridge(body) {
@@ -273,7 +287,7 @@ export async function startServer({ dist, headless, env, dirs }) {
     let args = message.args ?? {};
     if (message.text !== undefined) {
       try {
-        args = { ...args, text: takePushed(message.text) };
+        args = { ...args, text: await stream(message.text) };
       } catch (refusal) {
         return JSON.stringify({ err: refusal });
       }
@@ -316,6 +330,7 @@ export async function startServer({ dist, headless, env, dirs }) {
         try {
           if (url.pathname === '/bridge/pull') reply = pull(Number(query.get('handle')), Number(query.get('index')));
           else if (url.pathname === '/bridge/push') reply = (push(query.get('id'), Number(query.get('index')), body), '');
+          else if (url.pathname === '/bridge/cut') reply = (cut(query.get('id')), '');
           else if (url.pathname === '/bridge/release') {
             const handle = Number(query.get('handle'));
             if (kept.delete(handle)) finished.add(handle);
@@ -337,7 +352,7 @@ export async function startServer({ dist, headless, env, dirs }) {
         res.write(': ready\n\n');
         // A page that connects is a page that (re)loaded: what its previous self left is dropped.
         kept.clear();
-        pushed.clear();
+        for (const id of [...pushed.keys()]) cut(id, 'the page that sent this text is gone');
         clients.add(res);
         for (const data of backlog.splice(0)) res.write(data);
         req.on('close', () => clients.delete(res));

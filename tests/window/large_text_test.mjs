@@ -76,7 +76,15 @@ try {
   assert.match(await pull(handle, 0), /^answered Élise/);
   assert.equal(await pull(handle, 0), `refused the slice 0 under the handle ${handle} was already taken`);
   assert.equal(await pull(handle + 1000, 0), `refused no text under the handle ${handle + 1000} for this window`);
-  assert.match(await ask(`{ push: 'court', index: 1, data: 'x' }`), /^refused slice 1 pushed out of order under court/);
+  assert.match(await ask(`{ push: 'court', index: 0, data: 'x' }`), /^refused no text streamed under court/);
+  // A save whose slices come out of order stops, answers why, and writes nothing.
+  const before = fs.readFileSync(file);
+  const outOfOrder = await session.exec(`
+    const post = (m) => window.webkit.messageHandlers.uvak.postMessage(m).then((r) => String(r), (e) => 'refused ' + e.message);
+    const call = post(JSON.stringify({ cmd: 'write_text', args: { path: ${JSON.stringify(file)}, encoding: 'UTF-8', bom: false, eol: 'lf' }, text: { stream: 'court', count: 2 } }));
+    return post({ push: 'court', index: 1, data: 'x' }).then((pushed) => call.then((reply) => [pushed, JSON.parse(reply).err.message]));`);
+  assert.deepEqual(outOfOrder, ['refused slice 1 pushed out of order', `« ${file} » : slice 1 pushed out of order`]);
+  assert.ok(fs.readFileSync(file).equals(before));
   await session.exec('location.reload()');
   await waitFor('the page again', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
   assert.equal(await pull(handle, 1), `refused no text under the handle ${handle} for this window`);

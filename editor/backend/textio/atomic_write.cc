@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <vector>
 
 namespace uvak::textio {
@@ -39,6 +40,43 @@ std::optional<SysError> write_all(int fd, std::string_view bytes)
     if (number != 0)
         return SysError::from_errno(number);
     return std::nullopt;
+}
+
+// Everything `bytes` gives, written to `fd`; how many bytes that was.
+Result<std::uint64_t, SysError> drain(int fd, const NextBytes& bytes)
+{
+    std::uint64_t total = 0;
+    for (;;) {
+        auto piece = bytes();
+        if (!piece)
+            return std::move(piece).error();
+        if (!piece.value())
+            return total;
+        if (auto failed = write_all(fd, *piece.value()))
+            return *failed;
+        total += piece.value()->size();
+    }
+}
+
+// The bytes of the file open as `fd`, from its start: what a save wrote once and writes again elsewhere.
+NextBytes file_bytes(int fd)
+{
+    constexpr std::size_t piece = std::size_t(4) << 20;
+    auto buffer = std::make_shared<std::string>(piece, '\0');
+    auto offset = std::make_shared<off_t>(0);
+    return [fd, buffer, offset]() -> Result<std::optional<std::string_view>, SysError> {
+        for (;;) {
+            const ssize_t got = ::pread(fd, buffer->data(), buffer->size(), *offset);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return *last_error();
+            if (got == 0)
+                return std::optional<std::string_view>();
+            *offset += got;
+            return std::optional<std::string_view>(std::string_view(buffer->data(), std::size_t(got)));
+        }
+    };
 }
 
 std::optional<SysError> sync(int fd)
@@ -105,14 +143,20 @@ std::optional<SysError> set_mode(int fd, std::optional<mode_t> mode)
     return std::nullopt;
 }
 
-std::optional<SysError> create_and_write(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
+// A file that did not exist: one whose bytes could not all be made is removed again.
+std::optional<SysError> create_and_write(const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode)
 {
     platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode.value_or(0666)));
     if (!file)
         return last_error();
     if (auto failed = set_mode(file.get(), mode))
         return failed;
-    return write_all(file.get(), bytes);
+    auto written = drain(file.get(), bytes);
+    if (written)
+        return std::nullopt;
+    file.reset();
+    ::unlink(path.c_str());
+    return std::move(written).error();
 }
 
 // The file opened for writing, only when it is a regular file: a pipe or device swapped in after the
@@ -199,7 +243,8 @@ std::optional<Temporary> create_temporary(const Split& parts, std::optional<mode
 {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         std::string path = beside(parts, temporary_name(*parts.name, long(::getpid()), attempt));
-        platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666)));
+        // Readable too: a save that cannot rename it copies its bytes into the file instead.
+        platform::UniqueFd file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666)));
         if (file)
             return Temporary{std::move(path), std::move(file)};
         if (errno != EEXIST)
@@ -212,7 +257,7 @@ std::optional<Temporary> create_temporary(const Split& parts, std::optional<mode
 // permission bits asked for (else the target's), and renames it over the target. The temporary file never outlives a
 // failure.
 std::optional<SysError> replace_through(const Target& target, const std::string& directory, Temporary temporary,
-    std::string_view bytes, std::optional<mode_t> mode)
+    const NextBytes& bytes, std::optional<mode_t> mode)
 {
     const auto discard = [&] {
         temporary.file.reset();
@@ -223,8 +268,8 @@ std::optional<SysError> replace_through(const Target& target, const std::string&
         return why;
     };
     const int fd = temporary.file.get();
-    if (auto failed = write_all(fd, bytes))
-        return fail(failed);
+    if (auto written = drain(fd, bytes); !written)
+        return fail(std::move(written).error());
     if (auto failed = sync(fd))
         return fail(failed);
 
@@ -235,8 +280,9 @@ std::optional<SysError> replace_through(const Target& target, const std::string&
         // A file owned by another user keeps its owner: only an in-place write can do that.
         if (own.st_uid != target.st.st_uid ||
             (own.st_gid != target.st.st_gid && ::fchown(fd, uid_t(-1), target.st.st_gid) != 0)) {
+            auto failed = write_in_place(target.path, file_bytes(fd), mode);
             discard();
-            return write_in_place(target.path, bytes, mode);
+            return failed;
         }
     }
     // After the change of group, which clears the set-user-ID and set-group-ID bits.
@@ -262,7 +308,27 @@ std::string temporary_name(std::string_view name, long pid, int attempt)
     return temporary_prefix(name) + std::to_string(pid) + "-" + std::to_string(attempt) + ".tmp";
 }
 
+NextBytes whole_bytes(std::string_view bytes)
+{
+    return [bytes, given = false]() mutable -> Result<std::optional<std::string_view>, SysError> {
+        if (given)
+            return std::optional<std::string_view>();
+        given = true;
+        return std::optional<std::string_view>(bytes);
+    };
+}
+
 std::optional<SysError> write_atomic(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
+{
+    return write_atomic(path, whole_bytes(bytes), mode);
+}
+
+std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
+{
+    return write_in_place(path, whole_bytes(bytes), mode);
+}
+
+std::optional<SysError> write_atomic(const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode)
 {
     Target target;
     target.path = resolve(path);
@@ -363,12 +429,17 @@ std::optional<SysError> remove_leftover(const std::string& path)
     return std::nullopt;
 }
 
-std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
+std::optional<SysError> write_in_place(const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode)
 {
     // The new bytes are first made durable beside the file: a kill or a full disk while the file is
-    // truncated and rewritten then never leaves the only copy of the text cut short.
+    // truncated and rewritten then never leaves the only copy of the text cut short. They are then
+    // copied from there, so that bytes made as they are written are made once.
     const Split parts = split(path);
     std::string recovery;
+    platform::UniqueFd copy;
+    std::string held;
+    NextBytes source;
+    std::uint64_t size = 0;
     if (parts.name) {
         recovery = beside(parts, recovery_name(*parts.name));
         struct stat st;
@@ -377,23 +448,37 @@ std::optional<SysError> write_in_place(const std::string& path, std::string_view
                 "une copie de secours d'un enregistrement interrompu existe : " + path_text(recovery) +
                 " ; ouvrez-la ou supprimez-la avec les boutons du bandeau du document, puis enregistrez de nouveau");
         // Private: the file's own permission bits are not known to be narrower.
-        platform::UniqueFd copy(::open(recovery.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        copy = platform::UniqueFd(::open(recovery.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (copy) {
-            std::optional<SysError> failed = write_all(copy.get(), bytes);
-            if (!failed)
-                failed = sync(copy.get());
+            auto written = drain(copy.get(), bytes);
+            std::optional<SysError> failed = written ? sync(copy.get()) : std::move(written).error();
             if (failed) {
                 copy.reset();
                 ::unlink(recovery.c_str());
                 return failed;
             }
+            size = written.value();
+            source = file_bytes(copy.get());
             platform::UniqueFd dir(::open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (dir)
                 platform::full_sync(dir.get());
         } else {
-            // A folder that takes no new file: the file is rewritten without a copy, as before.
+            // A folder that takes no new file: the file is rewritten without a copy, as before, from
+            // bytes all made before it is touched.
             recovery.clear();
         }
+    }
+    if (!source) {
+        for (;;) {
+            auto piece = bytes();
+            if (!piece)
+                return std::move(piece).error();
+            if (!piece.value())
+                break;
+            held.append(*piece.value());
+        }
+        size = held.size();
+        source = whole_bytes(held);
     }
     const auto kept = [&](SysError why) -> std::optional<SysError> {
         if (recovery.empty())
@@ -414,11 +499,11 @@ std::optional<SysError> write_in_place(const std::string& path, std::string_view
     // The blocks the new bytes need are taken before the old bytes are touched, so that a disk too
     // full for them leaves the file as it was; the file is then overwritten and cut, not truncated
     // first, since a truncation would give those blocks back.
-    if (int number = platform::reserve_space(file.get(), bytes.size()))
+    if (int number = platform::reserve_space(file.get(), size))
         return untouched(SysError::from_errno(number));
-    if (auto failed = write_all(file.get(), bytes))
-        return kept(*failed);
-    if (::ftruncate(file.get(), off_t(bytes.size())) != 0)
+    if (auto written = drain(file.get(), source); !written)
+        return kept(std::move(written).error());
+    if (::ftruncate(file.get(), off_t(size)) != 0)
         return kept(*last_error());
     if (auto failed = sync(file.get()))
         return kept(*failed);

@@ -7,12 +7,14 @@
 #include "editor/backend/textio/whatwg/utf8.hh"
 
 #include <optional>
+#include <utility>
 
 namespace uvak::textio {
 
-TextError unmappable(std::string_view text, std::size_t position, std::string_view ch, std::string_view label)
+TextError unmappable(std::string_view text, std::size_t position, std::string_view ch, std::string_view label,
+    std::uint64_t lines_before)
 {
-    const std::uint64_t line = 1 + count_breaks(text.substr(0, position)).total();
+    const std::uint64_t line = 1 + lines_before + count_breaks(text.substr(0, position)).total();
     TextError error;
     error.code = "unmappable";
     error.message = "Le caractère « " + std::string(ch) + " » (ligne " + std::to_string(line) +
@@ -22,41 +24,125 @@ TextError unmappable(std::string_view text, std::size_t position, std::string_vi
     return error;
 }
 
+namespace {
+
+// The text with breaks in the chosen style, the mark and the codec, one piece at a time. A CR that ends
+// a piece waits for the next one, which may begin with the LF of the same break.
+class Converter {
+public:
+    Converter(const Codec& codec, std::string_view label, bool bom, Eol eol)
+        : codec_(codec), label_(label), bom_(bom), eol_(eol)
+    {
+    }
+
+    // The bytes of `piece` (the last one when `last`), or the unmappable character that stops the save.
+    Result<std::string_view, TextError> convert(std::string_view piece, bool last)
+    {
+        // The text is copied only when its breaks change: once to make them LFs, once more for CRLF.
+        std::string_view converted = piece;
+        if (!carry_.empty() || piece.find('\r') != std::string_view::npos || eol_ != Eol::Lf) {
+            std::string joined = std::move(carry_) + std::string(piece);
+            carry_.clear();
+            if (!last && !joined.empty() && joined.back() == '\r') {
+                joined.pop_back();
+                carry_ = "\r";
+            }
+            changed_ = apply_eol(normalize_eol(std::move(joined)), eol_);
+            converted = changed_;
+        }
+        const std::uint64_t lines_before = lines_;
+        lines_ += count_breaks(converted).total();
+
+        // UTF-8 without a mark is the converted text itself: it is written as it lies.
+        if (codec_.kind == Codec::Kind::Utf8 && !bom_)
+            return converted;
+        output_.clear();
+        output_.reserve(converted.size() + 3);
+        if (std::exchange(first_, false) && bom_)
+            output_.append(codec_.bom());
+        if (std::optional<std::size_t> stop = encode_with(codec_, converted, output_)) {
+            const whatwg::Scalar scalar = whatwg::read_scalar(converted, *stop);
+            // Text that is not UTF-8 at all cannot come through the command layer; name it U+FFFD.
+            const std::string_view ch = scalar.length == 0 ? "\uFFFD" : converted.substr(*stop, scalar.length);
+            return unmappable(converted, *stop, ch, label_, lines_before);
+        }
+        changed_ = {};
+        return std::string_view(output_);
+    }
+
+private:
+    Codec codec_;
+    std::string_view label_;
+    bool bom_;
+    Eol eol_;
+    bool first_ = true;
+    std::string carry_;
+    std::string changed_;
+    std::string output_;
+    std::uint64_t lines_ = 0;
+};
+
+// What a failed write answers: the reason the text's bytes stopped, else the file system's failure.
+TextError write_failure(const FilePath& path, const SysError& error, std::optional<TextError> stopped)
+{
+    if (stopped)
+        return std::move(*stopped);
+    return error == SysError::not_regular() ? TextError::special_save(path.shown) : TextError::io(path.shown, error);
+}
+
+} // namespace
+
 Result<Stat, TextError> write_file(
     const FilePath& path, std::string_view text, std::string_view label, bool bom, Eol eol)
 {
     const std::optional<Codec> codec = Codec::parse(label);
     if (!codec)
         return TextError::unknown_encoding(label);
+    Converter converter(*codec, label, bom, eol);
+    auto bytes = converter.convert(text, true);
+    if (!bytes)
+        return std::move(bytes).error();
+    if (std::optional<SysError> error = write_atomic(path.bytes, bytes.value()))
+        return write_failure(path, *error, std::nullopt);
+    return stat(path.bytes);
+}
 
-    // The text is copied only when its breaks change: once to make them LFs, once more for CRLF.
-    std::string owned;
-    std::string_view converted = text;
-    if (text.find('\r') != std::string_view::npos || eol != Eol::Lf) {
-        owned = apply_eol(normalize_eol(std::string(text)), eol);
-        converted = owned;
-    }
-
-    // UTF-8 without a mark is the converted text itself: it is written as it lies.
-    std::string output;
-    std::string_view bytes = converted;
-    if (codec->kind != Codec::Kind::Utf8 || bom) {
-        output.reserve(converted.size() + 3);
-        if (bom)
-            output.append(codec->bom());
-        if (std::optional<std::size_t> stop = encode_with(*codec, converted, output)) {
-            const whatwg::Scalar scalar = whatwg::read_scalar(converted, *stop);
-            // Text that is not UTF-8 at all cannot come through the command layer; name it U+FFFD.
-            const std::string_view ch = scalar.length == 0 ? "\uFFFD" : converted.substr(*stop, scalar.length);
-            return unmappable(converted, *stop, ch, label);
+Result<Stat, TextError> write_file(const FilePath& path, TextPieces& text, std::string_view label, bool bom, Eol eol)
+{
+    const std::optional<Codec> codec = Codec::parse(label);
+    if (!codec)
+        return TextError::unknown_encoding(label);
+    Converter converter(*codec, label, bom, eol);
+    // ISO-2022-JP's encoder carries a state from one character to the next and closes it at the end of
+    // the text: its text is converted in one piece, as a whole text is.
+    const bool whole = codec->name() == "ISO-2022-JP";
+    std::optional<TextError> stopped;
+    const SysError stop = SysError::message("le texte n'a pas pu être converti");
+    std::string current; // the piece whose bytes were given last: they stay valid until the next call
+    bool done = false;
+    NextBytes bytes = [&]() -> Result<std::optional<std::string_view>, SysError> {
+        if (done)
+            return std::optional<std::string_view>();
+        std::optional<std::string> piece = text.next();
+        if (whole && piece)
+            while (auto more = text.next())
+                piece->append(*more);
+        if (auto why = text.failure()) {
+            stopped = TextError::io(path.shown, SysError::message(*why));
+            return stop;
         }
-        owned = {};
-        bytes = output;
-    }
-
+        // After the last piece come the break or the mark still owed, if any.
+        done = whole || !piece;
+        current = piece ? std::move(*piece) : std::string();
+        auto converted = converter.convert(current, done);
+        if (!converted) {
+            stopped = std::move(converted).error();
+            return stop;
+        }
+        return std::optional<std::string_view>(converted.value());
+    };
     if (std::optional<SysError> error = write_atomic(path.bytes, bytes))
-        return *error == SysError::not_regular() ? TextError::special_save(path.shown)
-                                                 : TextError::io(path.shown, *error);
+        return write_failure(path, *error, std::move(stopped));
     return stat(path.bytes);
 }
 

@@ -92,6 +92,118 @@ TEST(WriteFile, RefusesACharacterTheEncodingCannotHold)
     EXPECT_EQ(dir.names(), std::vector<std::string>{"keep.txt"});
 }
 
+// A text given in pieces, as a page's slices come; with `stops`, it stops coming after them.
+class Pieces : public TextPieces {
+public:
+    explicit Pieces(std::vector<std::string> pieces, std::optional<std::string> stops = {})
+        : pieces_(std::move(pieces)), stops_(std::move(stops))
+    {
+    }
+    std::optional<std::string> next() override
+    {
+        if (given_ < pieces_.size())
+            return pieces_[given_++];
+        if (stops_)
+            failure_ = stops_;
+        return std::nullopt;
+    }
+    std::optional<std::string> failure() const override { return failure_; }
+
+private:
+    std::vector<std::string> pieces_;
+    std::size_t given_ = 0;
+    std::optional<std::string> stops_;
+    std::optional<std::string> failure_;
+};
+
+std::string joined(const std::vector<std::string>& pieces)
+{
+    std::string out;
+    for (const auto& piece : pieces)
+        out += piece;
+    return out;
+}
+
+// Saved piece by piece, a text gives the bytes, or the refusal, it gives saved whole: pieces cut
+// inside a CRLF, after a CR, between characters of a stateful encoding, and a character the encoding
+// lacks several pieces and lines in.
+TEST(WriteFile, ATextInPiecesSavesAsTheSameTextWhole)
+{
+    const std::vector<std::vector<std::string>> texts = {
+        {"a\r", "\nb\r", "c\n", "\r\n"},
+        {"\r", "\r", "\n", "\r"},
+        {"é", "😀", "x\r"},
+        {},
+        {"", "x", ""},
+        {"日本", "語\nｱ", "イ\n", "abc"},
+        {"un\ndeux\r", "\ntrois é\n", "quatre ā\n"},
+    };
+    const char* labels[] = {"UTF-8", "UTF-16BE", "windows-1252", "ISO-8859-1", "ISO-2022-JP", "Shift_JIS"};
+    ScratchDir dir;
+    for (const auto& pieces : texts)
+        for (const char* label : labels)
+            for (bool bom : {false, true})
+                for (Eol eol : {Eol::Lf, Eol::Crlf, Eol::Cr}) {
+                    SCOPED_TRACE(testing::PrintToString(pieces) + " " + label + (bom ? " bom " : " ") +
+                        std::to_string(int(eol)));
+                    const auto whole = write_file(dir.path("whole"), joined(pieces), label, bom, eol);
+                    Pieces given(pieces);
+                    const auto streamed = write_file(dir.path("streamed"), given, label, bom, eol);
+                    ASSERT_EQ(bool(streamed), bool(whole));
+                    if (!whole) {
+                        EXPECT_EQ(streamed.error(), whole.error());
+                        continue;
+                    }
+                    EXPECT_EQ(ScratchDir::read(dir.path("streamed")), ScratchDir::read(dir.path("whole")));
+                    ::unlink(dir.path("whole").c_str());
+                    ::unlink(dir.path("streamed").c_str());
+                }
+    EXPECT_TRUE(dir.names().empty());
+}
+
+// A text that stops coming, or holds a character the encoding lacks in a later piece, leaves the file
+// as it was on every road of a save, and a file that did not exist is not made.
+TEST(WriteFile, ATextInPiecesThatCannotAllBeWrittenKeepsTheFile)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> stops;
+        std::string last;
+        std::string code;
+    };
+    const Case cases[] = {
+        {"stopped", "the page that sent this text is gone", "fin", "io"},
+        {"unmappable", std::nullopt, "fin ā", "unmappable"},
+    };
+    const std::vector<std::string> first(3, std::string(1 << 20, 'x') + "\n");
+    for (const Case& c : cases)
+        for (bool hard_link : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (hard_link ? " in place" : " through a rename"));
+            ScratchDir dir;
+            const std::string path = dir.write("f.txt", "old content");
+            if (hard_link) {
+                ASSERT_EQ(::link(path.c_str(), dir.path("g.txt").c_str()), 0);
+            }
+            auto pieces = first;
+            pieces.push_back(c.last);
+            Pieces kept(pieces, c.stops);
+            const auto r = write_file(path, kept, "ISO-8859-1", false, Eol::Lf);
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().code, c.code);
+            if (c.stops)
+                EXPECT_EQ(r.error(), TextError::io(path, SysError::message(*c.stops)));
+            else
+                EXPECT_EQ(r.error().line, 4u);
+            EXPECT_EQ(ScratchDir::read(path), "old content");
+            EXPECT_EQ(dir.names(),
+                hard_link ? (std::vector<std::string>{"f.txt", "g.txt"}) : std::vector<std::string>{"f.txt"});
+
+            Pieces fresh(pieces, c.stops);
+            EXPECT_FALSE(write_file(dir.path("new.txt"), fresh, "ISO-8859-1", false, Eol::Lf));
+            EXPECT_EQ(dir.names().size(), hard_link ? 2u : 1u) << "no new file is left";
+        }
+}
+
 TEST(WriteFile, UnknownLabelWritesNothing)
 {
     ScratchDir dir;

@@ -177,7 +177,7 @@ void Bridge::on_message(Window& window, JSCValue* value, WebKitScriptMessageRepl
         return;
     }
     if (jsc_value_is_object(value) && !jsc_value_is_string(value)) {
-        push(window, value, *pending);
+        push(window, value, pending);
         return;
     }
     if (!jsc_value_is_string(value)) {
@@ -214,24 +214,19 @@ void Bridge::on_message(Window& window, JSCValue* value, WebKitScriptMessageRepl
         answer(Reply::success());
         return;
     }
-    std::optional<std::string> pushed;
+    CallText streamed;
     if (auto named = message.find("text"); named != message.end()) {
-        const Json& id = named->is_object() ? named->value("push", Json()) : Json();
+        const Json& id = named->is_object() ? named->value("stream", Json()) : Json();
         const Json& count = named->is_object() ? named->value("count", Json()) : Json();
         if (!id.is_string() || !count.is_number_unsigned()) {
-            answer(Reply::error("malformed message: expected \"text\": {\"push\": ID, \"count\": N}"));
+            answer(Reply::error("malformed message: expected \"text\": {\"stream\": ID, \"count\": N}"));
             return;
         }
-        auto taken = window.chunks.take_pushed(id.get<std::string>(), count.get<std::size_t>());
-        if (!taken.text) {
-            answer(Reply::error(taken.refusal));
-            return;
-        }
-        pushed = std::move(taken.text);
+        streamed = window.chunks.stream(id.get<std::string>(), count.get<std::size_t>());
     }
     auto args = message.find("args");
-    route(
-        window, name, args == message.end() ? Json::object() : std::move(*args), std::move(answer), std::move(pushed));
+    route(window, name, args == message.end() ? Json::object() : std::move(*args), std::move(answer),
+        std::move(streamed));
 }
 
 void Bridge::pull(Window& window, const Json& args, const PendingReply& pending)
@@ -255,32 +250,39 @@ void Bridge::pull(Window& window, const Json& args, const PendingReply& pending)
     platform::give_back(bytes.data(), bytes.size());
 }
 
-void Bridge::push(Window& window, JSCValue* message, const PendingReply& pending)
+void Bridge::push(Window& window, JSCValue* message, std::shared_ptr<PendingReply> pending)
 {
     auto id = string_property(message, "push");
     auto index = number_property(message, "index");
     JSCValue* data = jsc_value_object_get_property(message, "data");
-    std::optional<std::string> refusal;
     if (!id || !index || *index < 0 || !jsc_value_is_string(data)) {
-        refusal = "malformed push: expected {push: ID, index: I, data: STRING}";
+        webkit_script_message_reply_return_error_message(
+            pending->reply, "malformed push: expected {push: ID, index: I, data: STRING}");
     } else {
         GBytes* bytes = jsc_value_to_string_as_bytes(data);
         gsize size = 0;
         const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        refusal = window.chunks.push(*id, static_cast<std::size_t>(*index), std::string_view(chars, size));
+        std::string slice(chars, size);
         g_bytes_unref(bytes);
+        // Answered once the command took the slice: the page sends the next ones only then, so that no
+        // more than the few it sends ahead are ever held here.
+        window.chunks.push(*id, static_cast<std::size_t>(*index), std::move(slice),
+            [&host = links_.app.host, pending](std::optional<std::string> refusal) {
+                host.post([pending, refusal = std::move(refusal)] {
+                    if (refusal)
+                        webkit_script_message_reply_return_error_message(pending->reply, refusal->c_str());
+                    else
+                        send_text(*pending, "{\"ok\":null}");
+                });
+            });
     }
     g_object_unref(data);
-    if (refusal)
-        webkit_script_message_reply_return_error_message(pending.reply, refusal->c_str());
-    else
-        send_text(pending, "{\"ok\":null}");
 }
 
-void Bridge::route(Window& window, const std::string& cmd, Json args, ReplyFn reply, std::optional<std::string> text)
+void Bridge::route(Window& window, const std::string& cmd, Json args, ReplyFn reply, CallText text)
 {
     if (cmd.starts_with("shell.") || cmd.starts_with("bridge.")) {
-        if (text) {
+        if (text.given()) {
             reply(Reply::error("the command `" + cmd + "` takes no text"));
             return;
         }

@@ -1,10 +1,11 @@
 // The bridge between the windows' pages and the backend: calls arrive through a script message handler
 // with reply and go to the shell's operations or the router; a document's text above a few MiB travels
 // as raw string slices, pulled by the page after a reply that names its handle, pushed by the page
-// before the call that names it; events go to a page as a call of its event function.
+// after the call that names it; events go to a page as a call of its event function.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +43,8 @@ private:
         WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data);
     void on_message(Window& window, JSCValue* value, WebKitScriptMessageReply* reply);
     void pull(Window& window, const Json& args, const PendingReply& pending);
-    void push(Window& window, JSCValue* message, const PendingReply& pending);
-    void route(Window& window, const std::string& cmd, Json args, ReplyFn reply, std::optional<std::string> text = {});
+    void push(Window& window, JSCValue* message, std::shared_ptr<PendingReply> pending);
+    void route(Window& window, const std::string& cmd, Json args, ReplyFn reply, CallText text = {});
 
     BridgeLinks links_;
     // UVAK_REPORT_FIRST_PAINT set: one "first-paint" line on standard error when the first page shows.

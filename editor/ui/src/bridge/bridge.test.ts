@@ -17,10 +17,14 @@ describe('bridge slices', () => {
 describe('invoke over the test transport', () => {
   afterEach(() => vi.unstubAllGlobals());
 
-  /** A fake /bridge that answers like the shell: texts above SLICE pulled and pushed as raw slices. */
-  function fakeBridge(handle: (cmd: string, args: any) => { ok: unknown } | { err: unknown }) {
+  /**
+   * A fake /bridge that answers like the shell: texts above SLICE pulled and pushed as raw slices, a pushed
+   * text's command taking its slices as they come; with `endsAfter`, the command ends after that many
+   * slices and the shell refuses the rest.
+   */
+  function fakeBridge(handle: (cmd: string, args: any) => { ok: unknown } | { err: unknown }, endsAfter = Infinity) {
     const kept = new Map<number, string[]>();
-    const pushed = new Map<string, string[]>();
+    const streams = new Map<string, { parts: string[]; count: number; ended: boolean; full: () => void }>();
     const calls: string[] = [];
     const messages: string[] = [];
     vi.stubGlobal('fetch', async (url: string, init: { body: string }) => {
@@ -38,14 +42,24 @@ describe('invoke over the test transport', () => {
       }
       if (url.startsWith('/bridge/push')) {
         calls.push('push');
-        const id = query.get('id')!;
-        pushed.set(id, [...(pushed.get(id) ?? []), init.body]);
+        const stream = streams.get(query.get('id')!);
+        if (!stream || stream.ended) return answer('no text streamed', false);
+        stream.parts.push(init.body);
+        if (stream.parts.length === Math.min(stream.count, endsAfter)) stream.full();
         return answer('');
       }
       messages.push(init.body);
       const msg = JSON.parse(init.body);
       calls.push(msg.cmd);
-      const args = msg.text ? { ...msg.args, text: pushed.get(msg.text.push)!.join('') } : msg.args;
+      let args = msg.args;
+      if (msg.text) {
+        let full = () => {};
+        const stream = { parts: [] as string[], count: msg.text.count, ended: false, full: () => full() };
+        streams.set(msg.text.stream, stream);
+        await new Promise<void>((resolve) => (full = resolve));
+        stream.ended = true;
+        args = { ...msg.args, text: stream.parts.join('') };
+      }
       const reply: any = handle(msg.cmd, args);
       if (typeof reply.ok?.text === 'string' && reply.ok.text.length > SLICE) {
         const parts = slices(reply.ok.text);
@@ -76,6 +90,15 @@ describe('invoke over the test transport', () => {
     await expect(invoke('write_text', { path: '/x', text: big, bom: false })).resolves.toBe(true);
     expect(calls.filter((c) => c === 'push').length).toBeGreaterThan(1);
     expect(messages.every((m) => m.length < 1000)).toBe(true);
+  });
+
+  it('stops pushing once the command ended early and rejects with its reason', async () => {
+    const { calls } = fakeBridge(() => ({ err: { code: 'unmappable', line: 1 } }), 1);
+    await expect(invoke('write_text', { path: '/x', text: 'x'.repeat(20 * SLICE) })).rejects.toEqual({
+      code: 'unmappable',
+      line: 1,
+    });
+    expect(calls.filter((c) => c === 'push').length).toBeLessThan(8);
   });
 
   it('refuses a large text with a lone surrogate before sending anything', async () => {

@@ -1,6 +1,6 @@
 // The page's one road to the backend and to the window shell: calls (one JSON string each way) and events.
 // A document's text above a few MiB travels beside the JSON as raw slices: pulled after a reply that names
-// its handle, pushed before the call that names them. In the program the shell's script message handler
+// its handle, pushed after the call that names them, while its command takes them. In the program the shell's script message handler
 // carries all of these and calls window.__uvak_event; elsewhere (the browser tests) they travel over HTTP
 // to /bridge, /bridge/pull and /bridge/push, and events over /events.
 import type { Stat } from '../doc';
@@ -34,7 +34,8 @@ export type FileFilter = { name: string; extensions: string[] };
 /**
  * How the page reaches the other side. `call` sends a JSON message and resolves with the JSON reply;
  * `pull` resolves with one slice of a kept text, the reply being the slice itself; `push` sends one slice
- * of a text before the call that names it. Pulls and pushes reject when the other side refuses.
+ * of the text of a call already sent, and resolves once the call's command has taken it. Pulls and pushes
+ * reject when the other side refuses.
  */
 type Transport = {
   call(message: string): Promise<string>;
@@ -42,6 +43,8 @@ type Transport = {
   push(id: string, index: number, data: string): Promise<void>;
   /** Forgets the slices of a kept text that were not pulled. */
   release(handle: number): Promise<void>;
+  /** Tells the command waiting for a pushed text that no more slices will come. */
+  cut(id: string): Promise<void>;
 };
 
 /** A text too large to hold as one string, read piece by piece (the editor's document is one). */
@@ -111,6 +114,7 @@ function webkitTransport(): Transport | null {
     push: (id, index, data) => handler.postMessage({ push: id, index, data }).then(() => undefined, refused),
     release: (handle) =>
       handler.postMessage(JSON.stringify({ cmd: 'bridge.release', args: { handle } })).then(() => undefined, refused),
+    cut: (id) => handler.postMessage(JSON.stringify({ cmd: 'bridge.cut', args: { id } })).then(() => undefined, refused),
   };
 }
 
@@ -142,6 +146,9 @@ function httpTransport(): Transport {
     },
     release: async (handle) => {
       await send(`/bridge/release?handle=${handle}`, '', 'text/plain');
+    },
+    cut: async (id) => {
+      await send(`/bridge/cut?id=${encodeURIComponent(id)}`, '', 'text/plain');
     },
   };
 }
@@ -274,8 +281,13 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
   }
 }
 
+/** The success value of a reply, or its error value thrown. */
+function unwrap<T>(reply: any): T {
+  if (reply && typeof reply === 'object' && 'ok' in reply) return reply.ok as T;
+  throw reply && typeof reply === 'object' && 'err' in reply ? reply.err : reply;
+}
+
 async function callCommand<T>(cmd: string, args: Record<string, unknown>, o: CallOptions): Promise<T> {
-  let message: string;
   const text = args.text;
   if ((typeof text === 'string' || isSource(text)) && text.length > SLICE) {
     // A lone surrogate has no UTF-8 form: it is refused here as JSON would refuse it, never replaced. A
@@ -284,36 +296,46 @@ async function callCommand<T>(cmd: string, args: Record<string, unknown>, o: Cal
     const id = newId();
     const ends = sliceEnds(text, SLICE);
     const link = transport();
+    // The call goes first: its command takes the slices as they come (a save writes them at once).
+    const { text: _, ...rest } = args;
+    const replied = exchange(JSON.stringify({ cmd, args: rest, text: { stream: id, count: ends.length } }), o);
+    replied.catch(() => {});
     let start = 0;
     // Several slices on their way at once: each side's main thread takes its part of one slice while the
-    // message of another is between the processes.
+    // message of another is between the processes. A push is answered once the command took its slice.
     const sending: Promise<void>[] = [];
-    for (let index = 0; index < ends.length; index++) {
+    let refused = false;
+    for (let index = 0; index < ends.length && !refused; index++) {
       const part = typeof text === 'string' ? text.slice(start, ends[index]) : text.sliceString(start, ends[index]);
       start = ends[index];
       if (typeof text !== 'string' && !wellFormed(part)) {
-        for (const s of sending) s.catch(() => {});
+        await link.cut(id).catch(() => {});
         throw loneSurrogate;
       }
       const sent = link.push(id, index, part);
       sent.catch(() => {});
       sending.push(sent);
       if (sending.length >= IN_FLIGHT) {
-        await sending.shift();
+        // A refused slice means the command stopped early: its reply says why.
+        refused = await sending.shift()!.then(
+          () => false,
+          () => true,
+        );
         o.progress?.(index + 1 - sending.length, ends.length);
       }
-      if (index + 1 < ends.length) await yieldToPage();
+      if (index + 1 < ends.length && !refused) await yieldToPage();
     }
-    for (const s of sending) await s;
-    o.progress?.(ends.length, ends.length);
-    const { text: _, ...rest } = args;
-    message = JSON.stringify({ cmd, args: rest, text: { push: id, count: ends.length } });
-  } else {
-    message = `{"cmd":${JSON.stringify(cmd)},"args":${JSON.stringify(isSource(text) ? { ...args, text: text.sliceString(0, text.length) } : args)}}`;
+    for (const s of sending)
+      if (!refused)
+        refused = await s.then(
+          () => false,
+          () => true,
+        );
+    if (!refused) o.progress?.(ends.length, ends.length);
+    return unwrap<T>(await replied);
   }
-  const reply = await exchange(message, o);
-  if (reply && typeof reply === 'object' && 'ok' in reply) return reply.ok as T;
-  throw reply && typeof reply === 'object' && 'err' in reply ? reply.err : reply;
+  const message = `{"cmd":${JSON.stringify(cmd)},"args":${JSON.stringify(isSource(text) ? { ...args, text: text.sliceString(0, text.length) } : args)}}`;
+  return unwrap<T>(await exchange(message, o));
 }
 
 /** Subscribes to an event of the backend or of the shell; returns the unsubscription. */
