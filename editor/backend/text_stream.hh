@@ -51,8 +51,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<std::pair<std::string, Taken>> waiting_;
-    std::size_t put_ = 0;   // slices put in so far
-    std::size_t taken_ = 0; // slices the command took
+    std::size_t put_ = 0;                // slices put in so far
+    std::size_t taken_ = 0;              // slices the command took
     std::optional<std::string> failure_; // why the text stopped coming before its last slice
     std::optional<std::string> closed_;  // why slices are refused from now on
 };

@@ -40,22 +40,26 @@ public:
     {
         // The text is copied only when its breaks change: once to make them LFs, once more for CRLF.
         std::string_view converted = piece;
-        if (!carry_.empty() || piece.find('\r') != std::string_view::npos || eol_ != Eol::Lf) {
-            std::string joined = std::move(carry_) + std::string(piece);
-            carry_.clear();
+        if (carried_cr_ || piece.find('\r') != std::string_view::npos || eol_ != Eol::Lf) {
+            std::string joined;
+            joined.reserve(1 + piece.size());
+            if (std::exchange(carried_cr_, false))
+                joined.push_back('\r');
+            joined.append(piece);
             if (!last && !joined.empty() && joined.back() == '\r') {
                 joined.pop_back();
-                carry_ = "\r";
+                carried_cr_ = true;
             }
             changed_ = apply_eol(normalize_eol(std::move(joined)), eol_);
             converted = changed_;
         }
-        const std::uint64_t lines_before = lines_;
-        lines_ += count_breaks(converted).total();
-
         // UTF-8 without a mark is the converted text itself: it is written as it lies.
         if (codec_.kind == Codec::Kind::Utf8 && !bom_)
             return converted;
+        // The line of a character the codec lacks counts the breaks before it; the UTF codecs lack none.
+        const std::uint64_t lines_before = lines_;
+        if (codec_.kind == Codec::Kind::Latin1 || codec_.kind == Codec::Kind::Other)
+            lines_ += count_breaks(converted).total();
         output_.clear();
         output_.reserve(converted.size() + 3);
         if (std::exchange(first_, false) && bom_)
@@ -76,7 +80,7 @@ private:
     bool bom_;
     Eol eol_;
     bool first_ = true;
-    std::string carry_;
+    bool carried_cr_ = false;
     std::string changed_;
     std::string output_;
     std::uint64_t lines_ = 0;

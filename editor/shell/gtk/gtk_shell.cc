@@ -26,7 +26,13 @@ std::optional<std::string> GtkShell::init()
             send_event(*window, "shell.theme_changed", payload.dump());
     });
 
-    context_ = webkit_web_context_new();
+    // The page's engine gives the memory of a closed large document back when the engine's memory
+    // watch next finds the page above its thresholds: checked every 10 s instead of 30 s, so that it is
+    // back soon after the document is gone.
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_poll_interval(memory, 10.0);
+    context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
     register_page_scheme(context_);
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     if (config_.automation) {
