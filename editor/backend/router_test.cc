@@ -10,7 +10,7 @@ namespace uvak {
 namespace {
 
 // Calls one command and waits for its reply.
-Reply call(Router& router, std::string_view name, const Json& args, std::optional<std::string> text = {})
+Reply call(Router& router, std::string_view name, const Json& args, CallText text = {})
 {
     std::promise<Reply> promise;
     auto future = promise.get_future();
@@ -116,7 +116,7 @@ TEST(Router, ATextBesideTheArgumentsIsDecodedInItsPlace)
         Json args = {{"path", "p"}};
         if (!beside)
             args["text"] = text;
-        auto r = call(router, "save", args, beside ? std::optional(text) : std::nullopt);
+        auto r = call(router, "save", args, beside ? std::optional(text) : std::optional<std::string>());
         ASSERT_TRUE(r.ok) << r.value.dump();
         EXPECT_EQ(r.value.dump(), R"({"text":null,"path":"p"})");
         EXPECT_EQ(r.text, text + "!");
@@ -124,12 +124,38 @@ TEST(Router, ATextBesideTheArgumentsIsDecodedInItsPlace)
     }
     // Bytes that a JSON parser would have refused never reach the handler.
     for (std::string bad : {"\xff", "a\xc3", "\xed\xa0\x80", "\xc0\xaf"}) {
-        auto r = call(router, "save", {{"path", "p"}}, bad);
+        auto r = call(router, "save", {{"path", "p"}}, std::optional(bad));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.value, "invalid args `text` for command `save`: the text is not valid UTF-8");
     }
-    auto r = call(router, "echo", {{"path", "p"}}, std::string("x"));
+    auto r = call(router, "echo", {{"path", "p"}}, std::optional<std::string>("x"));
     EXPECT_EQ(r.value, "invalid args `text` for command `echo`: the command takes no text");
+}
+
+// A text that comes in slices while its command waits for them on a worker: read whole by a command
+// that reads it so, its failure answered when it stops coming, and refused where nothing may wait.
+TEST(Router, ATextInSlicesReachesAWorkersCommandOnly)
+{
+    Router router(sample_table());
+    auto taken = [](std::optional<std::string>) {};
+    auto slices = std::make_shared<TextStream>(2);
+    std::thread pusher([&] {
+        slices->put(0, "é", taken);
+        slices->put(1, "😀", taken);
+    });
+    auto r = call(router, "save", {{"path", "p"}}, slices);
+    pusher.join();
+    ASSERT_TRUE(r.ok) << r.value.dump();
+    EXPECT_EQ(r.text, "é😀!");
+
+    auto cut = std::make_shared<TextStream>(2);
+    cut->put(0, "début", taken);
+    cut->cut("the page that sent this text is gone");
+    r = call(router, "save", {{"path", "p"}}, cut);
+    EXPECT_EQ(r.value, "the page that sent this text is gone");
+
+    r = call(router, "echo", {{"path", "p"}}, std::make_shared<TextStream>(1));
+    EXPECT_EQ(r.value, "the command `echo` takes no text in slices");
 }
 
 TEST(Router, AFailingJobRepliesThroughItsEntrysFailureRule)
