@@ -142,7 +142,13 @@ await test("malformed calls get the router's and the shell's refusals", async ()
       },
       /^invalid menu: accel/,
     ],
-    [{ cmd: 'write_text', args: {}, text: { push: 'never-pushed', count: 1 } }, 'no text pushed under never-pushed'],
+    // A text that would come in slices is refused before any slice where its command cannot wait for them
+    // or its other arguments are wrong.
+    [
+      { cmd: 'stat_files', args: { paths: [] }, text: { stream: 'jamais', count: 1 } },
+      'the command `stat_files` takes no text in slices',
+    ],
+    [{ cmd: 'write_text', args: {}, text: { stream: 'sans-chemin', count: 1 } }, /^invalid args `path` for command `write_text`/],
     [{ cmd: 'write_text', args: {}, text: 'inline' }, /^malformed message: expected "text": /],
     [{ args: {} }, /^malformed message/],
     ['not json', /^malformed message/],
