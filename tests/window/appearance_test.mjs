@@ -6,17 +6,7 @@ import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {
-  makeHome,
-  pageSession,
-  sleep,
-  startAutomated,
-  startXvfb,
-  suiteArguments,
-  tearDown,
-  tempRoot,
-  waitFor,
-} from './harness.mjs';
+import { makeHome, pageSession, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
@@ -85,7 +75,7 @@ try {
   const wid = xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0];
   xdotool('windowfocus', '--sync', wid);
   xdotool('mousemove', '--window', wid, '400', '300', 'click', '1');
-  await sleep(300);
+  await session.focused();
   xdotool('type', '--delay', '15', 'Bonjour, le monde. Fin');
   await waitFor('the typed text', async () => (await snapshot()).docs[0].text.endsWith('Fin'), 5000);
   const windowHeight = Number(/Geometry: \d+x(\d+)/.exec(xdotool('getwindowgeometry', wid))[1]);
@@ -104,7 +94,7 @@ try {
     shots.light = shoot('main-light');
     xdotool('key', 'ctrl+comma');
     await waitFor('the preferences', async () => (await snapshot()).dialog?.title === 'Préférences', 5000);
-    await sleep(200);
+    await session.painted();
     shots.prefsLight = shoot('preferences-light');
     await click('.prefs select.theme option[value="dark"]');
     await waitFor('the dark look', dark, 5000);
@@ -113,11 +103,11 @@ try {
       async () => fs.existsSync(path.join(home.userDir, 'preferences.json')) && stored().theme === 'dark',
       5000,
     );
-    await sleep(400);
+    await session.painted();
     shots.prefsDark = shoot('preferences-dark');
     xdotool('key', 'Escape');
     await waitFor('the dialog closed', async () => !(await snapshot()).dialog, 5000);
-    await sleep(300);
+    await session.painted();
     shots.dark = shoot('main-dark');
 
     const light = dominant(shots.light);
@@ -159,7 +149,7 @@ try {
         buttons: [{ label: 'Enregistrer', value: 'save', kind: 'primary' }, { label: 'Ne pas enregistrer', value: 'discard', kind: 'danger' },
         { label: 'Annuler', value: 'cancel' }] })`);
       await waitFor('the dialog', async () => (await snapshot()).dialog?.title === 'Enregistrer les modifications ?', 5000);
-      await sleep(300);
+      await session.painted();
       shots[`dialog-${look}`] = shoot(`dialog-${look}`);
       xdotool('key', 'Escape');
       await waitFor('the dialog closed', async () => !(await snapshot()).dialog, 5000);
@@ -168,7 +158,7 @@ try {
 
   await test('zoom keys and Control with the mouse wheel', async () => {
     xdotool('mousemove', '--window', wid, '400', '300', 'click', '1');
-    await sleep(400);
+    await session.focused();
     for (let i = 0; i < 5; i++) xdotool('key', 'ctrl+equal');
     await waitFor('zoom 150 %', async () => (await fontSize()) === '21px', 5000);
     xdotool('key', 'ctrl+minus');
@@ -194,7 +184,8 @@ try {
     await waitFor('the stored record', async () => stored().theme === 'dark' && stored().showWhitespace === true, 5000);
     await session.switchTo(other);
     await waitFor('the dark look in w1', dark, 5000);
-    await sleep(600);
+    // A save w1 would have put off goes now.
+    await session.exec('window.__uvak.endPauses()');
     assert.equal((await snapshot()).calls.prefs_save ?? 0, savesBefore, 'w1 saved nothing back');
     // Both windows change a preference at nearly the same moment: each ends with the last record it
     // received, and the file holds one whole record, the last one saved.
@@ -205,14 +196,25 @@ try {
     await session.exec("window.__uvak.run('zoomIn')");
     await session.switchTo(main);
     await session.exec("window.__uvak.run('wrap')");
-    await sleep(1000);
+    // Both saves are put off; w1's goes first, then main's.
+    const saved = async () => {
+      await session.exec('window.__uvak.endPauses()');
+      await waitFor('the save answered', async () => {
+        const { calls, answered } = await snapshot();
+        return (calls.prefs_save ?? 0) === (answered.prefs_save ?? 0);
+      });
+    };
+    await session.switchTo(other);
+    await saved();
+    await session.switchTo(main);
+    await saved();
     const onDisk = stored();
     assert.equal(Object.keys(onDisk).length, 13);
     assert.equal(onDisk.wrap, false);
     const diskLook = [`${Math.round(140 * onDisk.zoom) / 10}px`, onDisk.wrap];
     const mainLook = await look();
     await session.switchTo(other);
-    assert.deepEqual(await look(), diskLook, 'w1 shows the record main saved last');
+    await waitFor('w1 showing the record main saved last', async () => JSON.stringify(await look()) === JSON.stringify(diskLook));
     assert.ok(
       JSON.stringify(mainLook) === JSON.stringify(diskLook) || JSON.stringify(mainLook) === JSON.stringify(['15.4px', true]),
       `main shows ${mainLook}`,

@@ -6,17 +6,7 @@ import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {
-  makeHome,
-  pageSession,
-  sleep,
-  startAutomated,
-  startXvfb,
-  suiteArguments,
-  tearDown,
-  tempRoot,
-  waitFor,
-} from './harness.mjs';
+import { makeHome, pageSession, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
@@ -51,7 +41,7 @@ try {
   let wid = await windowOf(run.editor);
   xdotool('windowfocus', '--sync', wid);
   xdotool('mousemove', '--window', wid, '400', '300', 'click', '1');
-  await sleep(300);
+  await session.focused();
 
   // The windows-1252 file is active (opened last): typed at its end. The keys are plain ASCII, as a
   // key the X keymap lacks reaches the window through a remapping that can come too late on a busy
@@ -66,12 +56,19 @@ try {
   );
   // The UTF-8 file.
   xdotool('key', 'ctrl+Page_Up');
-  await sleep(200);
+  await waitFor('the UTF-8 file active', async () => {
+    const s = await snapshot(session);
+    return s.active === s.docs[0].id;
+  });
   xdotool('key', 'ctrl+End');
   xdotool('type', '--delay', '20', 'Ajout a la fin.');
   // A new untitled document.
   xdotool('key', 'ctrl+n');
-  await sleep(300);
+  await waitFor('the new document active', async () => {
+    const s = await snapshot(session);
+    return s.docs.length === 3 && s.active === s.docs[2].id;
+  });
+  await session.focused();
   xdotool('type', '--delay', '20', 'Brouillon jamais enregistre');
   xdotool('key', 'Return');
   xdotool('type', '--delay', '20', 'deuxieme ligne');
@@ -91,8 +88,12 @@ try {
   assert.equal(expected[1].encoding, 'windows-1252');
   assert.equal(expected[1].eol, 'crlf');
 
-  // The page sends within a second of a pause; the kill comes two seconds after the last key.
-  await sleep(2000);
+  // The page sends within a second of a pause; the kill comes once every change is in a journal.
+  await waitFor(
+    'the changes recorded',
+    async () => (await snapshot(session)).docs.every((d) => d.recoveryUnsent === false),
+    10000,
+  );
   assert.equal(fs.readdirSync(recoveryDir).filter((n) => n.endsWith('.journal')).length, 3);
 
   run.editor.kill('SIGKILL');
@@ -135,7 +136,7 @@ try {
   await waitFor('the windows-1252 document active', async () => (await snapshot(session)).active === legacyDoc.id);
   xdotool('windowfocus', '--sync', wid);
   xdotool('mousemove', '--window', wid, '400', '300', 'click', '1');
-  await sleep(300);
+  await session.focused();
   xdotool('key', 'ctrl+s');
   const bytes = Buffer.from(expected[1].text.replaceAll('\n', '\r\n'), 'latin1');
   await waitFor('the saved file', async () => fs.readFileSync(legacy).equals(bytes), 20000);

@@ -7,17 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { installChecker } from '../checker/install.mjs';
-import {
-  makeHome,
-  pageSession,
-  sleep,
-  startAutomated,
-  startXvfb,
-  suiteArguments,
-  tearDown,
-  tempRoot,
-  waitFor,
-} from './harness.mjs';
+import { makeHome, pageSession, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
@@ -81,11 +71,12 @@ try {
       async () => (await session.exec("return document.documentElement.classList.contains('dark')")) === (scheme === 'dark'),
       5000,
     );
+    // Away from the mark first, so that pointing at it again opens its tooltip in the new look.
     xdotool('mousemove', '--window', wid, '5', String(pageTop + 400));
-    await sleep(300);
+    await waitFor('no tooltip', async () => !(await session.exec("return !!document.querySelector('.cm-tooltip-lint')")), 5000);
     await pointAt('.cm-lintRange-error');
     await waitFor('the tooltip', async () => await session.exec("return !!document.querySelector('.cm-tooltip-lint')"), 5000);
-    await sleep(300);
+    await session.painted();
     shots[scheme] = path.join(outDir, `grammar-tooltip-${scheme}.png`);
     execFileSync('import', ['-window', 'root', shots[scheme]], x11);
   }

@@ -137,6 +137,23 @@ export class Session {
     return this.post({ cmd, args });
   }
 
+  // Resolves once the page has drawn two more frames: what it shows is on the screen for a screenshot.
+  painted() {
+    return this.execAsync(
+      'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));',
+    );
+  }
+
+  // Waits until the editor's text area has the keyboard focus, so that the keys sent next reach it.
+  focused(timeout = 5000) {
+    return waitFor(
+      'the editor focused',
+      () => this.exec("return document.hasFocus() && !!document.activeElement?.classList.contains('cm-content')"),
+      timeout,
+      20,
+    );
+  }
+
   handles() {
     return this.cmd('GET', '/window/handles');
   }

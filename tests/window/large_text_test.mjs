@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { largeText } from '../../tools/large_text.mjs';
-import { makeHome, sleep, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
+import { makeHome, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
@@ -43,7 +43,7 @@ try {
 
   xdotool('windowfocus', '--sync', wid);
   xdotool('mousemove', '--window', wid, '400', '200', 'click', '1');
-  await sleep(300);
+  await session.focused();
   xdotool('key', 'ctrl+End');
   xdotool('type', '--delay', '30', 'fin');
   await waitFor('the modified mark', async () => xdotool('getwindowname', wid).startsWith('• '), 20000);

@@ -47,7 +47,7 @@ try {
         async () => (await session.exec("return document.documentElement.classList.contains('dark')")) === (scheme === 'dark'),
         5000,
       );
-      await sleep(300);
+      await session.painted();
       shots[scheme] = path.join(outDir, `page-window-${name}-${scheme}.png`);
       execFileSync('import', ['-window', 'root', shots[scheme]], { env: { ...process.env, DISPLAY: xvfb.display } });
     }
@@ -58,7 +58,7 @@ try {
   assert.equal(xdotool('getwindowname', wid), `été.txt (${path.dirname(file)}) — UvakText`);
   xdotool('windowfocus', '--sync', wid);
   xdotool('mousemove', '--window', wid, '400', '200', 'click', '1');
-  await sleep(300);
+  await session.focused();
   xdotool('key', 'ctrl+End');
   xdotool('type', '--delay', '20', 'monde');
   await waitFor('the modified mark', async () => xdotool('getwindowname', wid).startsWith('• '), 5000);
@@ -67,6 +67,7 @@ try {
   xdotool('key', 'ctrl+s');
   await waitFor('the saved file', async () => fs.readFileSync(file, 'utf8') === 'Bonjour\nmonde', 10000);
   await waitFor('the title without mark', async () => !xdotool('getwindowname', wid).startsWith('• '), 5000);
+  // A second write, had the accelerator made one, can only be waited for a while.
   await sleep(500);
   assert.equal((await snapshot()).calls.write_text - writesBefore, 1);
   const shot = path.join(outDir, 'page-window.png');

@@ -5,17 +5,7 @@ import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {
-  makeHome,
-  pageSession,
-  sleep,
-  startAutomated,
-  startXvfb,
-  suiteArguments,
-  tearDown,
-  tempRoot,
-  waitFor,
-} from './harness.mjs';
+import { makeHome, pageSession, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
@@ -104,11 +94,16 @@ try {
     .split('\n')[0];
   execFileSync('xdotool', ['windowfocus', '--sync', wid], display);
   execFileSync('xdotool', ['mousemove', '--window', wid, '300', '200', 'click', '1'], display);
-  await sleep(300);
+  await session.focused();
   execFileSync('xdotool', ['key', 'ctrl+f'], display);
   await waitFor('the search panel', () => session.exec("return !!document.querySelector('.cm-search')"), 5000);
   execFileSync('xdotool', ['type', '--delay', '30', '1234'], display);
-  await sleep(400);
+  await waitFor(
+    'the search typed',
+    () => session.exec("return document.querySelector('.cm-search input[name=search]').value === '1234'"),
+    5000,
+  );
+  await session.painted();
   const shots = [shot('search-dark')];
   execFileSync('xdotool', ['key', 'Escape'], display);
   for (const [command, title] of [
@@ -119,11 +114,16 @@ try {
     await session.exec('window.__uvak.passRepeatWindow()');
     run(command);
     await waitFor(title, async () => (await snapshot()).dialog?.title === title, 5000);
-    await sleep(300);
+    await session.painted();
     shots.push(shot(`${command}-dark`));
     if (command === 'about') {
       await look('light');
-      await sleep(400);
+      await waitFor(
+        'the light look',
+        async () => !(await session.exec("return document.documentElement.classList.contains('dark')")),
+        5000,
+      );
+      await session.painted();
       shots.push(shot('about-light'));
     }
     execFileSync('xdotool', ['key', 'Escape'], display);

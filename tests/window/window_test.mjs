@@ -174,7 +174,10 @@ await test('keys go to the page first; menu accelerators get the keys it leaves 
   xdotool('mousemove', '--window', wid, '500', '400', 'click', '1');
   // The page installs its own menu when its window gains the focus: ours comes after that, and is
   // put back if the page replaced it before the keys arrived.
-  await sleep(1000);
+  await waitFor('the page focused, its menu installed', () =>
+    session.exec(`const { calls, answered } = window.__uvak.snapshot();
+      return document.hasFocus() && (calls['shell.set_menu'] ?? 0) === (answered['shell.set_menu'] ?? 0);`),
+  );
   let fired = false;
   for (let attempt = 0; attempt < 3 && !fired; attempt++) {
     await session.invoke('shell.set_menu', {
@@ -203,8 +206,10 @@ await test('keys go to the page first; menu accelerators get the keys it leaves 
     fired,
     `no accelerator; events ${JSON.stringify(await session.events())}, keys ${JSON.stringify(await session.exec('return window.__keys'))}`,
   );
-  await sleep(300);
-  const keys = await session.exec('return window.__keys');
+  const keys = await waitFor('both keys in the page', async () => {
+    const seen = await session.exec('return window.__keys');
+    return seen.includes('F12') && seen.includes('F11') ? seen : null;
+  }).catch(async () => session.exec('return window.__keys'));
   assert.ok(keys.includes('F12') && keys.includes('F11'), `page saw ${JSON.stringify(keys)}`);
   const menus = (await session.events()).filter((e) => e.name === 'shell.menu').map((e) => e.payload);
   assert.deepEqual(menus, ['t.free'], 'the key the page took fires no accelerator, the other one fires once');
@@ -275,6 +280,7 @@ await test("menus: built from the page's description, changed by id", async () =
   // Checking from the page does not come back as a menu activation.
   const before = (await session.events()).filter((e) => e.name === 'shell.menu').length;
   assert.deepEqual(await session.invoke('shell.set_checked', { id: 't.wrap', checked: true }), { ok: null });
+  // An event that must not come can only be waited for a while.
   await sleep(200);
   assert.equal((await session.events()).filter((e) => e.name === 'shell.menu').length, before);
 });
@@ -376,6 +382,7 @@ await test('open and save dialogs: title, starting folder, proposed name, cancel
     200,
   );
   xdotool('windowfocus', '--sync', dialog);
+  // A native dialog takes keys once GTK has given the focus to its own widget, which nothing here shows.
   await sleep(300);
   xdotool('key', 'Return');
   assert.deepEqual(await reply, { ok: path.join(folder, 'nouveau.txt') });
@@ -383,6 +390,7 @@ await test('open and save dialogs: title, starting folder, proposed name, cancel
   const open = session.invoke('shell.open_dialog', { title: 'Ouvrir', multiple: true, filters: [] });
   const openDialog = await waitFor('the open dialog', () => xdotool('search', '--name', '^Ouvrir$').split('\n')[0], 10000, 200);
   xdotool('windowfocus', '--sync', openDialog);
+  // As above: nothing shows when the dialog's own widget has the focus.
   await sleep(300);
   xdotool('key', 'Escape');
   assert.deepEqual(await open, { ok: [] });
@@ -410,6 +418,7 @@ await test('print_page shows the print dialog and answers when it closes', async
     250,
   );
   xdotool('windowfocus', '--sync', dialog);
+  // A native dialog takes keys once GTK has given the focus to its own widget, which nothing here shows.
   await sleep(300);
   xdotool('key', 'Escape');
   assert.deepEqual(await reply, { ok: null });
@@ -469,6 +478,7 @@ await test('--version prints and exits without contacting the running editor', a
   fs.mkdirSync(other.userDir, { recursive: true });
   fs.writeFileSync(other.record, JSON.stringify({ port: server.port, token: 'a'.repeat(64) }));
   const run = await runToEnd(uvaktext, ['--version', 'a.txt'], other.env);
+  // A connection the program made before it ended reaches the server's handler a moment later.
   await sleep(100);
   server.close();
   assert.equal(run.status, 0);

@@ -30,6 +30,8 @@ export interface Track {
   base: number;
   timer: ReturnType<typeof setTimeout> | null;
   chain: Promise<void>;
+  /** Sends queued on the chain and not finished yet. */
+  sending: number;
   /** Recording stopped for this document (the disk is full, or it is being closed). */
   stopped: boolean;
   /** Sends that failed in a row. */
@@ -63,6 +65,7 @@ export function recovery(): Feature & { recording: { on: boolean } } {
         base: 0,
         timer: null,
         chain: Promise.resolve(),
+        sending: 0,
         stopped: false,
         failures: 0,
       };
@@ -82,7 +85,11 @@ export function recovery(): Feature & { recording: { on: boolean } } {
     const t = track(doc);
     if (t.timer) clearTimeout(t.timer);
     t.timer = null;
-    t.chain = t.chain.then(() => send(ctx, doc, t)).catch((error) => console.error('récupération', error));
+    t.sending++;
+    t.chain = t.chain
+      .then(() => send(ctx, doc, t))
+      .catch((error) => console.error('récupération', error))
+      .finally(() => t.sending--);
     return t.chain;
   }
 
@@ -156,6 +163,11 @@ export function recovery(): Feature & { recording: { on: boolean } } {
   return {
     name: 'recovery',
     recording,
+    // For the tests: whether changes typed into the document are still on their way to its journal.
+    snapshot: (doc) => {
+      const t = tracks.get(doc);
+      return { recoveryUnsent: !!t && (!t.pending.empty || !!t.timer || t.sending > 0) };
+    },
     commands: [{ id: 'recovery.open', run: (ctx) => offer(ctx, true, { newKey, adopt }) }],
     editorExtension: (ctx, doc) =>
       EditorView.updateListener.of((u) => {
@@ -216,6 +228,7 @@ export function recovery(): Feature & { recording: { on: boolean } } {
       base: 0,
       timer: null,
       chain: Promise.resolve(),
+      sending: 0,
       stopped: false,
       failures: 0,
     });
