@@ -1,14 +1,13 @@
 // The editor component's own editing commands, search and go-to-line, in French; the text
-// transformations and the information dialogs.
-import { EditorState, Prec } from '@codemirror/state';
-import { EditorView, ViewPlugin, keymap } from '@codemirror/view';
+// transformations and the information dialogs. The search panel and the dialogs are fetched when first
+// used: their commands and keys wait for them, so none is lost.
+import { Compartment, EditorState, Prec, type Extension } from '@codemirror/state';
+import { EditorView, keymap, type KeyBinding } from '@codemirror/view';
 import { copyLineDown, deleteLine, moveLineDown, moveLineUp, redo, selectAll, toggleComment, undo } from '@codemirror/commands';
-import { findNext, findPrevious, getSearchQuery, gotoLine, search } from '@codemirror/search';
 import type { Doc } from '../../doc';
-import { WRAP_FORCED, onActiveDoc, wideKnown, type CommandRow, type Feature, type WindowContext } from '../../window';
-import { showAbout, showLicenses, showStatistics } from './information';
+import { onActiveDoc, type CommandRow, type Feature, type WindowContext } from '../../window';
+import type { SearchCommand } from './panel';
 import { phrases } from './phrases';
-import { find, replace, replaceEveryMatch, selectAllMatches, type Turn } from './search';
 import * as text from './transform';
 import './editing.css';
 
@@ -67,69 +66,75 @@ const transformRow = (id: string, scope: text.Scope, transform: (s: string) => s
   run: onActiveDoc((ctx, doc) => transformDoc(ctx, doc, scope, transform)),
 });
 
-const replacing = new WeakSet<EditorView>();
+const information = () => import('./information');
 
-/**
- * "Tout remplacer" on a document of millions of characters: the matches are replaced a window of lines
- * at a time, the status bar telling how far it has come, and the new text lands in one step. Escape or
- * "Annuler" stops it with nothing changed. False, for the panel's own command, on a smaller document.
- */
-function replaceAllLarge(ctx: WindowContext, view: EditorView): boolean {
-  const state = view.state;
-  const query = getSearchQuery(state);
-  if (state.doc.length <= text.LARGE_SPAN || !query.valid || state.readOnly) return false;
-  if (replacing.has(view)) return true;
-  replacing.add(view);
-  let stopped = false;
-  const work = ctx.beginWork(() => (stopped = true));
-  work.show('Remplacement…');
-  const turn: Turn = async (done) => {
-    work.show(`Remplacement : ${Math.floor(done * 100)} %`);
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    return !stopped;
-  };
-  void replaceEveryMatch(state, query, turn)
-    .then((result) => {
-      if (!result) ctx.showStatus('Remplacement annulé');
-      if (!result || !result.count) return;
-      if (view.state.doc !== state.doc) {
-        ctx.showStatus('Remplacement abandonné : le document a changé pendant le travail.');
-        return;
-      }
-      view.dispatch({
-        changes: { from: 0, to: state.doc.length, insert: result.text },
-        selection: { anchor: result.head },
-        scrollIntoView: true,
-        userEvent: 'input.replace.all',
-        effects: [
-          EditorView.announce.of(view.state.phrase('replaced $ matches', result.count) + '.'),
-          wideKnown.of(result.longest > WRAP_FORCED),
-        ],
-      });
-    })
-    .finally(() => {
-      replacing.delete(view);
-      work.end();
-    });
-  return true;
-}
-
-/** The panel's "tout remplacer" button and Ctrl+Alt+Entrée go to `replaceAllLarge` first. */
-const largeReplaceAll = (ctx: WindowContext) => [
-  Prec.highest(keymap.of([{ key: 'Mod-Alt-Enter', scope: 'editor search-panel', run: (view) => replaceAllLarge(ctx, view) }])),
-  ViewPlugin.define((view) => {
-    const onClick = (e: MouseEvent) => {
-      if (!(e.target instanceof Element) || !e.target.closest('.cm-search button[name=replaceAll]')) return;
-      if (!replaceAllLarge(ctx, view)) return;
-      e.preventDefault();
-      e.stopPropagation();
-    };
-    view.dom.addEventListener('click', onClick, true);
-    return { destroy: () => view.dom.removeEventListener('click', onClick, true) };
-  }),
-];
+type Panel = typeof import('./panel');
 
 export function editing(): Feature {
+  const searchSlot = new Compartment();
+  let panel: Panel | null = null;
+  let loading: Promise<Panel> | null = null;
+
+  /** The search panel's module; once it has come, every editor of the window holds what it brings. */
+  function loadPanel(ctx: WindowContext): Promise<Panel> {
+    loading ??= import('./panel').then(
+      (m) => {
+        panel = m;
+        for (const doc of ctx.docs) doc.view.dispatch({ effects: searchSlot.reconfigure(m.searchExtension(ctx)) });
+        return m;
+      },
+      (error) => {
+        // A chunk that failed to come may come on the next try.
+        loading = null;
+        throw error;
+      },
+    );
+    return loading;
+  }
+
+  /** A search command of the menus on the active document, at once when the panel's module is there. */
+  const searchCommand = (name: SearchCommand) =>
+    onActiveDoc((ctx, doc) => {
+      if (panel) return void panel.commands[name](doc.view);
+      return loadPanel(ctx).then((m) => {
+        if (ctx.docs.includes(doc)) m.commands[name](doc.view);
+      });
+    });
+
+  /**
+   * The editor component's own search keys, ahead of its other keys as its search keymap is. Before the
+   * panel's module has come, a key fetches it and its command runs on arrival; Escape then has no panel
+   * to close and goes on to the next binding.
+   */
+  function searchKeys(ctx: WindowContext): KeyBinding[] {
+    const later =
+      (name: SearchCommand, fetches = true) =>
+      (view: EditorView): boolean => {
+        if (panel) return panel.commands[name](view) !== false;
+        if (!fetches) return false;
+        loadPanel(ctx)
+          .then((m) => ctx.docs.some((d) => d.view === view) && m.commands[name](view))
+          .catch((error) => console.error('recherche', error));
+        return true;
+      };
+    return [
+      { key: 'Mod-f', run: later('openSearchPanel'), scope: 'editor search-panel' },
+      { key: 'F3', run: later('findNext'), shift: later('findPrevious'), scope: 'editor search-panel', preventDefault: true },
+      { key: 'Mod-g', run: later('findNext'), shift: later('findPrevious'), scope: 'editor search-panel', preventDefault: true },
+      { key: 'Escape', run: later('closeSearchPanel', false), scope: 'editor search-panel' },
+      { key: 'Mod-Shift-l', run: later('selectSelectionMatches') },
+      { key: 'Mod-Alt-g', run: later('gotoLine') },
+      { key: 'Mod-d', run: later('selectNextOccurrence'), preventDefault: true },
+    ];
+  }
+
+  /** The first selection fetches the panel's module, which highlights the selection's other occurrences. */
+  const firstSelection = (ctx: WindowContext): Extension =>
+    EditorView.updateListener.of((u) => {
+      if (panel || !u.selectionSet || u.state.selection.ranges.every((r) => r.empty)) return;
+      loadPanel(ctx).catch((error) => console.error('recherche', error));
+    });
+
   const commands: CommandRow[] = [
     { id: 'undo', run: fieldOrEditor('undo', undo), inDialog: true },
     { id: 'redo', run: fieldOrEditor('redo', redo), inDialog: true },
@@ -146,19 +151,24 @@ export function editing(): Feature {
     transformRow('trimTrailing', 'lines', text.trimTrailing),
     { id: 'tabsToSpaces', run: reindent(false, text.tabsToSpaces) },
     { id: 'spacesToTabs', run: reindent(true, text.spacesToTabs) },
-    { id: 'find', run: onView(find) },
-    { id: 'replace', run: onView(replace) },
-    { id: 'findNext', run: onView(findNext) },
-    { id: 'findPrev', run: onView(findPrevious) },
-    { id: 'selectAllMatches', run: onView(selectAllMatches) },
-    { id: 'gotoLine', run: onView(gotoLine) },
-    { id: 'stats', run: onActiveDoc(showStatistics) },
-    { id: 'about', run: showAbout },
-    { id: 'licenses', run: showLicenses },
+    { id: 'find', run: searchCommand('find') },
+    { id: 'replace', run: searchCommand('replace') },
+    { id: 'findNext', run: searchCommand('findNext') },
+    { id: 'findPrev', run: searchCommand('findPrevious') },
+    { id: 'selectAllMatches', run: searchCommand('selectAllMatches') },
+    { id: 'gotoLine', run: searchCommand('gotoLine') },
+    { id: 'stats', run: onActiveDoc(async (ctx, doc) => (await information()).showStatistics(ctx, doc)) },
+    { id: 'about', run: async (ctx) => (await information()).showAbout(ctx) },
+    { id: 'licenses', run: async (ctx) => (await information()).showLicenses(ctx) },
   ];
   return {
     name: 'editing',
     commands,
-    editorExtension: (ctx) => [EditorState.phrases.of(phrases), search({ top: true }), largeReplaceAll(ctx)],
+    editorExtension: (ctx) => [
+      EditorState.phrases.of(phrases),
+      Prec.high(keymap.of(searchKeys(ctx))),
+      searchSlot.of(panel ? panel.searchExtension(ctx) : []),
+      firstSelection(ctx),
+    ],
   };
 }
