@@ -2,7 +2,7 @@
 import { invoke } from '../../bridge';
 import { normalizePrefs, zoomBy, type Prefs } from '../../prefs';
 import type { CommandRow, Feature, WindowContext } from '../../window';
-import { preferencesDialog } from './dialog';
+import './prefs.css';
 
 const switches = ['wrap', 'lineNumbers', 'highlightLine', 'showWhitespace'] as const;
 const themes = ['system', 'light', 'dark'] as const;
@@ -44,7 +44,8 @@ export function preferences(): Feature {
     { id: 'zoomIn', run: zoom(1) },
     { id: 'zoomOut', run: zoom(-1) },
     { id: 'zoomReset', run: zoom(0) },
-    { id: 'preferences', run: (ctx) => preferencesDialog(ctx) },
+    // The dialog's code comes the first time it is opened.
+    { id: 'preferences', run: async (ctx) => (await import('./dialog')).preferencesDialog(ctx) },
   ];
 
   return {
