@@ -9,7 +9,6 @@ import {
   lineNumbers,
 } from '@codemirror/view';
 import { defaultHighlightStyle, foldGutter, syntaxHighlighting } from '@codemirror/language';
-import { oneDark } from '@codemirror/theme-one-dark';
 import { editorFontFamily, editorFontSize, type Prefs } from '../../prefs';
 
 export interface Look {
@@ -27,7 +26,26 @@ const lightTheme = [
   }),
   syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
 ];
-const darkTheme = [oneDark, EditorView.theme(gutterRule, { dark: true })];
+const darkGutter = EditorView.theme(gutterRule, { dark: true });
+
+// The dark theme's module is fetched the first time a window is dark, before its editors take the look.
+let oneDark: Extension | null = null;
+let fetching: Promise<void> | null = null;
+
+/** Whether the dark theme can be applied without waiting. */
+export const darkReady = () => oneDark !== null;
+
+/** Fetches the dark theme once; a theme that fails to come leaves the dark look without its colours. */
+export function loadDark(): Promise<void> {
+  fetching ??= import('@codemirror/theme-one-dark').then(
+    (m) => void (oneDark = m.oneDark),
+    (error) => {
+      console.error('apparence', error);
+      oneDark = [];
+    },
+  );
+  return fetching;
+}
 
 function fontFor(prefs: Prefs): Extension {
   const family = editorFontFamily(prefs.fontFamily);
@@ -46,7 +64,7 @@ export function lookExtension({ prefs: p, dark }: Look): Extension {
     p.lineNumbers ? [lineNumbers(), foldGutter()] : [],
     p.highlightLine ? [highlightActiveLine(), highlightActiveLineGutter()] : [],
     p.showWhitespace ? [highlightWhitespace(), highlightTrailingWhitespace()] : [],
-    dark ? darkTheme : lightTheme,
+    dark ? [oneDark ?? [], darkGutter] : lightTheme,
     fontFor(p),
     p.wrap ? EditorView.lineWrapping : [],
   ];
