@@ -10,6 +10,7 @@ import {
 } from '@codemirror/view';
 import { defaultHighlightStyle, foldGutter, syntaxHighlighting } from '@codemirror/language';
 import { editorFontFamily, editorFontSize, type Prefs } from '../../prefs';
+import { later } from '../../window';
 
 export interface Look {
   prefs: Prefs;
@@ -28,24 +29,23 @@ const lightTheme = [
 ];
 const darkGutter = EditorView.theme(gutterRule, { dark: true });
 
-// The dark theme's module is fetched the first time a window is dark, before its editors take the look.
-let oneDark: Extension | null = null;
-let fetching: Promise<void> | null = null;
+// The dark theme comes the first time a window is dark, before its editors take the look, or once the
+// window has started.
+const darkTheme = later(() =>
+  import('@codemirror/theme-one-dark').then(
+    (m) => m.oneDark,
+    (error): Extension => {
+      // A theme that fails to come leaves the dark look without its colours.
+      console.error('apparence', error);
+      return [];
+    },
+  ),
+);
 
 /** Whether the dark theme can be applied without waiting. */
-export const darkReady = () => oneDark !== null;
+export const darkReady = () => darkTheme.value !== null;
 
-/** Fetches the dark theme once; a theme that fails to come leaves the dark look without its colours. */
-export function loadDark(): Promise<void> {
-  fetching ??= import('@codemirror/theme-one-dark').then(
-    (m) => void (oneDark = m.oneDark),
-    (error) => {
-      console.error('apparence', error);
-      oneDark = [];
-    },
-  );
-  return fetching;
-}
+export const loadDark = (): Promise<unknown> => darkTheme.load();
 
 function fontFor(prefs: Prefs): Extension {
   const family = editorFontFamily(prefs.fontFamily);
@@ -64,7 +64,7 @@ export function lookExtension({ prefs: p, dark }: Look): Extension {
     p.lineNumbers ? [lineNumbers(), foldGutter()] : [],
     p.highlightLine ? [highlightActiveLine(), highlightActiveLineGutter()] : [],
     p.showWhitespace ? [highlightWhitespace(), highlightTrailingWhitespace()] : [],
-    dark ? [oneDark ?? [], darkGutter] : lightTheme,
+    dark ? [darkTheme.value ?? [], darkGutter] : lightTheme,
     fontFor(p),
     p.wrap ? EditorView.lineWrapping : [],
   ];

@@ -1,11 +1,12 @@
 // The editor component's own editing commands, search and go-to-line, in French; the text
-// transformations and the information dialogs. The search panel and the dialogs are fetched when first
-// used: their commands and keys wait for them, so none is lost.
-import { Compartment, EditorState, Prec, type Extension } from '@codemirror/state';
+// transformations and the information dialogs. The search panel and the dialogs are parts fetched on
+// first use or once the window has started; a command or key given before its part has come waits for
+// it, so none is lost.
+import { Compartment, EditorState, Prec } from '@codemirror/state';
 import { EditorView, keymap, type KeyBinding } from '@codemirror/view';
 import { copyLineDown, deleteLine, moveLineDown, moveLineUp, redo, selectAll, toggleComment, undo } from '@codemirror/commands';
 import type { Doc } from '../../doc';
-import { onActiveDoc, type CommandRow, type Feature, type WindowContext } from '../../window';
+import { later, onActiveDoc, type CommandRow, type Feature, type WindowContext } from '../../window';
 import type { SearchCommand } from './panel';
 import { phrases } from './phrases';
 import * as text from './transform';
@@ -66,74 +67,60 @@ const transformRow = (id: string, scope: text.Scope, transform: (s: string) => s
   run: onActiveDoc((ctx, doc) => transformDoc(ctx, doc, scope, transform)),
 });
 
-const information = () => import('./information');
+const information = later(() => import('./information'));
+const panel = later(() => import('./panel'));
 
-type Panel = typeof import('./panel');
+/** A dialog of `./information`, at once when its part is there. */
+const dialog =
+  <A extends unknown[]>(show: (m: NonNullable<typeof information.value>, ...args: A) => Promise<unknown>) =>
+  (...args: A): Promise<unknown> =>
+    information.value ? show(information.value, ...args) : information.load().then((m) => show(m, ...args));
 
 export function editing(): Feature {
   const searchSlot = new Compartment();
-  let panel: Panel | null = null;
-  let loading: Promise<Panel> | null = null;
 
-  /** The search panel's module; once it has come, every editor of the window holds what it brings. */
-  function loadPanel(ctx: WindowContext): Promise<Panel> {
-    loading ??= import('./panel').then(
-      (m) => {
-        panel = m;
-        for (const doc of ctx.docs) doc.view.dispatch({ effects: searchSlot.reconfigure(m.searchExtension(ctx)) });
-        return m;
-      },
-      (error) => {
-        // A chunk that failed to come may come on the next try.
-        loading = null;
-        throw error;
-      },
-    );
-    return loading;
-  }
-
-  /** A search command of the menus on the active document, at once when the panel's module is there. */
+  /** A search command of the menus on the active document, at once when the panel's part is there. */
   const searchCommand = (name: SearchCommand) =>
     onActiveDoc((ctx, doc) => {
-      if (panel) return void panel.commands[name](doc.view);
-      return loadPanel(ctx).then((m) => {
+      if (panel.value) return void panel.value.commands[name](doc.view);
+      return panel.load().then((m) => {
         if (ctx.docs.includes(doc)) m.commands[name](doc.view);
       });
     });
 
   /**
    * The editor component's own search keys, ahead of its other keys as its search keymap is. Before the
-   * panel's module has come, a key fetches it and its command runs on arrival; Escape then has no panel
+   * panel's part has come, a key fetches it and its command runs on arrival; Escape then has no panel
    * to close and goes on to the next binding.
    */
   function searchKeys(ctx: WindowContext): KeyBinding[] {
-    const later =
+    const run =
       (name: SearchCommand, fetches = true) =>
       (view: EditorView): boolean => {
-        if (panel) return panel.commands[name](view) !== false;
+        if (panel.value) return panel.value.commands[name](view) !== false;
         if (!fetches) return false;
-        loadPanel(ctx)
+        panel
+          .load()
           .then((m) => ctx.docs.some((d) => d.view === view) && m.commands[name](view))
           .catch((error) => console.error('recherche', error));
         return true;
       };
     return [
-      { key: 'Mod-f', run: later('openSearchPanel'), scope: 'editor search-panel' },
-      { key: 'F3', run: later('findNext'), shift: later('findPrevious'), scope: 'editor search-panel', preventDefault: true },
-      { key: 'Mod-g', run: later('findNext'), shift: later('findPrevious'), scope: 'editor search-panel', preventDefault: true },
-      { key: 'Escape', run: later('closeSearchPanel', false), scope: 'editor search-panel' },
-      { key: 'Mod-Shift-l', run: later('selectSelectionMatches') },
-      { key: 'Mod-Alt-g', run: later('gotoLine') },
-      { key: 'Mod-d', run: later('selectNextOccurrence'), preventDefault: true },
+      { key: 'Mod-f', run: run('openSearchPanel'), scope: 'editor search-panel' },
+      { key: 'F3', run: run('findNext'), shift: run('findPrevious'), scope: 'editor search-panel', preventDefault: true },
+      { key: 'Mod-g', run: run('findNext'), shift: run('findPrevious'), scope: 'editor search-panel', preventDefault: true },
+      { key: 'Escape', run: run('closeSearchPanel', false), scope: 'editor search-panel' },
+      { key: 'Mod-Shift-l', run: run('selectSelectionMatches') },
+      { key: 'Mod-Alt-g', run: run('gotoLine') },
+      { key: 'Mod-d', run: run('selectNextOccurrence'), preventDefault: true },
     ];
   }
 
-  /** The first selection fetches the panel's module, which highlights the selection's other occurrences. */
-  const firstSelection = (ctx: WindowContext): Extension =>
-    EditorView.updateListener.of((u) => {
-      if (panel || !u.selectionSet || u.state.selection.ranges.every((r) => r.empty)) return;
-      loadPanel(ctx).catch((error) => console.error('recherche', error));
-    });
+  /** A selection made before the panel's part has come fetches it: it highlights the other occurrences. */
+  const firstSelection = EditorView.updateListener.of((u) => {
+    if (panel.value || !u.selectionSet || u.state.selection.ranges.every((r) => r.empty)) return;
+    panel.load().catch((error) => console.error('recherche', error));
+  });
 
   const commands: CommandRow[] = [
     { id: 'undo', run: fieldOrEditor('undo', undo), inDialog: true },
@@ -157,9 +144,9 @@ export function editing(): Feature {
     { id: 'findPrev', run: searchCommand('findPrevious') },
     { id: 'selectAllMatches', run: searchCommand('selectAllMatches') },
     { id: 'gotoLine', run: searchCommand('gotoLine') },
-    { id: 'stats', run: onActiveDoc(async (ctx, doc) => (await information()).showStatistics(ctx, doc)) },
-    { id: 'about', run: async (ctx) => (await information()).showAbout(ctx) },
-    { id: 'licenses', run: async (ctx) => (await information()).showLicenses(ctx) },
+    { id: 'stats', run: onActiveDoc(dialog((m, ctx, doc) => m.showStatistics(ctx, doc))) },
+    { id: 'about', run: dialog((m, ctx) => m.showAbout(ctx)) },
+    { id: 'licenses', run: dialog((m, ctx) => m.showLicenses(ctx)) },
   ];
   return {
     name: 'editing',
@@ -167,8 +154,14 @@ export function editing(): Feature {
     editorExtension: (ctx) => [
       EditorState.phrases.of(phrases),
       Prec.high(keymap.of(searchKeys(ctx))),
-      searchSlot.of(panel ? panel.searchExtension(ctx) : []),
-      firstSelection(ctx),
+      searchSlot.of(panel.value ? panel.value.searchExtension(ctx) : []),
+      firstSelection,
     ],
+    onStart(ctx) {
+      // Editors made before the panel's part came take what it brings when it comes.
+      panel.whenLoaded((m) => {
+        for (const doc of ctx.docs) doc.view.dispatch({ effects: searchSlot.reconfigure(m.searchExtension(ctx)) });
+      });
+    },
   };
 }

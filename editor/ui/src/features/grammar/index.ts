@@ -4,7 +4,7 @@ import { Compartment, type Extension } from '@codemirror/state';
 import { invoke } from '../../bridge';
 import type { Doc } from '../../doc';
 import type { Prefs } from '../../prefs';
-import { normalizeError, type Feature, type WindowContext } from '../../window';
+import { later, normalizeError, type Feature, type WindowContext } from '../../window';
 import { decideMode, type CheckerStatus, type CheckMode } from './mode';
 import { IgnoreList } from './ignored';
 import { checkerButton } from './button';
@@ -16,20 +16,8 @@ const notEnabled =
   'UvakCorrect est installé, mais pas activé pour UvakText. Ouvrez UvakCorrect → Paramètres → Intégration et cochez UvakText.';
 const notInstalled = "UvakCorrect n'est pas installé.";
 
-type Checking = typeof import('./source');
-let checking: Promise<Checking> | null = null;
-let checkingLoaded: Checking | null = null;
-
-function loadChecking(): Promise<Checking> {
-  checking ??= import('./source').then(
-    (m) => (checkingLoaded = m),
-    (error) => {
-      checking = null;
-      throw error;
-    },
-  );
-  return checking;
-}
+// The diagnostics facility and the remark source come with the first document checked.
+const checking = later(() => import('./source'));
 
 export function grammar(): Feature {
   let checker: CheckerStatus | null = null;
@@ -59,10 +47,9 @@ export function grammar(): Feature {
       ctx.render();
     };
     if (mode === 'off') return install([]);
-    const source = (m: Checking) => m.remarkSource(ctx, doc, mode === 'intl', ignored, current);
-    if (checkingLoaded) return install(source(checkingLoaded));
-    // The diagnostics facility and the remark source come with the first document checked.
-    loadChecking().then(
+    const source = (m: NonNullable<typeof checking.value>) => m.remarkSource(ctx, doc, mode === 'intl', ignored, current);
+    if (checking.value) return install(source(checking.value));
+    checking.load().then(
       (m) => current() && install(source(m)),
       (error) => {
         console.error('uvakcorrect', error);
@@ -125,6 +112,6 @@ export function grammar(): Feature {
       if (previous.spelling !== ctx.prefs.spelling || previous.spellInternational !== ctx.prefs.spellInternational) applyAll(ctx);
     },
     snapshot: (doc) => ({ spell: modeOf(doc) }),
-    endCheckPause: (ctx) => ctx.docs.forEach((d) => modeOf(d) !== 'off' && checkingLoaded?.checkNow(d.view)),
+    endCheckPause: (ctx) => ctx.docs.forEach((d) => modeOf(d) !== 'off' && checking.value?.checkNow(d.view)),
   };
 }

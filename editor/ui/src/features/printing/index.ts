@@ -1,11 +1,19 @@
 // Printing the active document: a plain listing of its text in the print area, then the shell's print.
-// The listing's code comes with the first print.
-import { onActiveDoc, type Feature } from '../../window';
+import { later, onActiveDoc, type Feature } from '../../window';
 import './print.css';
+
+const listing = later(() => import('./listing'));
 
 export function printing(): Feature {
   return {
     name: 'printing',
-    commands: [{ id: 'print', run: onActiveDoc(async (ctx, doc) => (await import('./listing')).print(ctx, doc)) }],
+    commands: [
+      {
+        id: 'print',
+        run: onActiveDoc((ctx, doc) =>
+          listing.value ? listing.value.print(ctx, doc) : listing.load().then((m) => m.print(ctx, doc)),
+        ),
+      },
+    ],
   };
 }

@@ -6,10 +6,12 @@ import { EditorView } from '@codemirror/view';
 import type { Text } from '@codemirror/state';
 import { invoke, shell } from '../../bridge';
 import type { Doc } from '../../doc';
-import { normalizeError, type Feature, type WindowContext } from '../../window';
+import { later, normalizeError, type Feature, type WindowContext } from '../../window';
 import { compactAt, entryMeta, LARGE_BATCH, metaKey, Pending } from './journal';
 import type { Listed } from './restore';
 import './recovery.css';
+
+const restore = later(() => import('./restore'));
 
 /** A send waits this long for a pause in typing, */
 const PAUSE_MS = 300;
@@ -221,8 +223,7 @@ export function recovery(): Feature & { recording: { on: boolean } } {
       if (asked) await ctx.inform('Documents récupérés', 'Aucun document à récupérer.');
       return;
     }
-    const restore = await import('./restore');
-    await restore.offer(ctx, entries, { newKey, adopt });
+    await (restore.value ?? (await restore.load())).offer(ctx, entries, { newKey, adopt });
   }
 
   /** A restored document continues the journal it came from. */
