@@ -28,9 +28,13 @@ interface Running {
 const nextFrame = (fn: () => void) =>
   typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => fn()) : setTimeout(fn, 0);
 
-/** Once the window is idle, at the latest after a second. */
+/** After the next two frames, once the window is idle (at the latest after a second). */
 const whenIdle = (fn: () => void) =>
-  typeof requestIdleCallback === 'function' ? requestIdleCallback(() => fn(), { timeout: 1000 }) : setTimeout(fn, 50);
+  nextFrame(() =>
+    nextFrame(() =>
+      typeof requestIdleCallback === 'function' ? requestIdleCallback(() => fn(), { timeout: 1000 }) : setTimeout(fn, 50),
+    ),
+  );
 
 export class WindowCore implements WindowContext {
   readonly docs: Mutable<Doc>[] = [];
