@@ -191,4 +191,4 @@ try {
   await browser.close();
 }
 const chunk = await initialChunk();
-console.log(`page_initial_chunk: ${chunk.gz.toFixed(1)} KiB gzip (ratio ${(chunk.gz / 130).toFixed(2)}, goal ≤ 1.0)`);
+console.log(`page_initial_chunk: ${chunk.gz.toFixed(1)} KiB gzip (ratio ${(chunk.gz / 120).toFixed(2)}, goal ≤ 1.0)`);

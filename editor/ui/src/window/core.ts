@@ -14,6 +14,7 @@ import { DialogQueue, type DialogSpec } from './dialogs';
 import { newRecord, windowTitle, type CreateOptions, type Mutable } from './documents';
 import { createEditor, setIndent, setLanguage } from './editor';
 import type { AppInfo, DocChange, Feature, WindowContext, Work } from './feature';
+import { fetchLater } from './later';
 
 /** Long work the status bar shows once it has run for this long. */
 const WORK_SHOWN_AFTER = 500;
@@ -26,6 +27,14 @@ interface Running {
 
 const nextFrame = (fn: () => void) =>
   typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => fn()) : setTimeout(fn, 0);
+
+/** After the next two frames, once the window is idle (at the latest after a second). */
+const whenIdle = (fn: () => void) =>
+  nextFrame(() =>
+    nextFrame(() =>
+      typeof requestIdleCallback === 'function' ? requestIdleCallback(() => fn(), { timeout: 1000 }) : setTimeout(fn, 50),
+    ),
+  );
 
 export class WindowCore implements WindowContext {
   readonly docs: Mutable<Doc>[] = [];
@@ -122,6 +131,8 @@ export class WindowCore implements WindowContext {
       });
       for (const f of this.features) await this.settle(f, () => f.onReady?.(this));
       if (this.docs.length === 0) this.activate(this.createDoc(''));
+      // The parts that the first frame did not need come now, so that they are there when used.
+      if (!this.torn) whenIdle(fetchLater);
     } catch (error) {
       console.error('démarrage', error);
     }

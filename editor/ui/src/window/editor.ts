@@ -1,5 +1,6 @@
 // One editor component per document: the component's standard editing, the window's key bindings, the
-// language and indentation slots, and each feature's own extension.
+// language and indentation slots, and each feature's own extension (the search keys and panel are the
+// editing feature's).
 import { Compartment, EditorState, Prec, StateEffect, StateField, type Extension, type Text } from '@codemirror/state';
 import {
   EditorView,
@@ -14,7 +15,6 @@ import {
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { bracketMatching, foldKeymap, indentOnInput, indentUnit } from '@codemirror/language';
-import { highlightSelectionMatches, searchKeymap } from '@codemirror/search';
 import { cursorColumn } from './status';
 
 interface Slots {
@@ -106,8 +106,7 @@ export function createEditor(o: EditorOptions): EditorView {
       bracketMatching(),
       rectangularSelection(),
       crosshairCursor(),
-      highlightSelectionMatches(),
-      keymap.of([...searchKeymap, ...historyKeymap, ...foldKeymap, ...defaultKeymap, indentWithTab]),
+      keymap.of([...historyKeymap, ...foldKeymap, ...defaultKeymap, indentWithTab]),
       slots.lang.of([]),
       slots.indent.of(indentFor(o.indent)),
       o.wide === undefined ? wideLine : wideLine.init(() => o.wide!),

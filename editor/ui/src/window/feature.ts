@@ -110,4 +110,6 @@ export interface Feature {
   snapshot?(doc: Doc): Record<string, unknown>;
   /** For the test surface: work the feature holds back until a pause has passed (a delayed save) runs now. */
   endPause?(): void;
+  /** For the test surface: the checks the editors wait to run after the last change run now. */
+  endCheckPause?(ctx: WindowContext): void;
 }

@@ -4,6 +4,7 @@ export type { AppInfo, CommandRow, DocChange, Feature, WindowContext, Work } fro
 export type { DialogButton, DialogSpec } from './dialogs';
 export { HIGHLIGHT_LIMIT, isPristine, type CreateOptions } from './documents';
 export { normalizeError } from './errors';
+export { later, type Later } from './later';
 export { WRAP_FORCED, wideKnown } from './editor';
 export { App } from './view';
 export { testSurface, type Snapshot, type TestSurface } from './testing';

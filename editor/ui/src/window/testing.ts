@@ -1,6 +1,5 @@
 // What the browser and window suites read of a page and how they act on it, in one stable shape, so
 // that no test depends on the window's fields.
-import { forceLinting } from '@codemirror/lint';
 import type { EditorView } from '@codemirror/view';
 import { answered, calls, delivered } from '../bridge';
 import { REPEAT_WINDOW_MS } from '../menu';
@@ -85,7 +84,7 @@ export function testSurface(win: WindowCore): TestSurface {
     ask: (spec) => win.ask(spec),
     editor: () => win.active()?.view ?? null,
     passRepeatWindow: () => win.clock.advance(REPEAT_WINDOW_MS),
-    endCheckPause: () => win.docs.forEach((d) => forceLinting(d.view)),
+    endCheckPause: () => win.features.forEach((f) => f.endCheckPause?.(win)),
     endPauses: () => win.features.forEach((f) => f.endPause?.()),
     feature: (name) => win.features.find((f) => f.name === name),
   };

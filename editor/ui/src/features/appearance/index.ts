@@ -2,7 +2,7 @@
 import { invoke, shell } from '../../bridge';
 import { isDark } from '../../prefs';
 import type { Feature, WindowContext } from '../../window';
-import { applyLook, lookExtension, lookSlot } from './look';
+import { applyLook, darkReady, loadDark, lookExtension, lookSlot } from './look';
 import './panels.css';
 
 export function appearance(): Feature {
@@ -26,6 +26,10 @@ export function appearance(): Feature {
   /** Puts the page, every editor and the native window in the current look; does nothing when unchanged. */
   function apply(ctx: WindowContext): void {
     const d = dark(ctx);
+    if (d && !darkReady()) {
+      void loadDark().then(() => apply(ctx));
+      return;
+    }
     const key = JSON.stringify([ctx.prefs, d, systemReported]);
     if (key === lookKey) return;
     lookKey = key;
@@ -38,7 +42,12 @@ export function appearance(): Feature {
     ctx.render();
   }
 
-  const follow = (ctx: WindowContext) => refresh().then(() => apply(ctx));
+  async function follow(ctx: WindowContext): Promise<void> {
+    // A window set to dark fetches its theme while the system's is asked.
+    await Promise.all([refresh(), ctx.prefs.theme === 'dark' ? loadDark() : null]);
+    if (dark(ctx)) await loadDark();
+    apply(ctx);
+  }
 
   return {
     name: 'appearance',

@@ -9,8 +9,8 @@ import {
   lineNumbers,
 } from '@codemirror/view';
 import { defaultHighlightStyle, foldGutter, syntaxHighlighting } from '@codemirror/language';
-import { oneDark } from '@codemirror/theme-one-dark';
 import { editorFontFamily, editorFontSize, type Prefs } from '../../prefs';
+import { later } from '../../window';
 
 export interface Look {
   prefs: Prefs;
@@ -27,7 +27,25 @@ const lightTheme = [
   }),
   syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
 ];
-const darkTheme = [oneDark, EditorView.theme(gutterRule, { dark: true })];
+const darkGutter = EditorView.theme(gutterRule, { dark: true });
+
+// The dark theme comes the first time a window is dark, before its editors take the look, or once the
+// window has started.
+const darkTheme = later(() =>
+  import('@codemirror/theme-one-dark').then(
+    (m) => m.oneDark,
+    (error): Extension => {
+      // A theme that fails to come leaves the dark look without its colours.
+      console.error('apparence', error);
+      return [];
+    },
+  ),
+);
+
+/** Whether the dark theme can be applied without waiting. */
+export const darkReady = () => darkTheme.value !== null;
+
+export const loadDark = (): Promise<unknown> => darkTheme.load();
 
 function fontFor(prefs: Prefs): Extension {
   const family = editorFontFamily(prefs.fontFamily);
@@ -46,7 +64,7 @@ export function lookExtension({ prefs: p, dark }: Look): Extension {
     p.lineNumbers ? [lineNumbers(), foldGutter()] : [],
     p.highlightLine ? [highlightActiveLine(), highlightActiveLineGutter()] : [],
     p.showWhitespace ? [highlightWhitespace(), highlightTrailingWhitespace()] : [],
-    dark ? darkTheme : lightTheme,
+    dark ? [darkTheme.value ?? [], darkGutter] : lightTheme,
     fontFor(p),
     p.wrap ? EditorView.lineWrapping : [],
   ];

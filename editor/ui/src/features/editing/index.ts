@@ -1,14 +1,14 @@
 // The editor component's own editing commands, search and go-to-line, in French; the text
-// transformations and the information dialogs.
-import { EditorState, Prec } from '@codemirror/state';
-import { EditorView, ViewPlugin, keymap } from '@codemirror/view';
+// transformations and the information dialogs. The search panel and the dialogs are parts fetched on
+// first use or once the window has started; a command or key given before its part has come waits for
+// it, so none is lost.
+import { Compartment, EditorState, Prec } from '@codemirror/state';
+import { EditorView, keymap, type KeyBinding } from '@codemirror/view';
 import { copyLineDown, deleteLine, moveLineDown, moveLineUp, redo, selectAll, toggleComment, undo } from '@codemirror/commands';
-import { findNext, findPrevious, getSearchQuery, gotoLine, search } from '@codemirror/search';
 import type { Doc } from '../../doc';
-import { WRAP_FORCED, onActiveDoc, wideKnown, type CommandRow, type Feature, type WindowContext } from '../../window';
-import { showAbout, showLicenses, showStatistics } from './information';
+import { later, onActiveDoc, type CommandRow, type Feature, type WindowContext } from '../../window';
+import type { SearchCommand } from './panel';
 import { phrases } from './phrases';
-import { find, replace, replaceEveryMatch, selectAllMatches, type Turn } from './search';
 import * as text from './transform';
 import './editing.css';
 
@@ -67,69 +67,61 @@ const transformRow = (id: string, scope: text.Scope, transform: (s: string) => s
   run: onActiveDoc((ctx, doc) => transformDoc(ctx, doc, scope, transform)),
 });
 
-const replacing = new WeakSet<EditorView>();
+const information = later(() => import('./information'));
+const panel = later(() => import('./panel'));
 
-/**
- * "Tout remplacer" on a document of millions of characters: the matches are replaced a window of lines
- * at a time, the status bar telling how far it has come, and the new text lands in one step. Escape or
- * "Annuler" stops it with nothing changed. False, for the panel's own command, on a smaller document.
- */
-function replaceAllLarge(ctx: WindowContext, view: EditorView): boolean {
-  const state = view.state;
-  const query = getSearchQuery(state);
-  if (state.doc.length <= text.LARGE_SPAN || !query.valid || state.readOnly) return false;
-  if (replacing.has(view)) return true;
-  replacing.add(view);
-  let stopped = false;
-  const work = ctx.beginWork(() => (stopped = true));
-  work.show('Remplacement…');
-  const turn: Turn = async (done) => {
-    work.show(`Remplacement : ${Math.floor(done * 100)} %`);
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    return !stopped;
-  };
-  void replaceEveryMatch(state, query, turn)
-    .then((result) => {
-      if (!result) ctx.showStatus('Remplacement annulé');
-      if (!result || !result.count) return;
-      if (view.state.doc !== state.doc) {
-        ctx.showStatus('Remplacement abandonné : le document a changé pendant le travail.');
-        return;
-      }
-      view.dispatch({
-        changes: { from: 0, to: state.doc.length, insert: result.text },
-        selection: { anchor: result.head },
-        scrollIntoView: true,
-        userEvent: 'input.replace.all',
-        effects: [
-          EditorView.announce.of(view.state.phrase('replaced $ matches', result.count) + '.'),
-          wideKnown.of(result.longest > WRAP_FORCED),
-        ],
-      });
-    })
-    .finally(() => {
-      replacing.delete(view);
-      work.end();
-    });
-  return true;
-}
-
-/** The panel's "tout remplacer" button and Ctrl+Alt+Entrée go to `replaceAllLarge` first. */
-const largeReplaceAll = (ctx: WindowContext) => [
-  Prec.highest(keymap.of([{ key: 'Mod-Alt-Enter', scope: 'editor search-panel', run: (view) => replaceAllLarge(ctx, view) }])),
-  ViewPlugin.define((view) => {
-    const onClick = (e: MouseEvent) => {
-      if (!(e.target instanceof Element) || !e.target.closest('.cm-search button[name=replaceAll]')) return;
-      if (!replaceAllLarge(ctx, view)) return;
-      e.preventDefault();
-      e.stopPropagation();
-    };
-    view.dom.addEventListener('click', onClick, true);
-    return { destroy: () => view.dom.removeEventListener('click', onClick, true) };
-  }),
-];
+/** A dialog of `./information`, at once when its part is there. */
+const dialog =
+  <A extends unknown[]>(show: (m: NonNullable<typeof information.value>, ...args: A) => Promise<unknown>) =>
+  (...args: A): Promise<unknown> =>
+    information.value ? show(information.value, ...args) : information.load().then((m) => show(m, ...args));
 
 export function editing(): Feature {
+  const searchSlot = new Compartment();
+
+  /** A search command of the menus on the active document, at once when the panel's part is there. */
+  const searchCommand = (name: SearchCommand) =>
+    onActiveDoc((ctx, doc) => {
+      if (panel.value) return void panel.value.commands[name](doc.view);
+      return panel.load().then((m) => {
+        if (ctx.docs.includes(doc)) m.commands[name](doc.view);
+      });
+    });
+
+  /**
+   * The editor component's own search keys, ahead of its other keys as its search keymap is. Before the
+   * panel's part has come, a key fetches it and its command runs on arrival; Escape then has no panel
+   * to close and goes on to the next binding.
+   */
+  function searchKeys(ctx: WindowContext): KeyBinding[] {
+    const run =
+      (name: SearchCommand, fetches = true) =>
+      (view: EditorView): boolean => {
+        if (panel.value) return panel.value.commands[name](view) !== false;
+        if (!fetches) return false;
+        panel
+          .load()
+          .then((m) => ctx.docs.some((d) => d.view === view) && m.commands[name](view))
+          .catch((error) => console.error('recherche', error));
+        return true;
+      };
+    return [
+      { key: 'Mod-f', run: run('openSearchPanel'), scope: 'editor search-panel' },
+      { key: 'F3', run: run('findNext'), shift: run('findPrevious'), scope: 'editor search-panel', preventDefault: true },
+      { key: 'Mod-g', run: run('findNext'), shift: run('findPrevious'), scope: 'editor search-panel', preventDefault: true },
+      { key: 'Escape', run: run('closeSearchPanel', false), scope: 'editor search-panel' },
+      { key: 'Mod-Shift-l', run: run('selectSelectionMatches') },
+      { key: 'Mod-Alt-g', run: run('gotoLine') },
+      { key: 'Mod-d', run: run('selectNextOccurrence'), preventDefault: true },
+    ];
+  }
+
+  /** A selection made before the panel's part has come fetches it: it highlights the other occurrences. */
+  const firstSelection = EditorView.updateListener.of((u) => {
+    if (panel.value || !u.selectionSet || u.state.selection.ranges.every((r) => r.empty)) return;
+    panel.load().catch((error) => console.error('recherche', error));
+  });
+
   const commands: CommandRow[] = [
     { id: 'undo', run: fieldOrEditor('undo', undo), inDialog: true },
     { id: 'redo', run: fieldOrEditor('redo', redo), inDialog: true },
@@ -146,19 +138,30 @@ export function editing(): Feature {
     transformRow('trimTrailing', 'lines', text.trimTrailing),
     { id: 'tabsToSpaces', run: reindent(false, text.tabsToSpaces) },
     { id: 'spacesToTabs', run: reindent(true, text.spacesToTabs) },
-    { id: 'find', run: onView(find) },
-    { id: 'replace', run: onView(replace) },
-    { id: 'findNext', run: onView(findNext) },
-    { id: 'findPrev', run: onView(findPrevious) },
-    { id: 'selectAllMatches', run: onView(selectAllMatches) },
-    { id: 'gotoLine', run: onView(gotoLine) },
-    { id: 'stats', run: onActiveDoc(showStatistics) },
-    { id: 'about', run: showAbout },
-    { id: 'licenses', run: showLicenses },
+    { id: 'find', run: searchCommand('find') },
+    { id: 'replace', run: searchCommand('replace') },
+    { id: 'findNext', run: searchCommand('findNext') },
+    { id: 'findPrev', run: searchCommand('findPrevious') },
+    { id: 'selectAllMatches', run: searchCommand('selectAllMatches') },
+    { id: 'gotoLine', run: searchCommand('gotoLine') },
+    { id: 'stats', run: onActiveDoc(dialog((m, ctx, doc) => m.showStatistics(ctx, doc))) },
+    { id: 'about', run: dialog((m, ctx) => m.showAbout(ctx)) },
+    { id: 'licenses', run: dialog((m, ctx) => m.showLicenses(ctx)) },
   ];
   return {
     name: 'editing',
     commands,
-    editorExtension: (ctx) => [EditorState.phrases.of(phrases), search({ top: true }), largeReplaceAll(ctx)],
+    editorExtension: (ctx) => [
+      EditorState.phrases.of(phrases),
+      Prec.high(keymap.of(searchKeys(ctx))),
+      searchSlot.of(panel.value ? panel.value.searchExtension(ctx) : []),
+      firstSelection,
+    ],
+    onStart(ctx) {
+      // Editors made before the panel's part came take what it brings when it comes.
+      panel.whenLoaded((m) => {
+        for (const doc of ctx.docs) doc.view.dispatch({ effects: searchSlot.reconfigure(m.searchExtension(ctx)) });
+      });
+    },
   };
 }

@@ -1,14 +1,13 @@
 // The French grammar checker: its status, the menus while it is installed, each document's mode and
 // remarks, the status bar button and the checker's commands.
-import { Compartment } from '@codemirror/state';
+import { Compartment, type Extension } from '@codemirror/state';
 import { invoke } from '../../bridge';
 import type { Doc } from '../../doc';
 import type { Prefs } from '../../prefs';
-import { normalizeError, type Feature, type WindowContext } from '../../window';
+import { later, normalizeError, type Feature, type WindowContext } from '../../window';
 import { decideMode, type CheckerStatus, type CheckMode } from './mode';
-import { IgnoreList } from './remarks';
+import { IgnoreList } from './ignored';
 import { checkerButton } from './button';
-import { remarkSource } from './source';
 import './grammar.css';
 
 export type { CheckerStatus, CheckMode } from './mode';
@@ -17,12 +16,17 @@ const notEnabled =
   'UvakCorrect est installé, mais pas activé pour UvakText. Ouvrez UvakCorrect → Paramètres → Intégration et cochez UvakText.';
 const notInstalled = "UvakCorrect n'est pas installé.";
 
+// The diagnostics facility and the remark source come with the first document checked.
+const checking = later(() => import('./source'));
+
 export function grammar(): Feature {
   let checker: CheckerStatus | null = null;
   const ignored = new IgnoreList();
-  // Each document's mode, "off" until it is checked, and its remarks slot: empty while the mode is "off".
+  // Each document's mode in force, "off" until it is checked, the mode it was last given (in force once
+  // the source has come), and its remarks slot: empty while the mode is "off".
   const modes = new WeakMap<Doc, CheckMode>();
   const modeOf = (doc: Doc): CheckMode => modes.get(doc) ?? 'off';
+  const wanted = new WeakMap<Doc, CheckMode>();
   const slots = new WeakMap<Doc, Compartment>();
   // Each document's source in force, by a token of its own.
   const sources = new WeakMap<Doc, object>();
@@ -32,14 +36,26 @@ export function grammar(): Feature {
   function apply(ctx: WindowContext, doc: Doc): void {
     const mode = decideMode(ctx.prefs, checker, doc.lang, doc.view.state.doc.length);
     const slot = slots.get(doc);
-    if (mode === modeOf(doc) || !slot) return;
-    modes.set(doc, mode);
+    if (mode === (wanted.get(doc) ?? 'off') || !slot) return;
+    wanted.set(doc, mode);
     const token = {};
     sources.set(doc, token);
     const current = () => sources.get(doc) === token && ctx.docs.includes(doc);
-    const source = mode === 'off' ? [] : remarkSource(ctx, doc, mode === 'intl', ignored, current);
-    doc.view.dispatch({ effects: slot.reconfigure(source) });
-    ctx.render();
+    const install = (source: Extension) => {
+      modes.set(doc, mode);
+      doc.view.dispatch({ effects: slot.reconfigure(source) });
+      ctx.render();
+    };
+    if (mode === 'off') return install([]);
+    const source = (m: NonNullable<typeof checking.value>) => m.remarkSource(ctx, doc, mode === 'intl', ignored, current);
+    if (checking.value) return install(source(checking.value));
+    checking.load().then(
+      (m) => current() && install(source(m)),
+      (error) => {
+        console.error('uvakcorrect', error);
+        if (current()) wanted.delete(doc);
+      },
+    );
   }
 
   const applyAll = (ctx: WindowContext) => ctx.docs.forEach((d) => apply(ctx, d));
@@ -96,5 +112,6 @@ export function grammar(): Feature {
       if (previous.spelling !== ctx.prefs.spelling || previous.spellInternational !== ctx.prefs.spellInternational) applyAll(ctx);
     },
     snapshot: (doc) => ({ spell: modeOf(doc) }),
+    endCheckPause: (ctx) => ctx.docs.forEach((d) => modeOf(d) !== 'off' && checking.value?.checkNow(d.view)),
   };
 }

@@ -2,6 +2,7 @@
 // sent, the window's ignore list applied, severity and source line taken from the category.
 import { forEachDiagnostic, setDiagnostics, type Diagnostic } from '@codemirror/lint';
 import type { EditorView } from '@codemirror/view';
+import type { IgnoreList } from './ignored';
 
 /** One finding as the backend returns it, positions in the editor's UTF-16 units of the text sent. */
 export interface Remark {
@@ -23,17 +24,7 @@ const categories: Record<string, { label: string; severity: Diagnostic['severity
 
 const SUGGESTIONS = 5;
 
-/** Pairs of rule and remarked text that the user chose to ignore, for every document of a window. */
-export class IgnoreList {
-  private pairs = new Set<string>();
-  private key = (rule: string, text: string) => `${rule}\u0000${text}`;
-  add(rule: string, text: string): void {
-    this.pairs.add(this.key(rule, text));
-  }
-  has(rule: string, text: string): boolean {
-    return this.pairs.has(this.key(rule, text));
-  }
-}
+export { IgnoreList } from './ignored';
 
 const isLow = (code: number) => code >= 0xdc00 && code <= 0xdfff;
 const isHigh = (code: number) => code >= 0xd800 && code <= 0xdbff;

@@ -1,7 +1,7 @@
 // The remark source of one document in one mode: what the editor's diagnostics facility runs 900 ms
 // after the last change; the facility itself drops an answer for a text that has changed since, and this
 // source drops one that arrives after it was replaced (the facility would put its remarks back).
-import { linter, type Diagnostic } from '@codemirror/lint';
+import { forceLinting, linter, type Diagnostic } from '@codemirror/lint';
 import type { Extension } from '@codemirror/state';
 import { invoke } from '../../bridge';
 import type { Doc } from '../../doc';
@@ -10,6 +10,9 @@ import { CHECK_LIMIT } from './mode';
 import { toDiagnostics, type IgnoreList, type Remark } from './remarks';
 
 const PAUSE_MS = 900;
+
+/** Runs a check that waits for the pause now. */
+export const checkNow = forceLinting;
 
 /** An answer that never comes: the facility then changes nothing. */
 const never = () => new Promise<Diagnostic[]>(() => {});

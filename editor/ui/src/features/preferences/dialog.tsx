@@ -3,7 +3,6 @@
 import { useState } from 'preact/hooks';
 import { defaultPrefs, normalizePrefs, type Prefs } from '../../prefs';
 import type { WindowContext } from '../../window';
-import './prefs.css';
 
 export const fontSuggestions = [
   'Hack',

@@ -1,8 +1,10 @@
 // The preferences: view switches, theme, zoom, the preferences dialog and the delayed save.
 import { invoke } from '../../bridge';
 import { normalizePrefs, zoomBy, type Prefs } from '../../prefs';
-import type { CommandRow, Feature, WindowContext } from '../../window';
-import { preferencesDialog } from './dialog';
+import { later, type CommandRow, type Feature, type WindowContext } from '../../window';
+import './prefs.css';
+
+const dialog = later(() => import('./dialog'));
 
 const switches = ['wrap', 'lineNumbers', 'highlightLine', 'showWhitespace'] as const;
 const themes = ['system', 'light', 'dark'] as const;
@@ -44,7 +46,10 @@ export function preferences(): Feature {
     { id: 'zoomIn', run: zoom(1) },
     { id: 'zoomOut', run: zoom(-1) },
     { id: 'zoomReset', run: zoom(0) },
-    { id: 'preferences', run: (ctx) => preferencesDialog(ctx) },
+    {
+      id: 'preferences',
+      run: (ctx) => (dialog.value ? dialog.value.preferencesDialog(ctx) : dialog.load().then((m) => m.preferencesDialog(ctx))),
+    },
   ];
 
   return {

@@ -1,32 +1,19 @@
 // Printing the active document: a plain listing of its text in the print area, then the shell's print.
-import { invoke } from '../../bridge';
-import { displayName, shownPath, type Doc } from '../../doc';
-import { normalizeError, onActiveDoc, type Feature, type WindowContext } from '../../window';
+import { later, onActiveDoc, type Feature } from '../../window';
 import './print.css';
 
-/** Fills the print area with the header and the whole text; false when the page has no print area. */
-export function fillPrintArea(doc: Doc): boolean {
-  const area = document.getElementById('print-area');
-  if (!area) return false;
-  const title = document.createElement('div');
-  title.className = 'print-title';
-  title.textContent = doc.path ? shownPath(doc.path) : displayName(doc);
-  const text = document.createElement('pre');
-  text.textContent = doc.view.state.doc.toString();
-  text.style.tabSize = String(doc.indent.width || 4);
-  area.replaceChildren(title, text);
-  return true;
-}
-
-async function print(ctx: WindowContext, doc: Doc): Promise<void> {
-  if (!fillPrintArea(doc)) return;
-  try {
-    await invoke('print_page');
-  } catch (failure) {
-    await ctx.inform('Impression impossible', normalizeError(failure).message);
-  }
-}
+const listing = later(() => import('./listing'));
 
 export function printing(): Feature {
-  return { name: 'printing', commands: [{ id: 'print', run: onActiveDoc(print) }] };
+  return {
+    name: 'printing',
+    commands: [
+      {
+        id: 'print',
+        run: onActiveDoc((ctx, doc) =>
+          listing.value ? listing.value.print(ctx, doc) : listing.load().then((m) => m.print(ctx, doc)),
+        ),
+      },
+    ],
+  };
 }

@@ -6,9 +6,12 @@ import { EditorView } from '@codemirror/view';
 import type { Text } from '@codemirror/state';
 import { invoke, shell } from '../../bridge';
 import type { Doc } from '../../doc';
-import { normalizeError, type Feature, type WindowContext } from '../../window';
+import { later, normalizeError, type Feature, type WindowContext } from '../../window';
 import { compactAt, entryMeta, LARGE_BATCH, metaKey, Pending } from './journal';
-import { offer } from './restore';
+import type { Listed } from './restore';
+import './recovery.css';
+
+const restore = later(() => import('./restore'));
 
 /** A send waits this long for a pause in typing, */
 const PAUSE_MS = 300;
@@ -168,7 +171,7 @@ export function recovery(): Feature & { recording: { on: boolean } } {
       const t = tracks.get(doc);
       return { recoveryUnsent: !!t && (!t.pending.empty || !!t.timer || t.sending > 0) };
     },
-    commands: [{ id: 'recovery.open', run: (ctx) => offer(ctx, true, { newKey, adopt }) }],
+    commands: [{ id: 'recovery.open', run: (ctx) => offer(ctx, true) }],
     editorExtension: (ctx, doc) =>
       EditorView.updateListener.of((u) => {
         if (!u.docChanged || !recording.on) return;
@@ -212,9 +215,28 @@ export function recovery(): Feature & { recording: { on: boolean } } {
       });
       ctx.listen('shell.close_requested', () => void flushAll(ctx));
       // Not awaited: the window finishes starting (its first document included) under the dialog.
-      if (label === 'main') void offer(ctx, false, { newKey, adopt });
+      if (label === 'main') void offer(ctx, false);
     },
   };
+
+  /**
+   * Offers the entries nobody alive holds; `asked` when the user chose the menu item. The dialog and the
+   * reopening are fetched only when there is something to offer.
+   */
+  async function offer(ctx: WindowContext, asked: boolean): Promise<void> {
+    let entries: Listed[];
+    try {
+      entries = await invoke<Listed[]>('recovery_list');
+    } catch (failure) {
+      if (asked) await ctx.inform('Documents récupérés', normalizeError(failure).message);
+      return;
+    }
+    if (!Array.isArray(entries) || entries.length === 0) {
+      if (asked) await ctx.inform('Documents récupérés', 'Aucun document à récupérer.');
+      return;
+    }
+    await (restore.value ?? (await restore.load())).offer(ctx, entries, { newKey, adopt });
+  }
 
   /** A restored document continues the journal it came from. */
   function adopt(doc: Doc, key: string, continued: boolean, bytes: number): void {

@@ -8,7 +8,6 @@ import { changed, deleted } from '../external';
 import { compareStat } from '../external/compare';
 import { readFile } from '../files';
 import { rebuild, type EntryMeta } from './journal';
-import './recovery.css';
 
 export interface Listed {
   id: string;
@@ -62,19 +61,8 @@ function entryRows(entries: Listed[]) {
   );
 }
 
-/** Offers the entries nobody alive holds; `asked` when the user chose the menu item. */
-export async function offer(ctx: WindowContext, asked: boolean, restorer: Restorer): Promise<void> {
-  let entries: Listed[];
-  try {
-    entries = await invoke<Listed[]>('recovery_list');
-  } catch (failure) {
-    if (asked) await ctx.inform('Documents récupérés', normalizeError(failure).message);
-    return;
-  }
-  if (!Array.isArray(entries) || entries.length === 0) {
-    if (asked) await ctx.inform('Documents récupérés', 'Aucun document à récupérer.');
-    return;
-  }
+/** Offers entries that nobody alive holds (listed by `recovery_list`, at least one). */
+export async function offer(ctx: WindowContext, entries: Listed[], restorer: Restorer): Promise<void> {
   const answer = await ctx.ask({
     title: offerTitle,
     body: entryRows(entries),
