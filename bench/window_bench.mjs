@@ -79,7 +79,7 @@ try {
     theirs.push(await firstPaint(baseline, ['--window'], home.env));
     ours.push(await firstPaint(uvaktext, [], { ...home.env, UVAK_REPORT_FIRST_PAINT: '1' }));
   }
-  line('window_first_paint', median(ours), 'ms', median(ours) / median(theirs), '1.3');
+  line('window_first_paint', median(ours), 'ms', median(ours) / median(theirs), '1.1');
   console.log(`  (minimal WebKitGTK window: ${median(theirs).toFixed(1)} ms)`);
 
   // A second launch handing a file to the running editor.
