@@ -74,12 +74,12 @@ Reply stat_files(const Args& a, const Context&)
     return Reply::success(std::move(stats));
 }
 
-Reply recovery_failure(const recovery::Failure& failure)
+Reply recovery_failure(const recovery::StoreError& failure)
 {
     return Reply::error(Json{{"code", failure.code}, {"message", failure.message}});
 }
 
-Reply recovery_size(const textio::Result<std::uint64_t, recovery::Failure>& written)
+Reply recovery_size(const textio::Result<std::uint64_t, recovery::StoreError>& written)
 {
     if (!written)
         return recovery_failure(written.error());

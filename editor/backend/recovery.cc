@@ -29,14 +29,14 @@ std::uint64_t now_ms()
     return std::uint64_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
-Failure failure(int number)
+StoreError failure(int number)
 {
     if (number == ENOSPC || number == EDQUOT)
         return {"full", "Le disque est plein : la copie de récupération n'est plus tenue à jour."};
     return {"io", "Copie de récupération impossible : " + textio::SysError::from_errno(number).text()};
 }
 
-Failure failure(const textio::SysError& error)
+StoreError failure(const textio::SysError& error)
 {
     if (error.number != 0)
         return failure(error.number);
@@ -76,7 +76,7 @@ void sync_dir(const fs::path& dir)
 }
 
 // Creates the folder readable by its owner only.
-std::optional<Failure> make_dir(const fs::path& dir)
+std::optional<StoreError> make_dir(const fs::path& dir)
 {
     std::error_code error;
     fs::create_directories(dir.parent_path(), error);
@@ -136,7 +136,7 @@ std::string Store::token()
     return token_;
 }
 
-std::optional<Failure> Store::claim()
+std::optional<StoreError> Store::claim()
 {
     if (own_lock_)
         return std::nullopt;
@@ -185,11 +185,11 @@ std::optional<fs::path> Store::adopted_path(std::string_view id) const
     return dir_ / (std::string(id) + std::string(journal_suffix));
 }
 
-textio::Result<std::uint64_t, Failure> Store::start(
+textio::Result<std::uint64_t, StoreError> Store::start(
     std::string_view key, const Json& meta, std::optional<std::string_view> text, const Json& file)
 {
     if (!valid_key(key))
-        return Failure{"invalid", "clé de document invalide"};
+        return StoreError{"invalid", "clé de document invalide"};
     std::lock_guard lock(mutex_);
     if (auto failed = claim())
         return *failed;
@@ -205,11 +205,11 @@ textio::Result<std::uint64_t, Failure> Store::start(
     return std::uint64_t(bytes.size());
 }
 
-textio::Result<std::uint64_t, Failure> Store::append(
+textio::Result<std::uint64_t, StoreError> Store::append(
     std::string_view key, const Json& meta, const Json& changes, std::optional<std::uint64_t> length)
 {
     if (!valid_key(key))
-        return Failure{"invalid", "clé de document invalide"};
+        return StoreError{"invalid", "clé de document invalide"};
     std::lock_guard lock(mutex_);
     if (auto failed = claim())
         return *failed;
@@ -217,7 +217,7 @@ textio::Result<std::uint64_t, Failure> Store::append(
     platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
     if (!fd) {
         if (errno == ENOENT)
-            return Failure{"missing", "aucune copie de récupération pour ce document"};
+            return StoreError{"missing", "aucune copie de récupération pour ce document"};
         return failure(errno);
     }
     struct stat st {};
@@ -337,14 +337,14 @@ std::vector<Listed> Store::list()
     return listed;
 }
 
-textio::Result<Taken, Failure> Store::take(std::string_view id, std::string_view key)
+textio::Result<Taken, StoreError> Store::take(std::string_view id, std::string_view key)
 {
     if (!valid_key(key))
-        return Failure{"invalid", "clé de document invalide"};
+        return StoreError{"invalid", "clé de document invalide"};
     std::lock_guard lock(mutex_);
     auto path = adopted_path(id);
     if (!path)
-        return Failure{"invalid", "copie de récupération inconnue"};
+        return StoreError{"invalid", "copie de récupération inconnue"};
     auto bytes = read_whole(*path);
     if (!bytes)
         return failure(errno ? errno : EIO);
@@ -353,7 +353,7 @@ textio::Result<Taken, Failure> Store::take(std::string_view id, std::string_view
     bytes.reset();
     auto& journal = taken.journal;
     if (!journal.base)
-        return Failure{
+        return StoreError{
             "damaged", "La copie de récupération est illisible (" + std::string(damage_name(journal.damage)) + ")."};
     if (journal.base == Kind::File) {
         const std::string file = journal.file.value("path", "");
@@ -364,7 +364,7 @@ textio::Result<Taken, Failure> Store::take(std::string_view id, std::string_view
             stat.value("mtime", std::uint64_t(0)) == opened.value().stat.mtime &&
             stat.value("size", std::uint64_t(0)) == opened.value().stat.size;
         if (!same)
-            return Failure{"changed",
+            return StoreError{"changed",
                 "Le fichier « " + file +
                     " » a changé depuis ou n'existe plus : ses modifications non enregistrées ne "
                     "peuvent pas être reconstituées."};

@@ -20,7 +20,7 @@
 
 namespace uvak::recovery {
 
-struct Failure {
+struct StoreError {
     std::string code; // "full" when the disk is full, "io" otherwise, "invalid" for a bad key or id
     std::string message;
 };
@@ -55,12 +55,12 @@ public:
 
     // Starts the document's journal again from a base: its whole text, or (`file` set) the file as it
     // was opened. Answers the journal's size.
-    textio::Result<std::uint64_t, Failure> start(
+    textio::Result<std::uint64_t, StoreError> start(
         std::string_view key, const Json& meta, std::optional<std::string_view> text, const Json& file);
 
     // Appends a new document record and/or a batch of change sets, synchronised before it answers.
     // `length` is the document's length after the batch. Answers the journal's size.
-    textio::Result<std::uint64_t, Failure> append(
+    textio::Result<std::uint64_t, StoreError> append(
         std::string_view key, const Json& meta, const Json& changes, std::optional<std::uint64_t> length);
 
     void remove(std::string_view key);
@@ -74,7 +74,7 @@ public:
     std::vector<Listed> list();
 
     // Reads an entry of list() and makes it this process's entry `key`.
-    textio::Result<Taken, Failure> take(std::string_view id, std::string_view key);
+    textio::Result<Taken, StoreError> take(std::string_view id, std::string_view key);
 
     void discard(std::string_view id);
 
@@ -82,7 +82,7 @@ public:
     std::string token();
 
 private:
-    std::optional<Failure> claim();
+    std::optional<StoreError> claim();
     std::filesystem::path own_path(std::string_view key) const;
     std::optional<std::filesystem::path> adopted_path(std::string_view id) const;
 
