@@ -10,7 +10,7 @@ Result<Office> Office::init(const std::string& program_dir, const std::optional<
 {
     auto loaded = lok_init_2(program_dir, user_profile);
     if (!loaded)
-        return Error{loaded.error()};
+        return std::move(loaded).error();
     Office office(std::move(loaded.value()));
     auto announced = office.loaded_.kit->pClass ? office.loaded_.kit->pClass->nSize : 0;
     if (auto error = check_class_size("LibreOfficeKitClass", announced, expected_office_class_size)) {

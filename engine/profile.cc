@@ -8,8 +8,10 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "base/fd_io.hh"
+#include "base/unique_fd.hh"
+#include "base/utf8.hh"
 #include "engine/file_url.hh"
-#include "engine/utf8.hh"
 
 namespace uvak::engine {
 
@@ -38,44 +40,25 @@ std::string os_error_text(const std::error_code& error)
 
 std::optional<std::string> read_text(const fs::path& file)
 {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    base::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
         return std::nullopt;
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
+    base::ReadAll read = base::read_all(fd.get());
+    if (read.error != 0)
+        return std::nullopt;
+    return std::move(read.bytes);
 }
 
 std::optional<std::string> write_text(const fs::path& file, std::string_view text)
 {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    base::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd)
         return os_error_text(std::error_code(errno, std::generic_category()));
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            auto error = os_error_text(std::error_code(n < 0 ? errno : EIO, std::generic_category()));
-            ::close(fd);
-            return error;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
+    if (const int written = base::write_all(fd.get(), text)) {
+        const int number = written == base::wrote_nothing ? EIO : written;
+        return os_error_text(std::error_code(number, std::generic_category()));
     }
-    if (::close(fd) != 0)
+    if (::close(fd.release()) != 0)
         return os_error_text(std::error_code(errno, std::generic_category()));
     return std::nullopt;
 }
@@ -91,7 +74,7 @@ std::optional<std::string> apply_to_file(const fs::path& profile, const std::vec
         return os_error_text(error);
     fs::path file = user / "registrymodifications.xcu";
     std::string before = read_text(file).value_or(std::string{});
-    if (!valid_utf8(before))
+    if (!base::is_valid_utf8(before))
         before.clear();
     std::string after = apply_items(before, items);
     if (after == before)

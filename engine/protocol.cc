@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "base/fd_io.hh"
+
 namespace uvak::engine {
 
 namespace {
@@ -130,18 +132,11 @@ long FdReader::read_exact(std::uint8_t* into, std::size_t size)
 
 std::optional<std::string> FdWriter::write_through(const std::uint8_t* data, std::size_t size)
 {
-    while (size > 0) {
-        ssize_t n = ::write(fd_, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno_text(errno);
-        }
-        if (n == 0)
-            return std::string("écriture interrompue");
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    const int error = base::write_all(fd_, std::string_view(reinterpret_cast<const char*>(data), size));
+    if (error == base::wrote_nothing)
+        return std::string("écriture interrompue");
+    if (error != 0)
+        return errno_text(error);
     return std::nullopt;
 }
 

@@ -91,7 +91,7 @@ Outcome Engine::save(Document& doc, const Json& request, const Bytes&)
         return Error{"champ path manquant"};
     auto url = document_url(*path);
     if (!url)
-        return Error{url.error()};
+        return std::move(url).error();
     auto format = params.string("format"), filter = params.string("filter");
     auto name = file_name(*path);
     auto staging = name && doc.can_save_as() ? Staging::create() : std::nullopt;
@@ -152,7 +152,7 @@ Outcome Engine::save_as_location(Document& doc, const Json& request, const Bytes
 
     auto url = document_url(*path);
     if (!url)
-        return Error{url.error()};
+        return std::move(url).error();
     // The document moves to the target, so LibreOffice writes it there itself; a copy staged first
     // tells whether the target's disk has room for it, before the old file is replaced. Never for a
     // protected document: the staged copy would be its text in the clear on disk.

@@ -79,7 +79,7 @@ Reply recovery_failure(const recovery::StoreError& failure)
     return Reply::error(Json{{"code", failure.code}, {"message", failure.message}});
 }
 
-Reply recovery_size(const textio::Result<std::uint64_t, recovery::StoreError>& written)
+Reply recovery_size(const base::Result<std::uint64_t, recovery::StoreError>& written)
 {
     if (!written)
         return recovery_failure(written.error());

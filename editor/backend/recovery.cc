@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "editor/backend/platform/fd_io.hh"
+#include "base/fd_io.hh"
 #include "editor/backend/platform/full_sync.hh"
 #include "editor/backend/platform/random_source.hh"
 #include "editor/backend/textio/atomic_write.hh"
@@ -70,7 +70,7 @@ std::optional<std::pair<std::string, std::string>> journal_name(std::string_view
 
 void sync_dir(const fs::path& dir)
 {
-    platform::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    base::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd)
         platform::full_sync(fd.get());
 }
@@ -88,9 +88,9 @@ std::optional<StoreError> make_dir(const fs::path& dir)
 
 // Opens (creating it when asked) and locks an owner record without waiting: an invalid descriptor
 // when another live process holds it.
-platform::UniqueFd lock_owner(const fs::path& file, bool create)
+base::UniqueFd lock_owner(const fs::path& file, bool create)
 {
-    platform::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600));
+    base::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600));
     if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         fd.reset();
     return fd;
@@ -98,13 +98,13 @@ platform::UniqueFd lock_owner(const fs::path& file, bool create)
 
 std::optional<std::string> read_whole(const fs::path& file)
 {
-    platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    base::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)
         return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    auto read = platform::read_all(fd.get(), std::size_t(st.st_size));
+    auto read = base::read_all(fd.get(), std::size_t(st.st_size));
     if (read.error != 0)
         return std::nullopt;
     return std::move(read.bytes);
@@ -153,7 +153,7 @@ std::optional<StoreError> Store::claim()
             token.push_back(digits[b & 15]);
         }
         const fs::path file = dir_ / (token + std::string(owner_suffix));
-        platform::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        base::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!fd) {
             if (errno == EEXIST)
                 continue;
@@ -162,7 +162,7 @@ std::optional<StoreError> Store::claim()
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             return failure(errno);
         // The process id is for people looking at the folder; the lock is what tells a live owner.
-        platform::write_all(fd.get(), std::to_string(::getpid()) + "\n");
+        base::write_all(fd.get(), std::to_string(::getpid()) + "\n");
         platform::full_sync(fd.get());
         sync_dir(dir_);
         token_ = std::move(token);
@@ -185,7 +185,7 @@ std::optional<fs::path> Store::adopted_path(std::string_view id) const
     return dir_ / (std::string(id) + std::string(journal_suffix));
 }
 
-textio::Result<std::uint64_t, StoreError> Store::start(
+base::Result<std::uint64_t, StoreError> Store::start(
     std::string_view key, const Json& meta, std::optional<std::string_view> text, const Json& file)
 {
     if (!valid_key(key))
@@ -205,7 +205,7 @@ textio::Result<std::uint64_t, StoreError> Store::start(
     return std::uint64_t(bytes.size());
 }
 
-textio::Result<std::uint64_t, StoreError> Store::append(
+base::Result<std::uint64_t, StoreError> Store::append(
     std::string_view key, const Json& meta, const Json& changes, std::optional<std::uint64_t> length)
 {
     if (!valid_key(key))
@@ -214,7 +214,7 @@ textio::Result<std::uint64_t, StoreError> Store::append(
     if (auto failed = claim())
         return *failed;
     const fs::path path = own_path(key);
-    platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+    base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
     if (!fd) {
         if (errno == ENOENT)
             return StoreError{"missing", "aucune copie de récupération pour ce document"};
@@ -235,8 +235,8 @@ textio::Result<std::uint64_t, StoreError> Store::append(
         batch["changes"] = changes;
         bytes += journal_record(Kind::Changes, batch.dump());
     }
-    int number = platform::write_all(fd.get(), bytes);
-    if (number == platform::wrote_nothing)
+    int number = base::write_all(fd.get(), bytes);
+    if (number == base::wrote_nothing)
         number = EIO;
     if (number == 0)
         number = platform::full_sync(fd.get());
@@ -337,7 +337,7 @@ std::vector<Listed> Store::list()
     return listed;
 }
 
-textio::Result<Taken, StoreError> Store::take(std::string_view id, std::string_view key)
+base::Result<Taken, StoreError> Store::take(std::string_view id, std::string_view key)
 {
     if (!valid_key(key))
         return StoreError{"invalid", "clé de document invalide"};
@@ -376,7 +376,7 @@ textio::Result<Taken, StoreError> Store::take(std::string_view id, std::string_v
     taken.continued = true;
     {
         // Later records go after the last whole one, where a reader will find them.
-        platform::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+        base::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
         if (!fd || ::ftruncate(fd.get(), off_t(journal.whole)) != 0 || platform::full_sync(fd.get()) != 0)
             taken.continued = false;
         taken.bytes = journal.whole;

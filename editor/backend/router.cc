@@ -1,7 +1,7 @@
 #include "editor/backend/router.hh"
 
+#include "base/utf8.hh"
 #include "editor/backend/textio/records.hh"
-#include "editor/backend/textio/whatwg/utf8.hh"
 
 #include <algorithm>
 #include <exception>
@@ -204,7 +204,7 @@ std::variant<Args, std::string> decode_args(
     for (const auto& spec : specs) {
         if (text.given() && spec.key == text_key) {
             // A text that came as bytes was never checked by a JSON parser; slices are, as they come.
-            if (text.whole && whatwg::valid_utf8_prefix(*text.whole) != text.whole->size())
+            if (text.whole && base::valid_utf8_prefix(*text.whole) != text.whole->size())
                 return "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) +
                     "`: the text is not valid UTF-8";
             takes_text = true;
