@@ -14,7 +14,7 @@ Result<Office> Office::init(const std::string& program_dir, const std::optional<
     Office office(std::move(loaded.value()));
     auto announced = office.loaded_.kit->pClass ? office.loaded_.kit->pClass->nSize : 0;
     if (auto error = check_class_size("LibreOfficeKitClass", announced, expected_office_class_size)) {
-        return Error{*error}; // the office's destructor closes the library
+        return Error{std::move(error).text()}; // the office's destructor closes the library
     }
     return office;
 }
@@ -60,7 +60,7 @@ Result<Document> Office::load(std::string_view url, std::string_view options)
     Document doc(raw);
     auto announced = raw->pClass ? raw->pClass->nSize : 0;
     if (auto error = check_class_size("LibreOfficeKitDocumentClass", announced, expected_document_class_size)) {
-        return Error{*error}; // the document's destructor destroys it
+        return Error{std::move(error).text()}; // the document's destructor destroys it
     }
     return doc;
 }

@@ -66,10 +66,10 @@ std::optional<std::string> TextStream::next()
     return std::move(slice.first);
 }
 
-std::optional<std::string> TextStream::failure() const
+base::Failure TextStream::failure() const
 {
     std::lock_guard lock(mutex_);
-    return failure_;
+    return failure_ ? base::Failure(*failure_) : base::Failure::none();
 }
 
 std::optional<std::string> TextStream::join()

@@ -289,7 +289,8 @@ TEST_F(Lok, AbsentDocumentFunctionsGiveTheirDefaults)
     doc.post_text(0, "a");
     doc.post_window_text(3, 0, "a");
     EXPECT_FALSE(doc.paste("text/plain", "abc"));
-    EXPECT_EQ(doc.save_as("file:///tmp/b.odt", std::nullopt, std::nullopt), "fonction LibreOfficeKit absente : saveAs");
+    EXPECT_EQ(doc.save_as("file:///tmp/b.odt", std::nullopt, std::nullopt),
+        base::Failure("fonction LibreOfficeKit absente : saveAs"));
     doc.set_view_language("fr-FR");
     doc.initialize_for_rendering("{}");
     doc.register_callback([](int, const std::string&) {});
@@ -336,10 +337,10 @@ TEST_F(Lok, DocumentCalls)
     doc.set_view_language("fr-CA");
     doc.post_text(2, "é");
     doc.post_window(7, 0);
-    EXPECT_EQ(doc.save_as("file:///tmp/b.docx", std::string("docx"), std::nullopt), std::nullopt);
+    EXPECT_EQ(doc.save_as("file:///tmp/b.docx", std::string("docx"), std::nullopt), base::Failure::none());
     setenv("FAKE_LOK_SAVE_FAILS", "1", 1);
     EXPECT_EQ(doc.save_as("file:///tmp/c.odt", std::nullopt, std::string("TakeOwnership")),
-        "échec de l'enregistrement vers file:///tmp/c.odt");
+        base::Failure("échec de l'enregistrement vers file:///tmp/c.odt"));
     EXPECT_EQ(calls(),
         "postUnoCommand '.uno:Bold' null true\n"
         "postUnoCommand '.uno:Save' '{\"a\":1}' false\n"
@@ -473,10 +474,10 @@ TEST(LokDeath, AFailingHandlerEndsTheProcess)
 TEST(ClassSize, Messages)
 {
     unsetenv("UVAK_LOK_ANY_LAYOUT");
-    EXPECT_EQ(check_class_size("LibreOfficeKitClass", 216, 216), std::nullopt);
+    EXPECT_EQ(check_class_size("LibreOfficeKitClass", 216, 216), base::Failure::none());
     EXPECT_EQ(check_class_size("LibreOfficeKitDocumentClass", 536, 632),
-        "LibreOfficeKit incompatible (LibreOfficeKitDocumentClass : 536 octets annoncés, 632 attendus pour "
-        "LibreOffice 26.8)");
+        base::Failure("LibreOfficeKit incompatible (LibreOfficeKitDocumentClass : 536 octets annoncés, 632 attendus "
+                      "pour LibreOffice 26.8)"));
 }
 
 } // namespace

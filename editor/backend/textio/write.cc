@@ -133,7 +133,7 @@ base::Result<Stat, TextError> write_file(
             while (auto more = text.next())
                 piece->append(*more);
         if (auto why = text.failure()) {
-            stopped = TextError::io(path.shown, SysError::message(*why));
+            stopped = TextError::io(path.shown, SysError::message(why.text()));
             return stop;
         }
         // After the last piece come the break or the mark still owed, if any.

@@ -2,6 +2,7 @@
 // without replacement, then an atomic replacement of the file.
 #pragma once
 
+#include "base/failure.hh"
 #include "base/result.hh"
 #include "editor/backend/textio/path_text.hh"
 #include "editor/backend/textio/records.hh"
@@ -20,7 +21,7 @@ public:
     virtual ~TextPieces() = default;
     // The next piece; nothing after the last one, or when the text stopped coming (`failure` says why).
     virtual std::optional<std::string> next() = 0;
-    virtual std::optional<std::string> failure() const = 0;
+    virtual base::Failure failure() const = 0;
 };
 
 // Stat of `path` after the write. Nothing reaches the disk unless the whole text encodes; a named

@@ -107,7 +107,7 @@ public:
             failure_ = stops_;
         return std::nullopt;
     }
-    std::optional<std::string> failure() const override { return failure_; }
+    base::Failure failure() const override { return failure_ ? base::Failure(*failure_) : base::Failure::none(); }
 
 private:
     std::vector<std::string> pieces_;
