@@ -298,7 +298,7 @@ int main(int argc, char** argv)
     ::setenv("UVAK_LOK_ANY_LAYOUT", "1", 1);
     auto office = Office::init("/usr/lib/libreoffice/program", "file://" + (dir / "profil-0").string());
     if (!office) {
-        std::fprintf(stderr, "engine_tiles: %s\n", office.error().c_str());
+        std::fprintf(stderr, "engine_tiles: %s\n", office.error().message.c_str());
         return 1;
     }
     for (std::size_t d = 0; d < samples.size(); ++d) {
@@ -307,7 +307,7 @@ int main(int argc, char** argv)
             options += ",59,34,76,1,,0,false,true";
         auto doc = office->load("file://" + samples[d].path, options);
         if (!doc) {
-            std::fprintf(stderr, "engine_tiles: %s\n", doc.error().c_str());
+            std::fprintf(stderr, "engine_tiles: %s\n", doc.error().message.c_str());
             return 1;
         }
         // Rendered as the engine renders it: same settings, same view language.

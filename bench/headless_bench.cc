@@ -5,8 +5,8 @@
 // - writing: `dd conv=fsync` of the same bytes; and, to read that ratio by, what any server of JSON
 //   lines pays before it can write a text: a plain child that takes each request line whole from the
 //   same pipe and writes its bytes as they are, synchronised and renamed over the file, as a save is.
+#include "base/utf8.hh"
 #include "bench/bench_support.hh"
-#include "editor/backend/textio/whatwg/encoding.hh"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -146,7 +146,7 @@ int main()
 
     const double limit = best_of(3, [&] {
         auto bytes = read_whole(source);
-        if (!uvak::whatwg::is_valid_utf8(bytes))
+        if (!uvak::base::is_valid_utf8(bytes))
             std::abort();
     });
 

@@ -2,10 +2,10 @@
 // - read_file of a 50 MiB UTF-8 file against reading it into memory and validating it once;
 // - the peak resident memory of that read against the file size;
 // - write_file of the same text against `dd conv=fsync` of the same bytes.
+#include "base/utf8.hh"
 #include "bench/bench_support.hh"
 #include "editor/backend/platform/peak_memory.hh"
 #include "editor/backend/textio/read.hh"
-#include "editor/backend/textio/whatwg/encoding.hh"
 #include "editor/backend/textio/write.hh"
 
 #include <sys/resource.h>
@@ -30,7 +30,7 @@ constexpr std::size_t file_size = 50u << 20;
 std::string read_and_validate(const std::string& path)
 {
     std::string bytes = uvak::bench::read_whole(path);
-    if (!uvak::whatwg::is_valid_utf8(bytes))
+    if (!uvak::base::is_valid_utf8(bytes))
         std::abort();
     return bytes;
 }

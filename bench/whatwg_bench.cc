@@ -3,6 +3,7 @@
 // Each line gives our speed and the ratio of our time to iconv's (or to the 3 GB/s budget).
 // Times are the CPU time of this thread, best of a few runs, so that other work on the machine
 // weighs on neither side.
+#include "base/utf8.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 
 #include <iconv.h>
@@ -212,7 +213,7 @@ int main()
     // UTF-8 validation of mostly-ASCII text: one accented word in about thirty.
     std::string text = make_text({0xE9, 0xE8}, 0.97, input_size);
     volatile bool valid = false;
-    double validate = best_seconds(5, [&] { valid = uvak::whatwg::is_valid_utf8(text); });
+    double validate = best_seconds(5, [&] { valid = uvak::base::is_valid_utf8(text); });
     double budget = text.size() / 3e9; // the time at 3 GB/s
     std::printf("whatwg utf-8 validation (mostly ASCII): %.0f MB/s (ratio %.2f, goal ≤ 1.00) [3 GB/s = ratio 1]%s\n",
         text.size() / validate / 1e6, validate / budget, valid ? "" : " INVALID");

@@ -137,16 +137,19 @@ public:
         out_.line(line);
     }
 
-    std::optional<std::string> build_window(const std::string& label, bool dark) override
+    uvak::base::Failure build_window(const std::string& label, bool dark) override
     {
         std::lock_guard lock(mutex_);
         open_.push_back(label);
         dark_[label] = dark;
-        return std::nullopt;
+        return uvak::base::Failure::none();
     }
 
     void present(const std::string&) override {}
-    std::optional<std::string> print(const std::string&) override { return "impression impossible sans fenêtre"; }
+    uvak::base::Failure print(const std::string&) override
+    {
+        return uvak::base::Failure("impression impossible sans fenêtre");
+    }
 
     void post(std::function<void()> job) override
     {
@@ -196,7 +199,7 @@ uvak::Reply open_window(const uvak::Args& a, const uvak::Context& c)
 {
     auto created =
         uvak::create_window(*c.app, a.any("files").is_null() ? std::vector<std::string>() : a.strings("files"));
-    return created.error ? uvak::Reply::error(*created.error) : uvak::Reply::success(created.label);
+    return created.error ? uvak::Reply::error(created.error.text()) : uvak::Reply::success(created.label);
 }
 
 uvak::Reply focus(HarnessHost& host, const uvak::Args& a, const uvak::Context& c)

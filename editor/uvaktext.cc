@@ -84,7 +84,7 @@ int run(int argc, char** argv)
 
     auto created = uvak::create_window(*app, launch.files);
     if (created.error) {
-        diagnose("démarrage d'UvakText", *created.error);
+        diagnose("démarrage d'UvakText", created.error.text());
         uvak::exit_cleanup(*app);
         return 1;
     }

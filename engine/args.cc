@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/utf8.hh"
+#include "base/utf8.hh"
 
 namespace uvak::engine {
 
@@ -33,7 +33,7 @@ Environment process_environment()
 std::optional<std::string> parse_arg(const Environment& env, const char* name)
 {
     auto value = env(name);
-    if (!value || value->empty() || !valid_utf8(*value))
+    if (!value || value->empty() || !base::is_valid_utf8(*value))
         return std::nullopt;
     return value;
 }

@@ -31,7 +31,7 @@ TEST(DocumentUrl, AbsoluteRelativeAndInvalid)
 
     auto nul = document_url(std::string_view("/docs/a\0b.odt", 13));
     ASSERT_FALSE(nul.ok());
-    EXPECT_EQ(nul.error(), std::string("chemin invalide : /docs/a\0b.odt", 31));
+    EXPECT_EQ(nul.error().message, std::string("chemin invalide : /docs/a\0b.odt", 31));
 }
 
 } // namespace

@@ -76,7 +76,7 @@ Outcome Engine::load(const Json& request, const Bytes&)
         return Error{"champ path manquant"};
     auto url = document_url(*path);
     if (!url)
-        return Error{url.error()};
+        return std::move(url).error();
 
     auto owner = lock_owner(*path);
     if (owner) {
@@ -118,7 +118,7 @@ Outcome Engine::load(const Json& request, const Bytes&)
     if (!loaded) {
         if (password_asked->load())
             return Error{password ? "mot de passe incorrect" : "mot de passe requis"};
-        return Error{loaded.error()};
+        return std::move(loaded).error();
     }
     Document& doc = *loaded;
     doc.register_callback(document_callback(out, waiters, pending_saves));

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include "base/utf8.hh"
 #include "engine/path_name.hh"
-#include "engine/utf8.hh"
 
 namespace uvak::engine {
 
@@ -58,7 +58,7 @@ std::optional<LockOwner> lock_owner(std::string_view path)
     if (!in)
         return std::nullopt;
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad() || !valid_utf8(text))
+    if (in.bad() || !base::is_valid_utf8(text))
         return std::nullopt;
     return parse_lock_owner(text);
 }

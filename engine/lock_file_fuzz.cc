@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hh"
 #include "engine/lock_file.hh"
-#include "engine/utf8.hh"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace uvak::engine;
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (!valid_utf8(text))
+    if (!uvak::base::is_valid_utf8(text))
         return 0;
     const LockOwner owner = parse_lock_owner(text);
     for (const std::string* field : {&owner.user, &owner.host, &owner.date, &owner.profile})

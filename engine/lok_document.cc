@@ -204,12 +204,12 @@ bool Document::can_save_as() const
     return fn(&LibreOfficeKitDocumentClass::saveAs) != nullptr;
 }
 
-std::optional<std::string> Document::save_as(
+base::Failure Document::save_as(
     std::string_view url, const std::optional<std::string>& format, const std::optional<std::string>& options)
 {
     auto save = fn(&LibreOfficeKitDocumentClass::saveAs);
     if (!save)
-        return std::string("fonction LibreOfficeKit absente : saveAs");
+        return base::Failure("fonction LibreOfficeKit absente : saveAs");
     std::string c_url = cstr(url);
     std::optional<std::string> c_format, c_options;
     if (format)
@@ -219,8 +219,8 @@ std::optional<std::string> Document::save_as(
     int saved =
         save(doc_, c_url.c_str(), c_format ? c_format->c_str() : nullptr, c_options ? c_options->c_str() : nullptr);
     if (saved == 0)
-        return "échec de l'enregistrement vers " + std::string(url);
-    return std::nullopt;
+        return base::Failure("échec de l'enregistrement vers " + std::string(url));
+    return base::Failure::none();
 }
 
 void Document::set_view_language(std::string_view lang)

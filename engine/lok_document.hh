@@ -10,6 +10,7 @@
 
 #include <LibreOfficeKit/LibreOfficeKit.h>
 
+#include "base/failure.hh"
 #include "engine/lok_boundary.hh"
 #include "engine/protocol.hh"
 
@@ -53,7 +54,7 @@ public:
     void post_window_text(unsigned window, int type, std::string_view text);
     bool paste(std::string_view mime, std::string_view data);
     // The error message, or none on success.
-    std::optional<std::string> save_as(
+    base::Failure save_as(
         std::string_view url, const std::optional<std::string>& format, const std::optional<std::string>& options);
     // Whether the table has saveAs.
     bool can_save_as() const;

@@ -26,15 +26,15 @@ std::string loader_error()
 
 } // namespace
 
-std::optional<std::string> check_class_size(std::string_view class_name, std::size_t announced, std::size_t expected)
+base::Failure check_class_size(std::string_view class_name, std::size_t announced, std::size_t expected)
 {
     if (announced == expected)
-        return std::nullopt;
+        return base::Failure::none();
     if (std::getenv("UVAK_LOK_ANY_LAYOUT") != nullptr)
-        return std::nullopt;
-    return "LibreOfficeKit incompatible (" + std::string(class_name) + " : " + std::to_string(announced) +
+        return base::Failure::none();
+    return base::Failure("LibreOfficeKit incompatible (" + std::string(class_name) + " : " + std::to_string(announced) +
         " octets annoncés, " + std::to_string(expected) + " attendus pour LibreOffice " +
-        std::string(expected_libreoffice_version) + ")";
+        std::string(expected_libreoffice_version) + ")");
 }
 
 Result<Loaded> lok_init_2(const std::string& program_dir, const std::optional<std::string>& user_profile)

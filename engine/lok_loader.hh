@@ -10,6 +10,7 @@
 
 #include <LibreOfficeKit/LibreOfficeKit.h>
 
+#include "base/failure.hh"
 #include "engine/result.hh"
 
 namespace uvak::engine {
@@ -21,7 +22,7 @@ inline constexpr std::string_view expected_libreoffice_version = "26.8";
 
 // Accepts a table announcing `announced` bytes when it is `expected`, or when UVAK_LOK_ANY_LAYOUT
 // exists; otherwise the incompatibility message.
-std::optional<std::string> check_class_size(std::string_view class_name, std::size_t announced, std::size_t expected);
+base::Failure check_class_size(std::string_view class_name, std::size_t announced, std::size_t expected);
 
 // A table function is present when the size the table announces covers it and it is not null.
 template <class Class, class F> F* present(const Class* table, F* Class::*member)

@@ -10,11 +10,11 @@ Result<Office> Office::init(const std::string& program_dir, const std::optional<
 {
     auto loaded = lok_init_2(program_dir, user_profile);
     if (!loaded)
-        return Error{loaded.error()};
+        return std::move(loaded).error();
     Office office(std::move(loaded.value()));
     auto announced = office.loaded_.kit->pClass ? office.loaded_.kit->pClass->nSize : 0;
     if (auto error = check_class_size("LibreOfficeKitClass", announced, expected_office_class_size)) {
-        return Error{*error}; // the office's destructor closes the library
+        return Error{std::move(error).text()}; // the office's destructor closes the library
     }
     return office;
 }
@@ -60,7 +60,7 @@ Result<Document> Office::load(std::string_view url, std::string_view options)
     Document doc(raw);
     auto announced = raw->pClass ? raw->pClass->nSize : 0;
     if (auto error = check_class_size("LibreOfficeKitDocumentClass", announced, expected_document_class_size)) {
-        return Error{*error}; // the document's destructor destroys it
+        return Error{std::move(error).text()}; // the document's destructor destroys it
     }
     return doc;
 }

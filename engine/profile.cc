@@ -8,8 +8,11 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "base/failure.hh"
+#include "base/fd_io.hh"
+#include "base/unique_fd.hh"
+#include "base/utf8.hh"
 #include "engine/file_url.hh"
-#include "engine/utf8.hh"
 
 namespace uvak::engine {
 
@@ -38,64 +41,45 @@ std::string os_error_text(const std::error_code& error)
 
 std::optional<std::string> read_text(const fs::path& file)
 {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    base::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
         return std::nullopt;
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
+    base::ReadAll read = base::read_all(fd.get());
+    if (read.error != 0)
+        return std::nullopt;
+    return std::move(read.bytes);
 }
 
-std::optional<std::string> write_text(const fs::path& file, std::string_view text)
+base::Failure write_text(const fs::path& file, std::string_view text)
 {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return os_error_text(std::error_code(errno, std::generic_category()));
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            auto error = os_error_text(std::error_code(n < 0 ? errno : EIO, std::generic_category()));
-            ::close(fd);
-            return error;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
+    base::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd)
+        return base::Failure(os_error_text(std::error_code(errno, std::generic_category())));
+    if (const int written = base::write_all(fd.get(), text)) {
+        const int number = written == base::wrote_nothing ? EIO : written;
+        return base::Failure(os_error_text(std::error_code(number, std::generic_category())));
     }
-    if (::close(fd) != 0)
-        return os_error_text(std::error_code(errno, std::generic_category()));
-    return std::nullopt;
+    if (::close(fd.release()) != 0)
+        return base::Failure(os_error_text(std::error_code(errno, std::generic_category())));
+    return base::Failure::none();
 }
 
-// Applies the items to the registry file under "{profile}/user"; the error, if any, says why the
+// Applies the items to the registry file under "{profile}/user"; the failure, if any, says why the
 // settings could not be written.
-std::optional<std::string> apply_to_file(const fs::path& profile, const std::vector<Item>& items)
+base::Failure apply_to_file(const fs::path& profile, const std::vector<Item>& items)
 {
     fs::path user = profile / "user";
     std::error_code error;
     fs::create_directories(user, error);
     if (error)
-        return os_error_text(error);
+        return base::Failure(os_error_text(error));
     fs::path file = user / "registrymodifications.xcu";
     std::string before = read_text(file).value_or(std::string{});
-    if (!valid_utf8(before))
+    if (!base::is_valid_utf8(before))
         before.clear();
     std::string after = apply_items(before, items);
     if (after == before)
-        return std::nullopt;
+        return base::Failure::none();
     return write_text(file, after);
 }
 
@@ -199,7 +183,7 @@ std::string prepare_profile(const Settings& args)
 
     auto items = registry_items(args.doc_lang, args.grammar_url);
     if (auto error = apply_to_file(profile, items)) {
-        std::fprintf(stderr, "uvak-engine : réglages non appliqués au profil : %s\n", error->c_str());
+        std::fprintf(stderr, "uvak-engine : réglages non appliqués au profil : %s\n", error.text().c_str());
     }
     if (args.grammar_url)
         std::fputs("uvak-engine : correction du français par UvakCorrect\n", stderr);

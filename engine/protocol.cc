@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "base/fd_io.hh"
+
 namespace uvak::engine {
 
 namespace {
@@ -30,7 +32,7 @@ void store_le32(std::uint8_t* p, std::uint32_t v)
 // Reads exactly `size` bytes into `into`. The buffer's address space is reserved at once but only
 // filled as bytes arrive, so a header announcing half a gigabyte costs nothing until the bytes are
 // really sent.
-std::optional<std::string> read_part(FdReader& reader, Bytes& into, std::size_t size)
+base::Failure read_part(FdReader& reader, Bytes& into, std::size_t size)
 {
     constexpr std::size_t first_step = 1u << 20;
     into.clear();
@@ -41,12 +43,12 @@ std::optional<std::string> read_part(FdReader& reader, Bytes& into, std::size_t 
             into.resize(std::min(size, have + std::max(have, first_step)));
         long n = reader.read_some(into.data() + have, into.size() - have);
         if (n < 0)
-            return errno_text(errno);
+            return base::Failure(errno_text(errno));
         if (n == 0)
-            return std::string("entrée terminée au milieu d'une trame");
+            return base::Failure("entrée terminée au milieu d'une trame");
         have += static_cast<std::size_t>(n);
     }
-    return std::nullopt;
+    return base::Failure::none();
 }
 
 // Containers nested deeper than this are refused: copying or writing such a value back would
@@ -128,24 +130,17 @@ long FdReader::read_exact(std::uint8_t* into, std::size_t size)
     return static_cast<long>(have);
 }
 
-std::optional<std::string> FdWriter::write_through(const std::uint8_t* data, std::size_t size)
+base::Failure FdWriter::write_through(const std::uint8_t* data, std::size_t size)
 {
-    while (size > 0) {
-        ssize_t n = ::write(fd_, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno_text(errno);
-        }
-        if (n == 0)
-            return std::string("écriture interrompue");
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return std::nullopt;
+    const int error = base::write_all(fd_, std::string_view(reinterpret_cast<const char*>(data), size));
+    if (error == base::wrote_nothing)
+        return base::Failure("écriture interrompue");
+    if (error != 0)
+        return base::Failure(errno_text(error));
+    return base::Failure::none();
 }
 
-std::optional<std::string> FdWriter::write(const std::uint8_t* data, std::size_t size)
+base::Failure FdWriter::write(const std::uint8_t* data, std::size_t size)
 {
     if (buffer_.size() + size > stream_buffer_size) {
         if (auto error = flush())
@@ -154,13 +149,13 @@ std::optional<std::string> FdWriter::write(const std::uint8_t* data, std::size_t
     if (size >= stream_buffer_size)
         return write_through(data, size);
     buffer_.insert(buffer_.end(), data, data + size);
-    return std::nullopt;
+    return base::Failure::none();
 }
 
-std::optional<std::string> FdWriter::flush()
+base::Failure FdWriter::flush()
 {
     if (buffer_.empty())
-        return std::nullopt;
+        return base::Failure::none();
     auto error = write_through(buffer_.data(), buffer_.size());
     buffer_.clear();
     return error;
@@ -181,10 +176,10 @@ ReadResult read_frame(FdReader& reader)
 
     Bytes text;
     if (auto error = read_part(reader, text, json_length))
-        return FrameError{*error};
+        return FrameError{std::move(error).text()};
     Frame frame;
     if (auto error = read_part(reader, frame.payload, binary_length))
-        return FrameError{*error};
+        return FrameError{std::move(error).text()};
 
     auto parsed = parse_json(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
     if (auto* message = std::get_if<std::string>(&parsed))
@@ -211,7 +206,7 @@ std::variant<Json, std::string> parse_json(std::string_view text)
     }
 }
 
-std::optional<std::string> write_frame(FdWriter& writer, const Json& value, const Bytes& payload)
+base::Failure write_frame(FdWriter& writer, const Json& value, const Bytes& payload)
 {
     std::string text;
     text.reserve(128);

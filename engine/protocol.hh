@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/failure.hh"
 #include "engine/large_buffer.hh"
 
 namespace uvak::engine {
@@ -47,12 +48,12 @@ private:
 class FdWriter {
 public:
     explicit FdWriter(int fd) : fd_(fd) { buffer_.reserve(stream_buffer_size); }
-    std::optional<std::string> write(const std::uint8_t* data, std::size_t size);
-    std::optional<std::string> flush();
+    base::Failure write(const std::uint8_t* data, std::size_t size);
+    base::Failure flush();
     int fd() const { return fd_; }
 
 private:
-    std::optional<std::string> write_through(const std::uint8_t* data, std::size_t size);
+    base::Failure write_through(const std::uint8_t* data, std::size_t size);
     int fd_;
     std::vector<std::uint8_t> buffer_;
 };
@@ -69,7 +70,7 @@ using ReadResult = std::variant<EndOfInput, FrameError, Frame>;
 
 ReadResult read_frame(FdReader& reader);
 // Writes header, JSON and payload, then flushes. The error, if any, describes the failed write.
-std::optional<std::string> write_frame(FdWriter& writer, const Json& value, const Bytes& payload);
+base::Failure write_frame(FdWriter& writer, const Json& value, const Bytes& payload);
 
 // Compact, keys in ascending byte order, raw UTF-8; invalid UTF-8 in strings becomes U+FFFD.
 std::string to_json_text(const Json& value);

@@ -39,8 +39,8 @@ TEST(Frames, RoundTripWithALargePayload)
     Json value = {{"z", 1}, {"a", "é"}, {"m", {3, nullptr}}};
     std::thread writer([&] {
         FdWriter w(p.fd[1]);
-        EXPECT_EQ(write_frame(w, value, payload), std::nullopt);
-        EXPECT_EQ(write_frame(w, Json{{"cmd", "quit"}}, {}), std::nullopt);
+        EXPECT_FALSE(write_frame(w, value, payload));
+        EXPECT_FALSE(write_frame(w, Json{{"cmd", "quit"}}, {}));
         p.close_write();
     });
     FdReader r(p.fd[0]);
@@ -60,8 +60,7 @@ TEST(Frames, WrittenCompactWithSortedKeys)
 {
     Pipe p;
     FdWriter w(p.fd[1]);
-    ASSERT_EQ(write_frame(w, Json{{"ok", true}, {"id", nullptr}, {"engine", "0.2"}, {"B", "\xFF"}}, Bytes{1, 2}),
-        std::nullopt);
+    ASSERT_FALSE(write_frame(w, Json{{"ok", true}, {"id", nullptr}, {"engine", "0.2"}, {"B", "\xFF"}}, Bytes{1, 2}));
     p.close_write();
     char buffer[128];
     auto n = read(p.fd[0], buffer, sizeof buffer);
@@ -79,7 +78,7 @@ TEST(Frames, WritingToAClosedPipeFails)
     FdWriter w(p.fd[1]);
     auto error = write_frame(w, Json{{"event", "ready"}}, {});
     ASSERT_TRUE(error);
-    EXPECT_NE(error->find("(os error 32)"), std::string::npos) << *error;
+    EXPECT_NE(error.text().find("(os error 32)"), std::string::npos) << error.text();
 }
 
 TEST(Json, ParseErrorsAreReadable)

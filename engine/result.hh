@@ -2,8 +2,8 @@
 // Errors as values: a French message, or the value an operation produced.
 
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "base/result.hh"
 
 namespace uvak::engine {
 
@@ -11,21 +11,6 @@ struct Error {
     std::string message;
 };
 
-template <class T> class [[nodiscard]] Result {
-public:
-    Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
-
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    T& value() { return std::get<0>(v_); }
-    const T& value() const { return std::get<0>(v_); }
-    T& operator*() { return value(); }
-    T* operator->() { return &value(); }
-    const std::string& error() const { return std::get<1>(v_).message; }
-
-private:
-    std::variant<T, Error> v_;
-};
+template <class T> using Result = base::Result<T, Error>;
 
 } // namespace uvak::engine

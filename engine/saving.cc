@@ -91,13 +91,13 @@ Outcome Engine::save(Document& doc, const Json& request, const Bytes&)
         return Error{"champ path manquant"};
     auto url = document_url(*path);
     if (!url)
-        return Error{url.error()};
+        return std::move(url).error();
     auto format = params.string("format"), filter = params.string("filter");
     auto name = file_name(*path);
     auto staging = name && doc.can_save_as() ? Staging::create() : std::nullopt;
     if (!staging) {
         if (auto failed = doc.save_as(*url, format, filter))
-            return Error{*failed};
+            return Error{std::move(failed).text()};
         return Reply{Json{{"path", *path}}, {}};
     }
     // The staged copy keeps the target's name: without a format, LibreOffice picks one from it.
@@ -152,7 +152,7 @@ Outcome Engine::save_as_location(Document& doc, const Json& request, const Bytes
 
     auto url = document_url(*path);
     if (!url)
-        return Error{url.error()};
+        return std::move(url).error();
     // The document moves to the target, so LibreOffice writes it there itself; a copy staged first
     // tells whether the target's disk has room for it, before the old file is replaced. Never for a
     // protected document: the staged copy would be its text in the clear on disk.
@@ -174,7 +174,7 @@ Outcome Engine::save_as_location(Document& doc, const Json& request, const Bytes
         if (!report.is_object() || report.value("success", Json()) != true)
             return Error{save_failure(*url)};
     } else if (auto failed = doc.save_as(*url, format, csv ? "44,34,76,1,TakeOwnership" : "TakeOwnership")) {
-        return Error{*failed};
+        return Error{std::move(failed).text()};
     }
     if (is_full(parent_dir(*path)))
         return Error{save_failure(*url, true)};

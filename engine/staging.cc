@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "base/fd_io.hh"
 #include "engine/path_name.hh"
 
 namespace uvak::engine {
@@ -63,21 +64,6 @@ std::optional<std::uintmax_t> free_bytes(const std::string& dir)
     return static_cast<std::uintmax_t>(blocks) * st.f_frsize;
 }
 
-int write_all(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 int fsync_retrying(int fd)
 {
     while (::fsync(fd) != 0) {
@@ -111,7 +97,10 @@ int copy_into(int from, int to)
         }
         if (n == 0)
             return 0;
-        if (int error = write_all(to, buffer.data(), static_cast<std::size_t>(n)))
+        const int error = base::write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        if (error == base::wrote_nothing)
+            return EIO;
+        if (error != 0)
             return error;
     }
 }

@@ -66,8 +66,8 @@ void start(int argc, char** argv)
     std::fprintf(stderr, "uvak-engine %s : démarrage de LibreOffice (%s)\n", engine_version, args->program_dir.c_str());
     auto office = Office::init(args->program_dir, profile_url);
     if (!office) {
-        std::fprintf(stderr, "uvak-engine : échec de l'initialisation : %s\n", office.error().c_str());
-        send(*out, Json{{"event", "fatal"}, {"error", office.error()}});
+        std::fprintf(stderr, "uvak-engine : échec de l'initialisation : %s\n", office.error().message.c_str());
+        send(*out, Json{{"event", "fatal"}, {"error", office.error().message}});
         _exit(1);
     }
     std::fprintf(

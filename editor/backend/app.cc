@@ -88,7 +88,7 @@ bool prefers_dark(const std::filesystem::path& user_dir)
 
 Created create_window(App& app, std::vector<std::string> files)
 {
-    Created created{window_label(app.state.next_window_number()), std::nullopt};
+    Created created{window_label(app.state.next_window_number()), base::Failure::none()};
     app.state.set_launches(created.label, std::move(files));
     created.error = app.host.build_window(created.label, prefers_dark(app.state.user_dir()));
     if (!created.error)
@@ -117,7 +117,7 @@ void on_launch(App& app, const instance::Launch& launch)
     app.host.post([&app, files = launch.files] {
         auto created = create_window(app, files);
         if (created.error)
-            std::fprintf(stderr, "UvakText : nouvelle fenêtre impossible (%s)\n", created.error->c_str());
+            std::fprintf(stderr, "UvakText : nouvelle fenêtre impossible (%s)\n", created.error.text().c_str());
     });
 }
 
@@ -140,7 +140,7 @@ Reply new_window(App& app, std::vector<std::string> files)
 {
     auto created = create_window(app, std::move(files));
     if (created.error)
-        return Reply::error(*created.error);
+        return Reply::error(created.error.text());
     return Reply::success();
 }
 
@@ -153,7 +153,7 @@ Reply system_theme()
 Reply print_page(App& app, const std::string& window)
 {
     if (auto failure = app.host.print(window))
-        return Reply::error(*failure);
+        return Reply::error(failure.text());
     return Reply::success();
 }
 

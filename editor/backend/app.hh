@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.hh"
 #include "editor/backend/recovery.hh"
 #include "editor/backend/router.hh"
 #include "uvak_version.hh"
@@ -69,12 +70,12 @@ public:
     virtual std::vector<std::string> windows() = 0;
     // Sends an event to one window's page; a window that is gone is ignored.
     virtual void emit(const std::string& label, std::string_view event, const Json& payload) = 0;
-    // Builds and shows a window with its page. Answers the failure's text, or nothing.
-    virtual std::optional<std::string> build_window(const std::string& label, bool dark) = 0;
+    // Builds and shows a window with its page.
+    virtual base::Failure build_window(const std::string& label, bool dark) = 0;
     // Un-minimises, shows and focuses a window.
     virtual void present(const std::string& label) = 0;
-    // Asks a window's webview to print its page. Answers the failure's text, or nothing.
-    virtual std::optional<std::string> print(const std::string& label) = 0;
+    // Asks a window's webview to print its page.
+    virtual base::Failure print(const std::string& label) = 0;
     // Runs a job on the event-loop thread.
     virtual void post(std::function<void()> job) = 0;
 };
@@ -95,7 +96,7 @@ std::string window_label(std::uint32_t n);
 
 struct Created {
     std::string label;
-    std::optional<std::string> error;
+    base::Failure error;
 };
 
 // Creates one window with `files` queued for it. Callable from any thread.

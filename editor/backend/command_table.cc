@@ -18,13 +18,13 @@ namespace {
 // Line endings by name ("lf", "crlf", "cr"); the handler reads the decoded value with `eol_of`.
 ArgSpec eol_arg(std::string_view key)
 {
-    return {key, false, [](Json& v) -> std::optional<std::string> {
+    return {key, false, [](Json& v) -> base::Failure {
                 std::string detail;
                 const auto eol = textio::eol_from_json(nlohmann::json(v), detail);
                 if (!eol)
-                    return detail;
+                    return base::Failure(detail);
                 v = static_cast<int>(*eol);
-                return std::nullopt;
+                return base::Failure::none();
             }};
 }
 
@@ -74,12 +74,12 @@ Reply stat_files(const Args& a, const Context&)
     return Reply::success(std::move(stats));
 }
 
-Reply recovery_failure(const recovery::Failure& failure)
+Reply recovery_failure(const recovery::StoreError& failure)
 {
     return Reply::error(Json{{"code", failure.code}, {"message", failure.message}});
 }
 
-Reply recovery_size(const textio::Result<std::uint64_t, recovery::Failure>& written)
+Reply recovery_size(const base::Result<std::uint64_t, recovery::StoreError>& written)
 {
     if (!written)
         return recovery_failure(written.error());
@@ -183,7 +183,7 @@ Reply prefs_load(const Args&, const Context& c)
 Reply prefs_save(const Args& a, const Context& c)
 {
     if (auto failure = storage::prefs_save(c.app->state.user_dir(), a.any("prefs")))
-        return Reply::error(*failure);
+        return Reply::error(failure.text());
     emit_all(*c.app, "prefs", a.any("prefs"), c.window);
     return Reply::success();
 }
@@ -200,7 +200,7 @@ Reply recent_files(const Args& a, const Context& c)
 Reply open_in_writer(const Args& a, const Context&)
 {
     auto failure = office::open_in_writer(a.path("path").bytes);
-    return failure ? Reply::error(*failure) : Reply::success();
+    return failure ? Reply::error(failure.text()) : Reply::success();
 }
 
 Reply uvakcorrect_status(const Args&, const Context&)
@@ -228,7 +228,7 @@ Reply uvakcorrect_open(const Args&, const Context&)
     if (!status.app)
         return Reply::error("UvakCorrect n'est pas installé");
     auto failure = uvakcorrect::open_app(*status.app);
-    return failure ? Reply::error(*failure) : Reply::success();
+    return failure ? Reply::error(failure.text()) : Reply::success();
 }
 
 // A job that ended without a result: the theme is then the default one.

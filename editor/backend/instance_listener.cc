@@ -248,7 +248,7 @@ Listening listen(const std::filesystem::path& user_dir, std::function<void(const
     if (error)
         return {std::nullopt, system_text(error)};
     if (auto failure = write_record(user_dir, {port, server->token}))
-        return {std::nullopt, *failure};
+        return {std::nullopt, std::move(failure).text()};
 
     std::thread([server] { server->run(); }).detach();
     return {port, {}};

@@ -91,10 +91,10 @@ std::optional<std::string> make_token()
     return token;
 }
 
-std::optional<std::string> write_record(const std::filesystem::path& user_dir, const Endpoint& endpoint)
+base::Failure write_record(const std::filesystem::path& user_dir, const Endpoint& endpoint)
 {
     const auto path = record_path(user_dir);
-    auto failed = [&](const textio::SysError& why) { return path.string() + " : " + why.text(); };
+    auto failed = [&](const textio::SysError& why) { return base::Failure(path.string() + " : " + why.text()); };
     // The shared write words a folder in the file's place in its own way; the record has always
     // reported it as the system does.
     std::error_code ignored;
@@ -102,7 +102,7 @@ std::optional<std::string> write_record(const std::filesystem::path& user_dir, c
         return failed(textio::SysError::from_errno(EISDIR));
     if (auto failure = textio::write_atomic(path.string(), endpoint_json(endpoint), 0600))
         return failed(*failure);
-    return std::nullopt;
+    return base::Failure::none();
 }
 
 void remove_record(const std::filesystem::path& user_dir, std::uint16_t port)

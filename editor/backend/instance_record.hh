@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.hh"
+
 namespace uvak::instance {
 
 struct Endpoint {
@@ -28,8 +30,8 @@ std::optional<Endpoint> read_endpoint(const std::filesystem::path& record);
 std::optional<std::string> make_token();
 
 // Replaces the record atomically, readable by its owner only: a start reading it meanwhile finds the
-// old record or the new one, never part of one. Answers the failure's text, or nothing.
-std::optional<std::string> write_record(const std::filesystem::path& user_dir, const Endpoint& endpoint);
+// old record or the new one, never part of one.
+base::Failure write_record(const std::filesystem::path& user_dir, const Endpoint& endpoint);
 
 // Removes the record when it still names `port`.
 void remove_record(const std::filesystem::path& user_dir, std::uint16_t port);

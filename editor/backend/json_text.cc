@@ -1,6 +1,6 @@
 #include "editor/backend/json_text.hh"
 
-#include "editor/backend/textio/whatwg/avx2.hh"
+#include "base/avx2.hh"
 
 #include <array>
 #include <cstdint>
@@ -71,7 +71,7 @@ __attribute__((target("avx2"))) const char* plain_run_avx2(const char* p, const 
 const char* plain_run(const char* p, const char* end)
 {
 #ifdef UVAK_AVX2
-    if (whatwg::has_avx2())
+    if (base::has_avx2())
         return plain_run_avx2(p, end);
 #endif
     return plain_run_by_words(p, end);

@@ -70,19 +70,19 @@ bool writer_available()
     return writer_bundle() || office_exe();
 }
 
-std::optional<std::string> open_in_writer(const std::string& path)
+base::Failure open_in_writer(const std::string& path)
 {
     if (auto bundle = writer_bundle()) {
         if (int error = platform::launch_bundle(*bundle, {path}))
-            return textio::SysError::from_errno(error).text();
-        return std::nullopt;
+            return base::Failure(textio::SysError::from_errno(error).text());
+        return base::Failure::none();
     }
     if (auto exe = office_exe()) {
         if (int error = platform::launch_detached({exe->string(), "--app", "writer", path}))
-            return "Lancement d'UvakWriter impossible : " + textio::SysError::from_errno(error).text();
-        return std::nullopt;
+            return base::Failure("Lancement d'UvakWriter impossible : " + textio::SysError::from_errno(error).text());
+        return base::Failure::none();
     }
-    return "UvakOffice n'est pas installé.";
+    return base::Failure("UvakOffice n'est pas installé.");
 }
 
 } // namespace uvak::office

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/failure.hh"
+
 namespace uvak::office {
 
 // "UvakWriter.app" holding "Contents/Info.plist", in ~/Applications then /Applications.
@@ -17,7 +19,7 @@ std::optional<std::filesystem::path> office_exe();
 // The `writer` flag of app_info: a bundle or an executable is found now.
 bool writer_available();
 
-// Starts the word processor on `path` without waiting for it. Answers the failure's text, or nothing.
-std::optional<std::string> open_in_writer(const std::string& path);
+// Starts the word processor on `path` without waiting for it.
+base::Failure open_in_writer(const std::string& path);
 
 } // namespace uvak::office

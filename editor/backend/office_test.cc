@@ -94,7 +94,7 @@ TEST_F(Office, TheChosenExecutableAloneCounts)
     env.set("UVAK_OFFICE_EXE", scratch.path("missing"));
     EXPECT_EQ(office_exe(), std::nullopt);
     EXPECT_FALSE(writer_available());
-    EXPECT_EQ(open_in_writer("/tmp/a.txt"), "UvakOffice n'est pas installé.");
+    EXPECT_EQ(open_in_writer("/tmp/a.txt"), base::Failure("UvakOffice n'est pas installé."));
     env.set("UVAK_OFFICE_EXE", on_path);
     EXPECT_EQ(office_exe(), std::nullopt);
     env.set("UVAK_OFFICE_EXE", on_path + "/uvakoffice");
@@ -108,7 +108,7 @@ TEST_F(Office, StartsTheWordProcessorAndLeavesNoZombie)
         "#!/bin/sh\ncat > '" + out + ".in'\nprintf '%s\\n' \"$@\" > '" + out + ".tmp'\nmv '" + out + ".tmp' '" + out +
             "'\n");
     env.set("UVAK_OFFICE_EXE", exe);
-    EXPECT_EQ(open_in_writer("/tmp/un fichier.txt"), std::nullopt);
+    EXPECT_EQ(open_in_writer("/tmp/un fichier.txt"), base::Failure::none());
     // The launcher was reaped at once; the word processor is nobody's child of ours.
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
@@ -131,7 +131,7 @@ TEST_F(Office, ReportsAStartFailure)
     };
     for (const auto& c : cases) {
         env.set("UVAK_OFFICE_EXE", program(scratch.path("office"), c.body, c.mode));
-        EXPECT_EQ(open_in_writer("/tmp/a.txt"), "Lancement d'UvakWriter impossible : " + c.error);
+        EXPECT_EQ(open_in_writer("/tmp/a.txt"), base::Failure("Lancement d'UvakWriter impossible : " + c.error));
     }
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
 }

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "editor/backend/platform/fd_io.hh"
+#include "base/fd_io.hh"
 #include "editor/backend/platform/full_sync.hh"
 #include "editor/backend/platform/random_source.hh"
 #include "editor/backend/textio/atomic_write.hh"
@@ -29,14 +29,14 @@ std::uint64_t now_ms()
     return std::uint64_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
-Failure failure(int number)
+StoreError failure(int number)
 {
     if (number == ENOSPC || number == EDQUOT)
         return {"full", "Le disque est plein : la copie de récupération n'est plus tenue à jour."};
     return {"io", "Copie de récupération impossible : " + textio::SysError::from_errno(number).text()};
 }
 
-Failure failure(const textio::SysError& error)
+StoreError failure(const textio::SysError& error)
 {
     if (error.number != 0)
         return failure(error.number);
@@ -70,13 +70,13 @@ std::optional<std::pair<std::string, std::string>> journal_name(std::string_view
 
 void sync_dir(const fs::path& dir)
 {
-    platform::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    base::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd)
         platform::full_sync(fd.get());
 }
 
 // Creates the folder readable by its owner only.
-std::optional<Failure> make_dir(const fs::path& dir)
+std::optional<StoreError> make_dir(const fs::path& dir)
 {
     std::error_code error;
     fs::create_directories(dir.parent_path(), error);
@@ -88,9 +88,9 @@ std::optional<Failure> make_dir(const fs::path& dir)
 
 // Opens (creating it when asked) and locks an owner record without waiting: an invalid descriptor
 // when another live process holds it.
-platform::UniqueFd lock_owner(const fs::path& file, bool create)
+base::UniqueFd lock_owner(const fs::path& file, bool create)
 {
-    platform::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600));
+    base::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600));
     if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         fd.reset();
     return fd;
@@ -98,13 +98,13 @@ platform::UniqueFd lock_owner(const fs::path& file, bool create)
 
 std::optional<std::string> read_whole(const fs::path& file)
 {
-    platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    base::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)
         return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    auto read = platform::read_all(fd.get(), std::size_t(st.st_size));
+    auto read = base::read_all(fd.get(), std::size_t(st.st_size));
     if (read.error != 0)
         return std::nullopt;
     return std::move(read.bytes);
@@ -136,7 +136,7 @@ std::string Store::token()
     return token_;
 }
 
-std::optional<Failure> Store::claim()
+std::optional<StoreError> Store::claim()
 {
     if (own_lock_)
         return std::nullopt;
@@ -153,7 +153,7 @@ std::optional<Failure> Store::claim()
             token.push_back(digits[b & 15]);
         }
         const fs::path file = dir_ / (token + std::string(owner_suffix));
-        platform::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        base::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!fd) {
             if (errno == EEXIST)
                 continue;
@@ -162,7 +162,7 @@ std::optional<Failure> Store::claim()
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             return failure(errno);
         // The process id is for people looking at the folder; the lock is what tells a live owner.
-        platform::write_all(fd.get(), std::to_string(::getpid()) + "\n");
+        base::write_all(fd.get(), std::to_string(::getpid()) + "\n");
         platform::full_sync(fd.get());
         sync_dir(dir_);
         token_ = std::move(token);
@@ -185,11 +185,11 @@ std::optional<fs::path> Store::adopted_path(std::string_view id) const
     return dir_ / (std::string(id) + std::string(journal_suffix));
 }
 
-textio::Result<std::uint64_t, Failure> Store::start(
+base::Result<std::uint64_t, StoreError> Store::start(
     std::string_view key, const Json& meta, std::optional<std::string_view> text, const Json& file)
 {
     if (!valid_key(key))
-        return Failure{"invalid", "clé de document invalide"};
+        return StoreError{"invalid", "clé de document invalide"};
     std::lock_guard lock(mutex_);
     if (auto failed = claim())
         return *failed;
@@ -205,19 +205,19 @@ textio::Result<std::uint64_t, Failure> Store::start(
     return std::uint64_t(bytes.size());
 }
 
-textio::Result<std::uint64_t, Failure> Store::append(
+base::Result<std::uint64_t, StoreError> Store::append(
     std::string_view key, const Json& meta, const Json& changes, std::optional<std::uint64_t> length)
 {
     if (!valid_key(key))
-        return Failure{"invalid", "clé de document invalide"};
+        return StoreError{"invalid", "clé de document invalide"};
     std::lock_guard lock(mutex_);
     if (auto failed = claim())
         return *failed;
     const fs::path path = own_path(key);
-    platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+    base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
     if (!fd) {
         if (errno == ENOENT)
-            return Failure{"missing", "aucune copie de récupération pour ce document"};
+            return StoreError{"missing", "aucune copie de récupération pour ce document"};
         return failure(errno);
     }
     struct stat st {};
@@ -235,8 +235,8 @@ textio::Result<std::uint64_t, Failure> Store::append(
         batch["changes"] = changes;
         bytes += journal_record(Kind::Changes, batch.dump());
     }
-    int number = platform::write_all(fd.get(), bytes);
-    if (number == platform::wrote_nothing)
+    int number = base::write_all(fd.get(), bytes);
+    if (number == base::wrote_nothing)
         number = EIO;
     if (number == 0)
         number = platform::full_sync(fd.get());
@@ -337,14 +337,14 @@ std::vector<Listed> Store::list()
     return listed;
 }
 
-textio::Result<Taken, Failure> Store::take(std::string_view id, std::string_view key)
+base::Result<Taken, StoreError> Store::take(std::string_view id, std::string_view key)
 {
     if (!valid_key(key))
-        return Failure{"invalid", "clé de document invalide"};
+        return StoreError{"invalid", "clé de document invalide"};
     std::lock_guard lock(mutex_);
     auto path = adopted_path(id);
     if (!path)
-        return Failure{"invalid", "copie de récupération inconnue"};
+        return StoreError{"invalid", "copie de récupération inconnue"};
     auto bytes = read_whole(*path);
     if (!bytes)
         return failure(errno ? errno : EIO);
@@ -353,7 +353,7 @@ textio::Result<Taken, Failure> Store::take(std::string_view id, std::string_view
     bytes.reset();
     auto& journal = taken.journal;
     if (!journal.base)
-        return Failure{
+        return StoreError{
             "damaged", "La copie de récupération est illisible (" + std::string(damage_name(journal.damage)) + ")."};
     if (journal.base == Kind::File) {
         const std::string file = journal.file.value("path", "");
@@ -364,7 +364,7 @@ textio::Result<Taken, Failure> Store::take(std::string_view id, std::string_view
             stat.value("mtime", std::uint64_t(0)) == opened.value().stat.mtime &&
             stat.value("size", std::uint64_t(0)) == opened.value().stat.size;
         if (!same)
-            return Failure{"changed",
+            return StoreError{"changed",
                 "Le fichier « " + file +
                     " » a changé depuis ou n'existe plus : ses modifications non enregistrées ne "
                     "peuvent pas être reconstituées."};
@@ -376,7 +376,7 @@ textio::Result<Taken, Failure> Store::take(std::string_view id, std::string_view
     taken.continued = true;
     {
         // Later records go after the last whole one, where a reader will find them.
-        platform::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+        base::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
         if (!fd || ::ftruncate(fd.get(), off_t(journal.whole)) != 0 || platform::full_sync(fd.get()) != 0)
             taken.continued = false;
         taken.bytes = journal.whole;

@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/backend/platform/unique_fd.hh"
+#include "base/result.hh"
+#include "base/unique_fd.hh"
 #include "editor/backend/recovery_journal.hh"
-#include "editor/backend/textio/result.hh"
 
 namespace uvak::recovery {
 
-struct Failure {
+struct StoreError {
     std::string code; // "full" when the disk is full, "io" otherwise, "invalid" for a bad key or id
     std::string message;
 };
@@ -55,12 +55,12 @@ public:
 
     // Starts the document's journal again from a base: its whole text, or (`file` set) the file as it
     // was opened. Answers the journal's size.
-    textio::Result<std::uint64_t, Failure> start(
+    base::Result<std::uint64_t, StoreError> start(
         std::string_view key, const Json& meta, std::optional<std::string_view> text, const Json& file);
 
     // Appends a new document record and/or a batch of change sets, synchronised before it answers.
     // `length` is the document's length after the batch. Answers the journal's size.
-    textio::Result<std::uint64_t, Failure> append(
+    base::Result<std::uint64_t, StoreError> append(
         std::string_view key, const Json& meta, const Json& changes, std::optional<std::uint64_t> length);
 
     void remove(std::string_view key);
@@ -74,7 +74,7 @@ public:
     std::vector<Listed> list();
 
     // Reads an entry of list() and makes it this process's entry `key`.
-    textio::Result<Taken, Failure> take(std::string_view id, std::string_view key);
+    base::Result<Taken, StoreError> take(std::string_view id, std::string_view key);
 
     void discard(std::string_view id);
 
@@ -82,16 +82,16 @@ public:
     std::string token();
 
 private:
-    std::optional<Failure> claim();
+    std::optional<StoreError> claim();
     std::filesystem::path own_path(std::string_view key) const;
     std::optional<std::filesystem::path> adopted_path(std::string_view id) const;
 
     const std::filesystem::path dir_;
     std::mutex mutex_;
     std::string token_;
-    platform::UniqueFd own_lock_;
+    base::UniqueFd own_lock_;
     std::set<std::string> adopted_; // tokens of ended processes whose lock this process holds
-    std::vector<platform::UniqueFd> adopted_locks_;
+    std::vector<base::UniqueFd> adopted_locks_;
 };
 
 } // namespace uvak::recovery

@@ -1,7 +1,7 @@
 #include "editor/backend/router.hh"
 
+#include "base/utf8.hh"
 #include "editor/backend/textio/records.hh"
-#include "editor/backend/textio/whatwg/utf8.hh"
 
 #include <algorithm>
 #include <exception>
@@ -14,11 +14,11 @@ namespace uvak {
 
 namespace {
 
-std::optional<std::string> expect(const Json& value, bool ok, std::string_view expected)
+base::Failure expect(const Json& value, bool ok, std::string_view expected)
 {
     if (ok)
-        return std::nullopt;
-    return "invalid type: " + textio::json_kind(value) + ", expected " + std::string(expected);
+        return base::Failure::none();
+    return base::Failure("invalid type: " + textio::json_kind(value) + ", expected " + std::string(expected));
 }
 
 } // namespace
@@ -59,13 +59,13 @@ ArgSpec opt_bool_arg(std::string_view key)
 
 ArgSpec strings_arg(std::string_view key)
 {
-    return {key, false, [](const Json& v) -> std::optional<std::string> {
+    return {key, false, [](const Json& v) -> base::Failure {
                 if (!v.is_array())
                     return expect(v, false, "a sequence");
                 for (const auto& item : v)
                     if (!item.is_string())
                         return expect(item, false, "a string");
-                return std::nullopt;
+                return base::Failure::none();
             }};
 }
 
@@ -83,7 +83,7 @@ ArgSpec sequence_arg(std::string_view key)
 
 ArgSpec any_arg(std::string_view key)
 {
-    return {key, false, [](const Json&) { return std::optional<std::string>(); }};
+    return {key, false, [](const Json&) { return base::Failure::none(); }};
 }
 
 const Json& Args::any(std::string_view key) const
@@ -98,8 +98,10 @@ const std::string& Args::whole_text() const
 {
     if (!text_.whole) {
         text_.whole = text_.stream->join();
-        if (!text_.whole)
-            throw std::runtime_error(text_.stream->failure().value_or("the text stopped coming"));
+        if (!text_.whole) {
+            const base::Failure failure = text_.stream->failure();
+            throw std::runtime_error(failure ? failure.text() : "the text stopped coming");
+        }
         text_.stream.reset();
     }
     return *text_.whole;
@@ -204,7 +206,7 @@ std::variant<Args, std::string> decode_args(
     for (const auto& spec : specs) {
         if (text.given() && spec.key == text_key) {
             // A text that came as bytes was never checked by a JSON parser; slices are, as they come.
-            if (text.whole && whatwg::valid_utf8_prefix(*text.whole) != text.whole->size())
+            if (text.whole && base::valid_utf8_prefix(*text.whole) != text.whole->size())
                 return "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) +
                     "`: the text is not valid UTF-8";
             takes_text = true;
@@ -222,7 +224,7 @@ std::variant<Args, std::string> decode_args(
         if (absent)
             return prefix + "command " + std::string(command) + " missing required key " + std::string(spec.key);
         if (auto mismatch = spec.check(*found))
-            return prefix + *mismatch;
+            return prefix + mismatch.text();
         values.emplace_back(spec.key, std::move(*found));
     }
     if (text.given() && !takes_text)

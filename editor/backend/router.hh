@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/failure.hh"
 #include "editor/backend/text_stream.hh"
 #include "editor/backend/textio/path_text.hh"
 
@@ -30,12 +31,12 @@ struct App;
 
 enum class RunMode { Inline, Task, Worker };
 
-// A decoder checks one argument's value; it answers the mismatch's description, or nothing. It may also
+// A decoder checks one argument's value; its failure describes the mismatch. It may also
 // put the value in the form its handler reads, so that the handler never decodes it again.
 struct ArgSpec {
     std::string_view key;
     bool optional; // absent or null is allowed and decodes as null
-    std::function<std::optional<std::string>(Json&)> check;
+    std::function<base::Failure(Json&)> check;
 };
 
 ArgSpec string_arg(std::string_view key);

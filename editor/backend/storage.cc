@@ -52,17 +52,17 @@ std::string file_text(const Json& value)
     return sorted.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::optional<std::string> write_json(const std::filesystem::path& path, const Json& value)
+base::Failure write_json(const std::filesystem::path& path, const Json& value)
 {
     if (path.has_parent_path()) {
         std::error_code error;
         std::filesystem::create_directories(path.parent_path(), error);
         if (error)
-            return textio::SysError::from_errno(error.value()).text();
+            return base::Failure(textio::SysError::from_errno(error.value()).text());
     }
     if (auto failure = textio::write_atomic(path.string(), file_text(value)))
-        return textio::path_text(path.string()) + " : " + failure->text();
-    return std::nullopt;
+        return base::Failure(textio::path_text(path.string()) + " : " + failure->text());
+    return base::Failure::none();
 }
 
 Json prefs_load(const std::filesystem::path& dir)
@@ -71,7 +71,7 @@ Json prefs_load(const std::filesystem::path& dir)
     return value ? std::move(*value) : Json::object();
 }
 
-std::optional<std::string> prefs_save(const std::filesystem::path& dir, const Json& prefs)
+base::Failure prefs_save(const std::filesystem::path& dir, const Json& prefs)
 {
     return write_json(dir / "preferences.json", prefs);
 }
@@ -121,7 +121,7 @@ RecentFiles recent_files(const std::filesystem::path& dir, const RecentChange& c
     if (list == before)
         return {std::move(list), false};
     // A failed write is not reported: the next call starts again from the stored list.
-    write_json(file, list);
+    (void)write_json(file, list);
     return {std::move(list), true};
 }
 

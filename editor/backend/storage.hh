@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/failure.hh"
+
 namespace uvak::storage {
 
 using Json = nlohmann::ordered_json;
@@ -32,16 +34,16 @@ std::optional<Json> parse_json(std::string_view text);
 // containers, no final newline.
 std::string file_text(const Json& value);
 
-// Creates the missing folders and replaces the file atomically. Answers the failure's text, or nothing.
-std::optional<std::string> write_json(const std::filesystem::path& path, const Json& value);
+// Creates the missing folders and replaces the file atomically.
+base::Failure write_json(const std::filesystem::path& path, const Json& value);
 
 inline constexpr std::size_t recent_limit = 15;
 
 // "preferences.json" of `dir`, or an empty object when nothing could be read.
 Json prefs_load(const std::filesystem::path& dir);
 
-// Stores the preferences as "preferences.json" of `dir`. Answers the failure's text, or nothing.
-std::optional<std::string> prefs_save(const std::filesystem::path& dir, const Json& prefs);
+// Stores the preferences as "preferences.json" of `dir`.
+base::Failure prefs_save(const std::filesystem::path& dir, const Json& prefs);
 
 struct RecentChange {
     std::optional<std::string> add;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/utf8.hh"
 #include "editor/backend/storage.hh"
-#include "editor/backend/textio/whatwg/encoding.hh"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     RecentChange change;
     std::string add = take(), remove = take();
-    if (!uvak::whatwg::is_valid_utf8(add) || !uvak::whatwg::is_valid_utf8(remove))
+    if (!uvak::base::is_valid_utf8(add) || !uvak::base::is_valid_utf8(remove))
         return 0;
     if (flags & 1)
         change.add = add;

@@ -116,15 +116,16 @@ TEST_F(StorageFiles, WriteJsonFailuresName)
 {
     // A file where a folder must be created: the system's text alone.
     put(file("plain"), "x");
-    EXPECT_EQ(write_json(file("plain") / "sub" / "p.json", Json::object()), "Not a directory (os error 20)");
+    EXPECT_EQ(
+        write_json(file("plain") / "sub" / "p.json", Json::object()), base::Failure("Not a directory (os error 20)"));
 
     // The file itself cannot be replaced: its path, " : " and the system's text.
     std::filesystem::create_directory(file("taken.json"));
     put(file("taken.json") / "inside", "x");
     auto failure = write_json(file("taken.json"), Json::object());
     ASSERT_TRUE(failure);
-    EXPECT_TRUE(failure->starts_with(file("taken.json").string() + " : ")) << *failure;
-    EXPECT_GT(failure->size(), file("taken.json").string().size() + 3) << *failure;
+    EXPECT_TRUE(failure.text().starts_with(file("taken.json").string() + " : ")) << failure.text();
+    EXPECT_GT(failure.text().size(), file("taken.json").string().size() + 3) << failure.text();
 }
 
 } // namespace

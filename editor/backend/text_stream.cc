@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/backend/textio/whatwg/utf8.hh"
+#include "base/utf8.hh"
 
 namespace uvak {
 
@@ -57,7 +57,7 @@ std::optional<std::string> TextStream::next()
         ++taken_;
     }
     // A slice came as bytes that no JSON parser checked.
-    if (whatwg::valid_utf8_prefix(slice.first) != slice.first.size()) {
+    if (base::valid_utf8_prefix(slice.first) != slice.first.size()) {
         slice.second("the text is not valid UTF-8");
         cut("the text is not valid UTF-8");
         return std::nullopt;
@@ -66,10 +66,10 @@ std::optional<std::string> TextStream::next()
     return std::move(slice.first);
 }
 
-std::optional<std::string> TextStream::failure() const
+base::Failure TextStream::failure() const
 {
     std::lock_guard lock(mutex_);
-    return failure_;
+    return failure_ ? base::Failure(*failure_) : base::Failure::none();
 }
 
 std::optional<std::string> TextStream::join()

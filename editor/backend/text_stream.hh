@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "base/failure.hh"
 #include "editor/backend/textio/write.hh"
 
 namespace uvak {
@@ -36,7 +37,7 @@ public:
 
     // The next slice, waiting for it; nothing after the last one, or when the text stopped coming.
     std::optional<std::string> next() override;
-    std::optional<std::string> failure() const override;
+    base::Failure failure() const override;
 
     // The whole text, every slice joined, or nothing when it stopped coming.
     std::optional<std::string> join();

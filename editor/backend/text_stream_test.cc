@@ -40,7 +40,7 @@ TEST(TextStream, SlicesAreTakenInOrderAndEachPushIsAnsweredOnceTaken)
     EXPECT_EQ(told.seen().back(), "taken");
     EXPECT_EQ(stream.next(), "😀");
     EXPECT_EQ(stream.next(), std::nullopt);
-    EXPECT_EQ(stream.failure(), std::nullopt);
+    EXPECT_FALSE(stream.failure());
 
     // A command waiting on a worker gets a slice put in from another thread.
     TextStream later(1);
@@ -79,7 +79,7 @@ TEST(TextStream, ATextThatStopsComingFailsAndRefusesItsSlices)
         EXPECT_EQ(stream.next(), "début");
         c.stop(stream, told);
         EXPECT_EQ(stream.next(), std::nullopt);
-        EXPECT_EQ(stream.failure(), c.failure);
+        EXPECT_EQ(stream.failure(), base::Failure(c.failure));
         stream.put(2, "fin", told.slice());
         EXPECT_EQ(told.seen().back(), c.failure) << "a slice that comes later is refused";
     }

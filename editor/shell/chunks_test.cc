@@ -110,7 +110,7 @@ TEST(Chunks, PushedSlicesGoToTheCommandHoldingTheirTextOnly)
     chunks.push("c", 0, "x", tell);
     chunks.clear();
     EXPECT_EQ(waiting->next(), std::nullopt);
-    EXPECT_EQ(waiting->failure(), "the page that sent this text is gone");
+    EXPECT_EQ(waiting->failure(), base::Failure("the page that sent this text is gone"));
     EXPECT_EQ(told.back(), "the page that sent this text is gone");
 }
 

@@ -90,7 +90,7 @@ protected:
     {
         with_fake();
         auto office = Office::init(dir, std::nullopt);
-        EXPECT_TRUE(office.ok()) << office.error();
+        EXPECT_TRUE(office.ok()) << office.error().message;
         reset_calls();
         return std::move(office.value());
     }
@@ -98,7 +98,7 @@ protected:
     Document document(Office& office)
     {
         auto doc = office.load("file:///tmp/a.odt", "Language=fr-FR");
-        EXPECT_TRUE(doc.ok()) << doc.error();
+        EXPECT_TRUE(doc.ok()) << doc.error().message;
         reset_calls();
         return std::move(doc.value());
     }
@@ -111,18 +111,18 @@ TEST_F(Lok, FindsTheLibrary)
     {
         auto office = Office::init(dir, std::nullopt);
         ASSERT_FALSE(office.ok());
-        EXPECT_EQ(office.error(), "aucune bibliothèque LibreOffice trouvée");
+        EXPECT_EQ(office.error().message, "aucune bibliothèque LibreOffice trouvée");
     }
     with_file("libsofficeapp.so", "not a library");
     {
         auto office = Office::init(dir, std::nullopt);
         ASSERT_FALSE(office.ok());
-        EXPECT_EQ(office.error().rfind(dir + "/libsofficeapp.so: ", 0), 0u) << office.error();
+        EXPECT_EQ(office.error().message.rfind(dir + "/libsofficeapp.so: ", 0), 0u) << office.error().message;
     }
     // A first candidate that fails to open gives way to the second.
     with_fake("libmergedlo.so");
     auto office = Office::init(dir, std::nullopt);
-    ASSERT_TRUE(office.ok()) << office.error();
+    ASSERT_TRUE(office.ok()) << office.error().message;
     EXPECT_EQ(office->library(), dir + "/libmergedlo.so");
     EXPECT_NE(calls().find("hook '" + dir + "' null\n"), std::string::npos) << calls();
 }
@@ -132,7 +132,7 @@ TEST_F(Lok, PrefersTheApplicationLibrary)
     with_fake("libsofficeapp.so");
     with_file("libmergedlo.so", "never opened");
     auto office = Office::init(dir, std::string("file:///tmp/profil/"));
-    ASSERT_TRUE(office.ok()) << office.error();
+    ASSERT_TRUE(office.ok()) << office.error().message;
     EXPECT_EQ(office->library(), dir + "/libsofficeapp.so");
     EXPECT_NE(calls().find("hook '" + dir + "' 'file:///tmp/profil/'"), std::string::npos) << calls();
 }
@@ -142,8 +142,8 @@ TEST_F(Lok, RefusesALibraryWithoutHook)
     fs::create_symlink(fs::path("/lib/x86_64-linux-gnu/libm.so.6"), fs::path(dir) / "libmergedlo.so");
     auto office = Office::init(dir, std::nullopt);
     ASSERT_FALSE(office.ok());
-    EXPECT_EQ(office.error().rfind(dir + "/libmergedlo.so: libreofficekit_hook_2 introuvable: ", 0), 0u)
-        << office.error();
+    EXPECT_EQ(office.error().message.rfind(dir + "/libmergedlo.so: libreofficekit_hook_2 introuvable: ", 0), 0u)
+        << office.error().message;
 }
 
 TEST_F(Lok, ReportsARefusingHook)
@@ -152,7 +152,7 @@ TEST_F(Lok, ReportsARefusingHook)
     setenv("FAKE_LOK_REFUSE", "1", 1);
     auto office = Office::init(dir, std::nullopt);
     ASSERT_FALSE(office.ok());
-    EXPECT_EQ(office.error(), dir + "/libmergedlo.so: initialisation de LibreOfficeKit refusée");
+    EXPECT_EQ(office.error().message, dir + "/libmergedlo.so: initialisation de LibreOfficeKit refusée");
 }
 
 TEST_F(Lok, ChecksTheOfficeTableSize)
@@ -161,7 +161,7 @@ TEST_F(Lok, ChecksTheOfficeTableSize)
     setenv("FAKE_LOK_OFFICE_SIZE", "224", 1);
     auto refused = Office::init(dir, std::nullopt);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(),
+    EXPECT_EQ(refused.error().message,
         "LibreOfficeKit incompatible (LibreOfficeKitClass : 224 octets annoncés, 216 attendus pour LibreOffice "
         "26.8)");
     setenv("UVAK_LOK_ANY_LAYOUT", "", 1); // present, even empty
@@ -175,7 +175,7 @@ TEST_F(Lok, ChecksEachDocumentTableSize)
     setenv("FAKE_LOK_DOCUMENT_SIZE", "640", 1);
     auto refused = o.load("file:///tmp/a.odt", "");
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(),
+    EXPECT_EQ(refused.error().message,
         "LibreOfficeKit incompatible (LibreOfficeKitDocumentClass : 640 octets annoncés, 632 attendus pour "
         "LibreOffice 26.8)");
     EXPECT_NE(calls().find("destroy\n"), std::string::npos) << "a refused document is destroyed";
@@ -189,14 +189,14 @@ TEST_F(Lok, LoadFailures)
     setenv("FAKE_LOK_LOAD_ERROR", "Unsupported URL <file:///x>: \"type detection failed\"", 1);
     auto failed = o.load("file:///x", "");
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error(), "Unsupported URL <file:///x>: \"type detection failed\"");
+    EXPECT_EQ(failed.error().message, "Unsupported URL <file:///x>: \"type detection failed\"");
     EXPECT_NE(calls().find("freeError"), std::string::npos);
 
     for (const char* none : {"-", ""}) {
         setenv("FAKE_LOK_LOAD_ERROR", none, 1);
         auto unknown = o.load("file:///x", "");
         ASSERT_FALSE(unknown.ok());
-        EXPECT_EQ(unknown.error(), "erreur inconnue");
+        EXPECT_EQ(unknown.error().message, "erreur inconnue");
     }
 }
 
@@ -206,7 +206,7 @@ TEST_F(Lok, LoadWithoutTheFunction)
     Office o = office();
     auto failed = o.load("file:///x", "");
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error(), "fonction LibreOfficeKit absente : documentLoadWithOptions");
+    EXPECT_EQ(failed.error().message, "fonction LibreOfficeKit absente : documentLoadWithOptions");
 }
 
 TEST_F(Lok, StringsLoseTheirNulCharacters)
@@ -257,7 +257,7 @@ TEST_F(Lok, TableSizeBoundsTheFunctions)
     Office o = office();
     setenv("FAKE_LOK_DOCUMENT_SIZE", "40", 1); // nSize, destroy, saveAs, getDocumentType, getParts
     auto doc = o.load("file:///tmp/a.odt", "");
-    ASSERT_TRUE(doc.ok()) << doc.error();
+    ASSERT_TRUE(doc.ok()) << doc.error().message;
     EXPECT_EQ(o.version_info(), std::nullopt);
     EXPECT_EQ(doc->parts(), 3);
     doc->set_part(2);
@@ -289,7 +289,8 @@ TEST_F(Lok, AbsentDocumentFunctionsGiveTheirDefaults)
     doc.post_text(0, "a");
     doc.post_window_text(3, 0, "a");
     EXPECT_FALSE(doc.paste("text/plain", "abc"));
-    EXPECT_EQ(doc.save_as("file:///tmp/b.odt", std::nullopt, std::nullopt), "fonction LibreOfficeKit absente : saveAs");
+    EXPECT_EQ(doc.save_as("file:///tmp/b.odt", std::nullopt, std::nullopt),
+        base::Failure("fonction LibreOfficeKit absente : saveAs"));
     doc.set_view_language("fr-FR");
     doc.initialize_for_rendering("{}");
     doc.register_callback([](int, const std::string&) {});
@@ -336,10 +337,10 @@ TEST_F(Lok, DocumentCalls)
     doc.set_view_language("fr-CA");
     doc.post_text(2, "é");
     doc.post_window(7, 0);
-    EXPECT_EQ(doc.save_as("file:///tmp/b.docx", std::string("docx"), std::nullopt), std::nullopt);
+    EXPECT_EQ(doc.save_as("file:///tmp/b.docx", std::string("docx"), std::nullopt), base::Failure::none());
     setenv("FAKE_LOK_SAVE_FAILS", "1", 1);
     EXPECT_EQ(doc.save_as("file:///tmp/c.odt", std::nullopt, std::string("TakeOwnership")),
-        "échec de l'enregistrement vers file:///tmp/c.odt");
+        base::Failure("échec de l'enregistrement vers file:///tmp/c.odt"));
     EXPECT_EQ(calls(),
         "postUnoCommand '.uno:Bold' null true\n"
         "postUnoCommand '.uno:Save' '{\"a\":1}' false\n"
@@ -473,10 +474,10 @@ TEST(LokDeath, AFailingHandlerEndsTheProcess)
 TEST(ClassSize, Messages)
 {
     unsetenv("UVAK_LOK_ANY_LAYOUT");
-    EXPECT_EQ(check_class_size("LibreOfficeKitClass", 216, 216), std::nullopt);
+    EXPECT_EQ(check_class_size("LibreOfficeKitClass", 216, 216), base::Failure::none());
     EXPECT_EQ(check_class_size("LibreOfficeKitDocumentClass", 536, 632),
-        "LibreOfficeKit incompatible (LibreOfficeKitDocumentClass : 536 octets annoncés, 632 attendus pour "
-        "LibreOffice 26.8)");
+        base::Failure("LibreOfficeKit incompatible (LibreOfficeKitDocumentClass : 536 octets annoncés, 632 attendus "
+                      "pour LibreOffice 26.8)"));
 }
 
 } // namespace

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/backend/platform/fd_io.hh"
-#include "editor/backend/platform/unique_fd.hh"
+#include "base/fd_io.hh"
+#include "base/unique_fd.hh"
 #include "tests/support/temp_dir.hh"
 
 namespace uvak::test_support {
@@ -81,7 +81,7 @@ public:
         if (file.size() >= sizeof address.sun_path)
             std::abort();
         file.copy(address.sun_path, file.size());
-        platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+        base::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
         if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             std::abort();
         return file;
@@ -110,13 +110,13 @@ inline std::optional<std::string> in_child(
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0)
         return "pipe failed";
-    platform::UniqueFd from_child(pipe_fds[0]), to_parent(pipe_fds[1]);
+    base::UniqueFd from_child(pipe_fds[0]), to_parent(pipe_fds[1]);
     const pid_t child = ::fork();
     if (child == 0) {
         from_child.reset();
         if (!enter())
             ::_exit(3);
-        ::_exit(platform::write_all(to_parent.get(), body()) == 0 ? 0 : 4);
+        ::_exit(base::write_all(to_parent.get(), body()) == 0 ? 0 : 4);
     }
     to_parent.reset();
     pollfd ready{from_child.get(), POLLIN, 0};
@@ -129,7 +129,7 @@ inline std::optional<std::string> in_child(
         ::waitpid(child, nullptr, 0);
         return std::nullopt;
     }
-    std::string out = platform::read_all(from_child.get()).bytes;
+    std::string out = base::read_all(from_child.get()).bytes;
     from_child.reset();
     int status = 0;
     ::waitpid(child, &status, 0);

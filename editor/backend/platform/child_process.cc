@@ -61,13 +61,13 @@ int launch_detached(const std::vector<std::string>& argv, bool search_path)
         return EINVAL;
     auto args = c_argv(argv);
     const bool search = search_path && argv[0].find('/') == std::string::npos;
-    UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    base::UniqueFd null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (!null)
         return errno;
     int report_fds[2];
     if (int error = cloexec_pipe(report_fds))
         return error;
-    UniqueFd report_read(report_fds[0]), report_write(report_fds[1]);
+    base::UniqueFd report_read(report_fds[0]), report_write(report_fds[1]);
     // Only async-signal-safe calls between fork and exec: other threads may hold locks.
     pid_t middle = ::fork();
     if (middle < 0)
@@ -108,13 +108,13 @@ int spawn_piped(const std::vector<std::string>& argv, PipedChild& child)
     int in[2], out[2], err[2];
     if (int error = cloexec_pipe(in))
         return error;
-    UniqueFd in_read(in[0]), in_write(in[1]);
+    base::UniqueFd in_read(in[0]), in_write(in[1]);
     if (int error = cloexec_pipe(out))
         return error;
-    UniqueFd out_read(out[0]), out_write(out[1]);
+    base::UniqueFd out_read(out[0]), out_write(out[1]);
     if (int error = cloexec_pipe(err))
         return error;
-    UniqueFd err_read(err[0]), err_write(err[1]);
+    base::UniqueFd err_read(err[0]), err_write(err[1]);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

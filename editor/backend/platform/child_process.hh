@@ -6,7 +6,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "editor/backend/platform/unique_fd.hh"
+#include "base/unique_fd.hh"
 
 namespace uvak::platform {
 
@@ -18,9 +18,9 @@ int launch_detached(const std::vector<std::string>& argv, bool search_path = fal
 // A started program whose three standard streams are pipes to us.
 struct PipedChild {
     pid_t pid = -1;
-    UniqueFd in;  // its standard input, for writing
-    UniqueFd out; // its standard output, for reading
-    UniqueFd err; // its standard error, for reading
+    base::UniqueFd in;  // its standard input, for writing
+    base::UniqueFd out; // its standard output, for reading
+    base::UniqueFd err; // its standard error, for reading
 };
 
 // Starts the program at `argv[0]`. Answers 0, or the error number that prevented the start.

@@ -1,12 +1,12 @@
 #include "editor/backend/textio/atomic_write.hh"
 
-#include "editor/backend/platform/fd_io.hh"
+#include "base/fd_io.hh"
+#include "base/result.hh"
+#include "base/unique_fd.hh"
 #include "editor/backend/platform/full_sync.hh"
 #include "editor/backend/platform/page_cache.hh"
 #include "editor/backend/platform/reserve_space.hh"
-#include "editor/backend/platform/unique_fd.hh"
 #include "editor/backend/textio/path_text.hh"
-#include "editor/backend/textio/result.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 
 #include <cerrno>
@@ -34,8 +34,8 @@ std::optional<SysError> last_error()
 
 std::optional<SysError> write_all(int fd, std::string_view bytes)
 {
-    const int number = platform::write_all(fd, bytes);
-    if (number == platform::wrote_nothing)
+    const int number = base::write_all(fd, bytes);
+    if (number == base::wrote_nothing)
         return SysError::message("failed to write whole buffer");
     if (number != 0)
         return SysError::from_errno(number);
@@ -43,7 +43,7 @@ std::optional<SysError> write_all(int fd, std::string_view bytes)
 }
 
 // Everything `bytes` gives, written to `fd`; how many bytes that was.
-Result<std::uint64_t, SysError> drain(int fd, const NextBytes& bytes)
+base::Result<std::uint64_t, SysError> drain(int fd, const NextBytes& bytes)
 {
     std::uint64_t total = 0;
     for (;;) {
@@ -64,7 +64,7 @@ NextBytes file_bytes(int fd)
     constexpr std::size_t piece = std::size_t(4) << 20;
     auto buffer = std::make_shared<std::string>(piece, '\0');
     auto offset = std::make_shared<off_t>(0);
-    return [fd, buffer, offset]() -> Result<std::optional<std::string_view>, SysError> {
+    return [fd, buffer, offset]() -> base::Result<std::optional<std::string_view>, SysError> {
         for (;;) {
             const ssize_t got = ::pread(fd, buffer->data(), buffer->size(), *offset);
             if (got < 0 && errno == EINTR)
@@ -146,7 +146,7 @@ std::optional<SysError> set_mode(int fd, std::optional<mode_t> mode)
 // A file that did not exist: one whose bytes could not all be made is removed again.
 std::optional<SysError> create_and_write(const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode)
 {
-    platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode.value_or(0666)));
+    base::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode.value_or(0666)));
     if (!file)
         return last_error();
     if (auto failed = set_mode(file.get(), mode))
@@ -161,9 +161,9 @@ std::optional<SysError> create_and_write(const std::string& path, const NextByte
 
 // The file opened for writing, only when it is a regular file: a pipe or device swapped in after the
 // metadata was read fails the open (a pipe without a reader) or is refused, instead of blocking.
-Result<platform::UniqueFd, SysError> open_regular_for_writing(const std::string& path)
+base::Result<base::UniqueFd, SysError> open_regular_for_writing(const std::string& path)
 {
-    platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    base::UniqueFd file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file)
         return *last_error();
     struct stat st;
@@ -182,7 +182,7 @@ struct Target {
 
 struct Temporary {
     std::string path;
-    platform::UniqueFd file;
+    base::UniqueFd file;
 };
 
 // ".{name}.uvaktext-": what every temporary file of `name` begins with.
@@ -214,7 +214,7 @@ std::optional<long> temporary_owner(std::string_view rest)
 // another process keeps its file: nothing is removed that may still be written.
 void remove_stale_temporaries(const Split& parts)
 {
-    platform::UniqueFd dir_fd(::open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    base::UniqueFd dir_fd(::open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir_fd)
         return;
     DIR* dir = ::fdopendir(::dup(dir_fd.get()));
@@ -244,7 +244,7 @@ std::optional<Temporary> create_temporary(const Split& parts, std::optional<mode
     for (int attempt = 0; attempt < attempts; ++attempt) {
         std::string path = beside(parts, temporary_name(*parts.name, long(::getpid()), attempt));
         // Readable too: a save that cannot rename it copies its bytes into the file instead.
-        platform::UniqueFd file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666)));
+        base::UniqueFd file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666)));
         if (file)
             return Temporary{std::move(path), std::move(file)};
         if (errno != EEXIST)
@@ -295,7 +295,7 @@ std::optional<SysError> replace_through(const Target& target, const std::string&
     if (::rename(temporary.path.c_str(), target.path.c_str()) != 0)
         return fail(last_error());
     // Best effort: the rename is durable only once the directory is.
-    platform::UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    base::UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir)
         platform::full_sync(dir.get());
     return std::nullopt;
@@ -310,7 +310,7 @@ std::string temporary_name(std::string_view name, long pid, int attempt)
 
 NextBytes whole_bytes(std::string_view bytes)
 {
-    return [bytes, given = false]() mutable -> Result<std::optional<std::string_view>, SysError> {
+    return [bytes, given = false]() mutable -> base::Result<std::optional<std::string_view>, SysError> {
         if (given)
             return std::optional<std::string_view>();
         given = true;
@@ -339,7 +339,7 @@ std::optional<SysError> write_atomic(const std::string& path, const NextBytes& b
         if (!S_ISREG(target.st.st_mode))
             return SysError::not_regular();
         // A file that cannot be opened for writing is not saved, even where a rename would work.
-        Result<platform::UniqueFd, SysError> old = open_regular_for_writing(target.path);
+        base::Result<base::UniqueFd, SysError> old = open_regular_for_writing(target.path);
         if (!old)
             return std::move(old).error();
         // Its content is about to be replaced: the memory caching it goes to the new content.
@@ -383,10 +383,10 @@ namespace {
 // The whole regular file, not following a final symbolic link; none when it cannot be read.
 std::optional<std::string> whole_file(const std::string& path, std::uint64_t size)
 {
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd)
         return std::nullopt;
-    auto read = platform::read_all(fd.get(), std::size_t(size), std::size_t(size));
+    auto read = base::read_all(fd.get(), std::size_t(size), std::size_t(size));
     if (read.error != 0 || read.over_limit || read.bytes.size() != size)
         return std::nullopt;
     return std::move(read.bytes);
@@ -413,7 +413,7 @@ bool settle_leftover(const std::string& path)
     if (::unlink(copy->c_str()) != 0)
         return true;
     const Split parts = split(*copy);
-    platform::UniqueFd dir(::open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    base::UniqueFd dir(::open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir)
         platform::full_sync(dir.get());
     return false;
@@ -436,7 +436,7 @@ std::optional<SysError> write_in_place(const std::string& path, const NextBytes&
     // copied from there, so that bytes made as they are written are made once.
     const Split parts = split(path);
     std::string recovery;
-    platform::UniqueFd copy;
+    base::UniqueFd copy;
     std::string held;
     NextBytes source;
     std::uint64_t size = 0;
@@ -448,7 +448,7 @@ std::optional<SysError> write_in_place(const std::string& path, const NextBytes&
                 "une copie de secours d'un enregistrement interrompu existe : " + path_text(recovery) +
                 " ; ouvrez-la ou supprimez-la avec les boutons du bandeau du document, puis enregistrez de nouveau");
         // Private: the file's own permission bits are not known to be narrower.
-        copy = platform::UniqueFd(::open(recovery.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        copy = base::UniqueFd(::open(recovery.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (copy) {
             auto written = drain(copy.get(), bytes);
             std::optional<SysError> failed = written ? sync(copy.get()) : std::move(written).error();
@@ -459,7 +459,7 @@ std::optional<SysError> write_in_place(const std::string& path, const NextBytes&
             }
             size = written.value();
             source = file_bytes(copy.get());
-            platform::UniqueFd dir(::open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            base::UniqueFd dir(::open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (dir)
                 platform::full_sync(dir.get());
         } else {
@@ -490,10 +490,10 @@ std::optional<SysError> write_in_place(const std::string& path, const NextBytes&
             ::unlink(recovery.c_str());
         return why;
     };
-    Result<platform::UniqueFd, SysError> opened = open_regular_for_writing(path);
+    base::Result<base::UniqueFd, SysError> opened = open_regular_for_writing(path);
     if (!opened)
         return untouched(std::move(opened).error());
-    platform::UniqueFd file = std::move(opened).value();
+    base::UniqueFd file = std::move(opened).value();
     if (auto failed = set_mode(file.get(), mode))
         return untouched(*failed);
     // The blocks the new bytes need are taken before the old bytes are touched, so that a disk too

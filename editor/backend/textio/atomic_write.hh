@@ -3,7 +3,7 @@
 // group and permission bits of an existing file survive the save.
 #pragma once
 
-#include "editor/backend/textio/result.hh"
+#include "base/result.hh"
 #include "editor/backend/textio/sys_error.hh"
 
 #include <functional>
@@ -17,7 +17,7 @@ namespace uvak::textio {
 // The new bytes of a file, piece by piece, so that bytes made while they are written are never all
 // held at once: each call answers the next piece (valid until the next call), nothing after the last,
 // or the failure that stops the save. A save that stops keeps nothing of what it wrote.
-using NextBytes = std::function<Result<std::optional<std::string_view>, SysError>()>;
+using NextBytes = std::function<base::Result<std::optional<std::string_view>, SysError>()>;
 
 // `bytes` as a single piece.
 NextBytes whole_bytes(std::string_view bytes);

@@ -1,5 +1,6 @@
 #include "editor/backend/textio/decode.hh"
 
+#include "base/utf8.hh"
 #include "editor/backend/textio/whatwg/byte_sink.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 
@@ -68,7 +69,7 @@ Decoded decode_with(const Codec& codec, std::string bytes)
 {
     switch (codec.kind) {
     case Codec::Kind::Utf8:
-        if (whatwg::is_valid_utf8(bytes))
+        if (base::is_valid_utf8(bytes))
             return {std::move(bytes), false};
         return decode_whatwg(whatwg::utf_8(), bytes);
     case Codec::Kind::Utf16Le: return decode_utf16(bytes, true);

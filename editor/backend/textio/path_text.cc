@@ -1,5 +1,6 @@
 #include "editor/backend/textio/path_text.hh"
 
+#include "base/utf8.hh"
 #include "editor/backend/textio/whatwg/utf8.hh"
 
 namespace uvak::textio {
@@ -27,7 +28,7 @@ std::string path_text(std::string_view bytes)
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const std::size_t ascii = whatwg::ascii_prefix(bytes.data() + i, bytes.size() - i);
+        const std::size_t ascii = base::ascii_prefix(bytes.data() + i, bytes.size() - i);
         out.append(bytes.substr(i, ascii));
         i += ascii;
         if (i == bytes.size())

@@ -1,6 +1,5 @@
+#include "base/utf8.hh"
 #include "editor/backend/textio/path_text.hh"
-
-#include "editor/backend/textio/whatwg/encoding.hh"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +54,7 @@ TEST(PathText, EveryByteStringComesBackExactly)
         for (char& b : bytes)
             b = random() % 4 == 0 ? char(random() % 256) : alphabet[random() % alphabet.size()];
         const std::string text = path_text(bytes);
-        ASSERT_TRUE(whatwg::is_valid_utf8(text)) << testing::PrintToString(bytes);
+        ASSERT_TRUE(base::is_valid_utf8(text)) << testing::PrintToString(bytes);
         ASSERT_EQ(path_bytes(text), bytes) << testing::PrintToString(bytes);
     }
 }

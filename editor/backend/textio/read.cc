@@ -1,8 +1,9 @@
 #include "editor/backend/textio/read.hh"
 
-#include "editor/backend/platform/fd_io.hh"
+#include "base/fd_io.hh"
+#include "base/unique_fd.hh"
+#include "base/utf8.hh"
 #include "editor/backend/platform/file_time.hh"
-#include "editor/backend/platform/unique_fd.hh"
 #include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/decode.hh"
 #include "editor/backend/textio/detection.hh"
@@ -23,9 +24,9 @@ namespace {
 // The file, opened for reading only when it is a regular file: opening a named pipe waits for a writer,
 // and a device may never end. The check is made on the descriptor, so that a file replaced by a pipe
 // after its metadata was read is refused all the same.
-Result<platform::UniqueFd, TextError> open_regular(const FilePath& path)
+base::Result<base::UniqueFd, TextError> open_regular(const FilePath& path)
 {
-    platform::UniqueFd file(::open(path.bytes.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    base::UniqueFd file(::open(path.bytes.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file)
         return TextError::io(path.shown, SysError::from_errno(errno));
     struct stat st;
@@ -41,7 +42,7 @@ Result<platform::UniqueFd, TextError> open_regular(const FilePath& path)
 
 bool opens_for_writing(const std::string& path)
 {
-    return bool(platform::UniqueFd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
+    return bool(base::UniqueFd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
 }
 
 // The codec and the length of the byte-order mark to skip, or the error ending the read.
@@ -51,7 +52,7 @@ struct Choice {
     bool known_valid = false; // already checked to be valid UTF-8
 };
 
-Result<Choice, TextError> choose_codec(std::string_view bytes, std::optional<std::string_view> label)
+base::Result<Choice, TextError> choose_codec(std::string_view bytes, std::optional<std::string_view> label)
 {
     if (label) {
         std::optional<Codec> codec = Codec::parse(*label);
@@ -68,14 +69,14 @@ Result<Choice, TextError> choose_codec(std::string_view bytes, std::optional<std
             return Choice{*utf16, 0};
     if (looks_binary(bytes))
         return TextError::binary();
-    if (whatwg::is_valid_utf8(bytes))
+    if (base::is_valid_utf8(bytes))
         return Choice{Codec::utf8(), 0, true};
     return Choice{Codec::of(guess_legacy(bytes)), 0};
 }
 
 } // namespace
 
-Result<Opened, TextError> read_file(const FilePath& path, std::optional<std::string_view> label, bool force)
+base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<std::string_view> label, bool force)
 {
     struct stat st;
     if (::stat(path.bytes.c_str(), &st) != 0)
@@ -93,10 +94,10 @@ Result<Opened, TextError> read_file(const FilePath& path, std::optional<std::str
 
     // A file that grows past the limit while being read stops the read with the size reached.
     const std::uint64_t limit = force ? huge_file_size : large_file_size;
-    Result<platform::UniqueFd, TextError> file = open_regular(path);
+    base::Result<base::UniqueFd, TextError> file = open_regular(path);
     if (!file)
         return std::move(file).error();
-    platform::ReadAll content = platform::read_all(file.value().get(), std::size_t(size), std::size_t(limit));
+    base::ReadAll content = base::read_all(file.value().get(), std::size_t(size), std::size_t(limit));
     file.value().reset();
     if (content.error != 0)
         return TextError::io(path.shown, SysError::from_errno(content.error));
@@ -105,7 +106,7 @@ Result<Opened, TextError> read_file(const FilePath& path, std::optional<std::str
                      : TextError::large(path.shown, content.bytes.size());
 
     std::string& bytes = content.bytes;
-    Result<Choice, TextError> choice = choose_codec(bytes, label);
+    base::Result<Choice, TextError> choice = choose_codec(bytes, label);
     if (!choice)
         return std::move(choice).error();
     const Choice& chosen = choice.value();

@@ -24,7 +24,7 @@ protected:
 
     Opened open_ok(const std::string& name, std::string_view bytes, std::optional<std::string_view> label = {})
     {
-        Result<Opened, TextError> r = read_file(dir.write(name, bytes), label, false);
+        base::Result<Opened, TextError> r = read_file(dir.write(name, bytes), label, false);
         if (!r) {
             ADD_FAILURE() << r.error().message;
             return {};
@@ -100,7 +100,7 @@ TEST_F(ReadFile, RefusesBinaryContentWithoutALabel)
 {
     // Three bytes are too few for the UTF-16 test; the NUL makes them binary.
     for (const std::string& bytes : {"A\0B"s, std::string(90, 'a') + std::string(10, '\x01') + '\x02'}) {
-        Result<Opened, TextError> r = read_file(dir.write("bin", bytes), {}, false);
+        base::Result<Opened, TextError> r = read_file(dir.write("bin", bytes), {}, false);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), TextError::binary());
     }
@@ -153,11 +153,11 @@ TEST_F(ReadFile, ALabelChoosesTheCodecAndSkipsOnlyItsOwnMark)
 TEST_F(ReadFile, UnknownLabelIsReportedAfterTheFileIsFound)
 {
     const std::string path = dir.write("a.txt", "abc");
-    Result<Opened, TextError> r = read_file(path, " klingon ", false);
+    base::Result<Opened, TextError> r = read_file(path, " klingon ", false);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), (TextError{"encoding", "Encodage inconnu :  klingon ", {}, {}, {}}));
 
-    Result<Opened, TextError> missing = read_file(dir.path("missing.txt"), "klingon", false);
+    base::Result<Opened, TextError> missing = read_file(dir.path("missing.txt"), "klingon", false);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code, "notfound");
 }
@@ -183,7 +183,7 @@ TEST_F(ReadFile, CountsLineEndingsAndNormalisesThem)
 TEST_F(ReadFile, SystemFailuresAreTextErrors)
 {
     const std::string missing = dir.path("nope.txt");
-    Result<Opened, TextError> r = read_file(missing, {}, false);
+    base::Result<Opened, TextError> r = read_file(missing, {}, false);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), (TextError{"notfound", "« " + missing + " » : fichier introuvable", {}, {}, {}}));
 
@@ -214,9 +214,9 @@ TEST_F(ReadFile, PermissionsAsAnUnprivilegedUser)
 
     const std::string out = as_nobody([&] {
         std::string report;
-        Result<Opened, TextError> r = read_file(locked, {}, false);
+        base::Result<Opened, TextError> r = read_file(locked, {}, false);
         report += r ? "opened" : r.error().code + " " + r.error().message;
-        Result<Opened, TextError> ro = read_file(readable, {}, false);
+        base::Result<Opened, TextError> ro = read_file(readable, {}, false);
         report += ro ? std::string(ro.value().readonly ? " readonly" : " writable") : " " + ro.error().code;
         return report;
     });
@@ -233,7 +233,7 @@ TEST_F(ReadFile, SizeLimitsComeFromTheMetadata)
     // 8 KiB of text ahead of the sparse zeros keeps the file out of the binary test.
     const std::string head(8192, 'a');
     const std::string at_limit = sparse("50.txt", 52428800, head);
-    Result<Opened, TextError> r = read_file(at_limit, {}, false);
+    base::Result<Opened, TextError> r = read_file(at_limit, {}, false);
     ASSERT_TRUE(r) << r.error().message;
     EXPECT_EQ(r.value().text.size(), 52428800u);
     EXPECT_EQ(r.value().stat.size, 52428800u);
@@ -263,7 +263,7 @@ TEST_F(ReadFile, RefusesPipesSocketsAndDevicesAtOnce)
 {
     for (const std::string& path : {dir.fifo("pipe"), dir.socket("socket"), "/dev/null"s, "/dev/zero"s}) {
         std::optional<std::string> answer = within_bound([&] {
-            Result<Opened, TextError> r = read_file(path, {}, false);
+            base::Result<Opened, TextError> r = read_file(path, {}, false);
             return r ? "opened"s : r.error().code + "|" + r.error().message;
         });
         ASSERT_TRUE(answer) << path << " did not answer";
@@ -279,7 +279,7 @@ TEST_F(ReadFile, NamesThatAreNotUtf8)
 {
     const std::string bytes = dir.write("caf\xe9.txt", "contenu");
     const FilePath path = FilePath::from_text(path_text(bytes));
-    Result<Opened, TextError> r = read_file(path, {}, false);
+    base::Result<Opened, TextError> r = read_file(path, {}, false);
     ASSERT_TRUE(r);
     EXPECT_EQ(r.value().text, "contenu");
 
@@ -299,7 +299,7 @@ TEST_F(ReadFile, NamesALeftRecoveryCopyByItsFullPath)
     const std::string copy = std::filesystem::canonical(dir.write(recovery_name("f.txt"), "whole")).string();
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.root());
-    Result<Opened, TextError> relative = read_file("f.txt", {}, false);
+    base::Result<Opened, TextError> relative = read_file("f.txt", {}, false);
     std::filesystem::current_path(before);
     ASSERT_TRUE(relative);
     EXPECT_EQ(relative.value().text, "half");

@@ -36,7 +36,7 @@ public:
     }
 
     // The bytes of `piece` (the last one when `last`), or the unmappable character that stops the save.
-    Result<std::string_view, TextError> convert(std::string_view piece, bool last)
+    base::Result<std::string_view, TextError> convert(std::string_view piece, bool last)
     {
         // The text is copied only when its breaks change: once to make them LFs, once more for CRLF.
         std::string_view converted = piece;
@@ -96,7 +96,7 @@ TextError write_failure(const FilePath& path, const SysError& error, std::option
 
 } // namespace
 
-Result<Stat, TextError> write_file(
+base::Result<Stat, TextError> write_file(
     const FilePath& path, std::string_view text, std::string_view label, bool bom, Eol eol)
 {
     const std::optional<Codec> codec = Codec::parse(label);
@@ -111,7 +111,8 @@ Result<Stat, TextError> write_file(
     return stat(path.bytes);
 }
 
-Result<Stat, TextError> write_file(const FilePath& path, TextPieces& text, std::string_view label, bool bom, Eol eol)
+base::Result<Stat, TextError> write_file(
+    const FilePath& path, TextPieces& text, std::string_view label, bool bom, Eol eol)
 {
     const std::optional<Codec> codec = Codec::parse(label);
     if (!codec)
@@ -124,7 +125,7 @@ Result<Stat, TextError> write_file(const FilePath& path, TextPieces& text, std::
     const SysError stop = SysError::message("le texte n'a pas pu être converti");
     std::string current; // the piece whose bytes were given last: they stay valid until the next call
     bool done = false;
-    NextBytes bytes = [&]() -> Result<std::optional<std::string_view>, SysError> {
+    NextBytes bytes = [&]() -> base::Result<std::optional<std::string_view>, SysError> {
         if (done)
             return std::optional<std::string_view>();
         std::optional<std::string> piece = text.next();
@@ -132,7 +133,7 @@ Result<Stat, TextError> write_file(const FilePath& path, TextPieces& text, std::
             while (auto more = text.next())
                 piece->append(*more);
         if (auto why = text.failure()) {
-            stopped = TextError::io(path.shown, SysError::message(*why));
+            stopped = TextError::io(path.shown, SysError::message(why.text()));
             return stop;
         }
         // After the last piece come the break or the mark still owed, if any.

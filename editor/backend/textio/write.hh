@@ -2,9 +2,10 @@
 // without replacement, then an atomic replacement of the file.
 #pragma once
 
+#include "base/failure.hh"
+#include "base/result.hh"
 #include "editor/backend/textio/path_text.hh"
 #include "editor/backend/textio/records.hh"
-#include "editor/backend/textio/result.hh"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,16 +21,17 @@ public:
     virtual ~TextPieces() = default;
     // The next piece; nothing after the last one, or when the text stopped coming (`failure` says why).
     virtual std::optional<std::string> next() = 0;
-    virtual std::optional<std::string> failure() const = 0;
+    virtual base::Failure failure() const = 0;
 };
 
 // Stat of `path` after the write. Nothing reaches the disk unless the whole text encodes; a named
 // pipe, socket or device is refused without being opened.
-Result<Stat, TextError> write_file(
+base::Result<Stat, TextError> write_file(
     const FilePath& path, std::string_view text, std::string_view label, bool bom, Eol eol);
 // The same for a text that comes while it is written: each piece is converted and written as it comes,
 // so that the whole text is never held; a text that stops coming is not saved either.
-Result<Stat, TextError> write_file(const FilePath& path, TextPieces& text, std::string_view label, bool bom, Eol eol);
+base::Result<Stat, TextError> write_file(
+    const FilePath& path, TextPieces& text, std::string_view label, bool bom, Eol eol);
 
 // The "unmappable" error for the character starting at byte `position` of `text`, which follows
 // `lines_before` line breaks of the same text.

@@ -49,7 +49,7 @@ TEST(WriteFile, StoresTheChosenBreaksMarkAndEncoding)
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.label + (" " + testing::PrintToString(c.text)));
         const std::string path = dir.path("out.txt");
-        Result<Stat, TextError> r = write_file(path, c.text, c.label, c.bom, c.eol);
+        base::Result<Stat, TextError> r = write_file(path, c.text, c.label, c.bom, c.eol);
         ASSERT_TRUE(r) << r.error().message;
         EXPECT_EQ(ScratchDir::read(path), c.bytes);
         EXPECT_EQ(r.value(), stat(path));
@@ -80,7 +80,7 @@ TEST(WriteFile, RefusesACharacterTheEncodingCannotHold)
     const std::string path = dir.write("keep.txt", "old content");
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.label);
-        Result<Stat, TextError> r = write_file(path, c.text, c.label, false, c.eol);
+        base::Result<Stat, TextError> r = write_file(path, c.text, c.label, false, c.eol);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(),
             (TextError{"unmappable",
@@ -107,7 +107,7 @@ public:
             failure_ = stops_;
         return std::nullopt;
     }
-    std::optional<std::string> failure() const override { return failure_; }
+    base::Failure failure() const override { return failure_ ? base::Failure(*failure_) : base::Failure::none(); }
 
 private:
     std::vector<std::string> pieces_;
@@ -207,7 +207,7 @@ TEST(WriteFile, ATextInPiecesThatCannotAllBeWrittenKeepsTheFile)
 TEST(WriteFile, UnknownLabelWritesNothing)
 {
     ScratchDir dir;
-    Result<Stat, TextError> r = write_file(dir.path("new.txt"), "x", "windows_1252", false, Eol::Lf);
+    base::Result<Stat, TextError> r = write_file(dir.path("new.txt"), "x", "windows_1252", false, Eol::Lf);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), TextError::unknown_encoding("windows_1252"));
     EXPECT_TRUE(dir.names().empty());
@@ -217,7 +217,7 @@ TEST(WriteFile, FailuresNameThePathAsGiven)
 {
     ScratchDir dir;
     const std::string missing_parent = dir.path("no/such/dir/f.txt");
-    Result<Stat, TextError> r = write_file(missing_parent, "x", "utf-8", false, Eol::Lf);
+    base::Result<Stat, TextError> r = write_file(missing_parent, "x", "utf-8", false, Eol::Lf);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), (TextError{"notfound", "« " + missing_parent + " » : fichier introuvable", {}, {}, {}}));
 
@@ -238,7 +238,7 @@ TEST(WriteFile, RefusesPipesSocketsAndDevicesAtOnce)
     const std::vector<std::string> before = {"pipe", "socket", "to-pipe"};
     for (const std::string& path : {pipe, dir.path("to-pipe"), dir.socket("socket"), "/dev/null"s}) {
         std::optional<std::string> answer = within_bound([&] {
-            Result<Stat, TextError> r = write_file(path, "texte", "utf-8", false, Eol::Lf);
+            base::Result<Stat, TextError> r = write_file(path, "texte", "utf-8", false, Eol::Lf);
             return r ? "saved"s : r.error().code + "|" + r.error().message;
         });
         ASSERT_TRUE(answer) << path << " did not answer";
@@ -265,7 +265,7 @@ TEST(WriteFile, NamesThatAreNotUtf8)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"caf\xc3\xa9.txt", "caf\xe9.txt"}));
 
     const std::string missing = path_text(dir.path("\xff/f.txt"));
-    Result<Stat, TextError> r = write_file(FilePath::from_text(missing), "x", "utf-8", false, Eol::Lf);
+    base::Result<Stat, TextError> r = write_file(FilePath::from_text(missing), "x", "utf-8", false, Eol::Lf);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "« " + missing + " » : fichier introuvable");
 }
@@ -279,7 +279,7 @@ TEST(WriteFile, SavedTextReadsBackTheSame)
             SCOPED_TRACE(std::string(label) + " " + std::string(eol_name(eol)));
             const std::string path = dir.path("round.txt");
             ASSERT_TRUE(write_file(path, text, label, true, eol));
-            Result<Opened, TextError> back = read_file(path, {}, false);
+            base::Result<Opened, TextError> back = read_file(path, {}, false);
             ASSERT_TRUE(back);
             EXPECT_EQ(back.value().text, text);
             EXPECT_EQ(back.value().encoding, label);
@@ -336,7 +336,7 @@ TEST_F(WriteFileOnAFullDisk, FailsWithTheErrorAndKeepsTheOldContentWithNothingLe
             names.push_back("g.txt");
         }
 
-        Result<Stat, TextError> r = write_file(path, std::string(c.new_size, 'n'), "UTF-8", false, Eol::Lf);
+        base::Result<Stat, TextError> r = write_file(path, std::string(c.new_size, 'n'), "UTF-8", false, Eol::Lf);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), TextError::io(path, SysError::from_errno(ENOSPC)));
         EXPECT_TRUE(ScratchDir::read(path) == old) << "the old content was not kept";

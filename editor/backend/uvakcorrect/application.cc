@@ -17,12 +17,12 @@ bool is_bundle(const std::filesystem::path& app)
     return dot != std::string::npos && dot > 0 && name.compare(dot + 1, std::string::npos, "app") == 0;
 }
 
-std::optional<std::string> open_app(const std::filesystem::path& app)
+base::Failure open_app(const std::filesystem::path& app)
 {
     int error = is_bundle(app) ? platform::launch_bundle(app, {}) : platform::launch_detached({app.string()});
     if (error)
-        return textio::SysError::from_errno(error).text();
-    return std::nullopt;
+        return base::Failure(textio::SysError::from_errno(error).text());
+    return base::Failure::none();
 }
 
 } // namespace uvak::uvakcorrect

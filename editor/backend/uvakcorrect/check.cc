@@ -9,8 +9,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "base/fd_io.hh"
+#include "base/utf8.hh"
 #include "editor/backend/platform/child_process.hh"
-#include "editor/backend/platform/fd_io.hh"
 #include "editor/backend/textio/sys_error.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 
@@ -18,8 +19,7 @@ namespace uvak::uvakcorrect {
 
 namespace {
 
-using Checked = textio::Result<std::vector<Remark>, std::string>;
-using platform::UniqueFd;
+using Checked = base::Result<std::vector<Remark>, std::string>;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view too_late = "UvakCorrect n'a pas répondu à temps";
@@ -49,10 +49,10 @@ std::size_t count_code_points(std::string_view text)
 
 // Closes the checker's input once the text is written. A write that fails means the checker closed
 // its input: it has read what it wanted.
-void feed(UniqueFd in, const std::string& text)
+void feed(base::UniqueFd in, const std::string& text)
 {
     platform::block_broken_pipe_signal();
-    platform::write_all(in.get(), text);
+    base::write_all(in.get(), text);
 }
 
 std::string_view trim(std::string_view s)
@@ -75,7 +75,7 @@ std::string_view first_chars(std::string_view text, std::size_t limit)
 }
 
 // The error output up to its end, or what came of it by the deadline.
-std::string read_error_output(const UniqueFd& err, Clock::time_point deadline)
+std::string read_error_output(const base::UniqueFd& err, Clock::time_point deadline)
 {
     std::string bytes;
     char chunk[4096];
@@ -96,10 +96,10 @@ std::string read_error_output(const UniqueFd& err, Clock::time_point deadline)
     }
 }
 
-std::string unreadable(const UniqueFd& err, Clock::time_point deadline)
+std::string unreadable(const base::UniqueFd& err, Clock::time_point deadline)
 {
     std::string said = err ? read_error_output(err, deadline) : std::string();
-    std::string_view shown = whatwg::is_valid_utf8(said) ? trim(said) : std::string_view();
+    std::string_view shown = base::is_valid_utf8(said) ? trim(said) : std::string_view();
     if (shown.empty())
         return "réponse d'UvakCorrect illisible";
     return "réponse d'UvakCorrect illisible : " + std::string(first_chars(shown, quoted_error_limit));
@@ -143,7 +143,7 @@ Checked check(
         return std::string("sortie d'UvakCorrect indisponible");
     }
     std::thread([streams, out = std::move(child.out)] {
-        auto bytes = platform::read_all(out.get()).bytes;
+        auto bytes = base::read_all(out.get()).bytes;
         streams->finish([&] { streams->output = std::move(bytes), streams->read = true; });
     }).detach();
 

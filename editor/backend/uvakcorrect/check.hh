@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/backend/textio/result.hh"
+#include "base/result.hh"
 #include "editor/backend/uvakcorrect/remarks.hh"
 
 namespace uvak::uvakcorrect {
@@ -23,7 +23,7 @@ std::vector<std::string> checker_args(bool international);
 
 // Runs the program at `cli` on `text` and waits for it (killing it after `limit`). Blocking.
 // Answers the remarks, or the French failure text.
-textio::Result<std::vector<Remark>, std::string> check(const std::filesystem::path& cli, const std::string& text,
+base::Result<std::vector<Remark>, std::string> check(const std::filesystem::path& cli, const std::string& text,
     bool international, std::chrono::milliseconds limit = time_limit);
 
 } // namespace uvak::uvakcorrect

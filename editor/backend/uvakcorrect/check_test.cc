@@ -25,7 +25,7 @@ protected:
     std::string file(const char* name) { return scratch.path(name); }
 };
 
-std::string failure(const textio::Result<std::vector<Remark>, std::string>& result)
+std::string failure(const base::Result<std::vector<Remark>, std::string>& result)
 {
     return result ? "(remarks)" : result.error();
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/backend/textio/whatwg/encoding.hh"
+#include "base/utf8.hh"
 #include "editor/backend/uvakcorrect/remarks.hh"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             output += names[c - 1];
         else
             output += c;
-    if (!uvak::whatwg::is_valid_utf8(text))
+    if (!uvak::base::is_valid_utf8(text))
         return 0;
     auto remarks = parse_remarks(output, text);
     if (!remarks)

@@ -111,14 +111,14 @@ TEST(Application, StartsTheProgramOrSaysWhyNot)
         std::filesystem::remove(marker);
         auto program = scratch.write(name, "#!/bin/sh\necho \"$#\" > '" + marker + "'\n");
         ::chmod(program.c_str(), 0755);
-        EXPECT_EQ(open_app(program), std::nullopt);
+        EXPECT_EQ(open_app(program), base::Failure::none());
         // The shell creates the file before it writes to it: wait for the line itself.
         for (int i = 0; i < 500 && test_support::ScratchDir::read(marker).empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(test_support::ScratchDir::read(marker), "0\n") << name;
     }
-    EXPECT_EQ(open_app(scratch.path("missing")), "No such file or directory (os error 2)");
-    EXPECT_EQ(open_app(scratch.root()), "Permission denied (os error 13)");
+    EXPECT_EQ(open_app(scratch.path("missing")), base::Failure("No such file or directory (os error 2)"));
+    EXPECT_EQ(open_app(scratch.root()), base::Failure("Permission denied (os error 13)"));
 }
 
 } // namespace

@@ -128,10 +128,10 @@ Bridge::Bridge(BridgeLinks links)
 {
 }
 
-std::optional<std::string> Bridge::install(WebKitUserContentManager* content, Window& window)
+base::Failure Bridge::install(WebKitUserContentManager* content, Window& window)
 {
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, "uvak", nullptr))
-        return std::string("le pont de la page n'a pas pu être installé");
+        return base::Failure("le pont de la page n'a pas pu être installé");
     g_object_set_data(G_OBJECT(content), "uvak-bridge", this);
     g_signal_connect(
         content, "script-message-with-reply-received::uvak", G_CALLBACK(&Bridge::on_script_message), &window);
@@ -144,7 +144,7 @@ std::optional<std::string> Bridge::install(WebKitUserContentManager* content, Wi
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
     }
-    return std::nullopt;
+    return base::Failure::none();
 }
 
 void Bridge::remove(Window& window)

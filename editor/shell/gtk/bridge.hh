@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.hh"
 #include "editor/backend/app.hh"
 #include "editor/shell/gtk/operation.hh"
 #include "editor/shell/gtk/window.hh"
@@ -33,8 +34,8 @@ class Bridge {
 public:
     explicit Bridge(BridgeLinks links);
 
-    // Installs the handler "uvak" for `window`'s page on `content`; the failure's text, or nothing.
-    std::optional<std::string> install(WebKitUserContentManager* content, Window& window);
+    // Installs the handler "uvak" for `window`'s page on `content`.
+    base::Failure install(WebKitUserContentManager* content, Window& window);
     // Stops answering `window`'s page, which is going away.
     void remove(Window& window);
 

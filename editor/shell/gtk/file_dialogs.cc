@@ -84,7 +84,7 @@ ArgSpec filters_arg(std::string_view key)
 {
     auto spec = sequence_arg(key);
     spec.optional = true;
-    spec.check = [is_sequence = spec.check](Json& filters) -> std::optional<std::string> {
+    spec.check = [is_sequence = spec.check](Json& filters) -> base::Failure {
         if (auto mismatch = is_sequence(filters))
             return mismatch;
         for (const auto& filter : filters) {
@@ -92,12 +92,12 @@ ArgSpec filters_arg(std::string_view key)
             auto extensions = filter.is_object() ? filter.find("extensions") : filter.end();
             if (!filter.is_object() || name == filter.end() || !name->is_string() || extensions == filter.end() ||
                 !extensions->is_array())
-                return "each filter needs a name and a list of extensions";
+                return base::Failure("each filter needs a name and a list of extensions");
             for (const auto& extension : *extensions)
                 if (!extension.is_string())
-                    return "extensions must be strings";
+                    return base::Failure("extensions must be strings");
         }
-        return std::nullopt;
+        return base::Failure::none();
     };
     return spec;
 }

@@ -9,13 +9,13 @@ namespace uvak::shell {
 
 GtkShell::GtkShell(const Config& config) : config_(config), main_thread_(std::this_thread::get_id()) {}
 
-std::optional<std::string> GtkShell::init()
+base::Failure GtkShell::init()
 {
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         if (!display || !*display)
-            return std::string("aucun affichage : la variable DISPLAY n'est pas définie");
-        return "impossible d'ouvrir l'affichage « " + std::string(display) + " »";
+            return base::Failure("aucun affichage : la variable DISPLAY n'est pas définie");
+        return base::Failure("impossible d'ouvrir l'affichage « " + std::string(display) + " »");
     }
     g_set_prgname("uvaktext");
     g_set_application_name("UvakText");
@@ -52,7 +52,7 @@ std::optional<std::string> GtkShell::init()
         }
         g_object_unref(loader);
     }
-    return std::nullopt;
+    return base::Failure::none();
 }
 
 void GtkShell::attach(Router& router, App& app)
@@ -97,9 +97,9 @@ void GtkShell::emit(const std::string& label, std::string_view event, const Json
     });
 }
 
-std::optional<std::string> GtkShell::build_window(const std::string& label, bool dark)
+base::Failure GtkShell::build_window(const std::string& label, bool dark)
 {
-    return on_main<std::optional<std::string>>([&] { return build(label, dark); }, "l'application se termine");
+    return on_main<base::Failure>([&] { return build(label, dark); }, "l'application se termine");
 }
 
 void GtkShell::present(const std::string& label)
@@ -110,9 +110,9 @@ void GtkShell::present(const std::string& label)
     });
 }
 
-std::optional<std::string> GtkShell::print(const std::string& label)
+base::Failure GtkShell::print(const std::string& label)
 {
-    return on_main<std::optional<std::string>>([&] { return print_now(label); }, "l'application se termine");
+    return on_main<base::Failure>([&] { return print_now(label); }, "l'application se termine");
 }
 
 void GtkShell::post(std::function<void()> job)
@@ -133,12 +133,12 @@ Window* GtkShell::find(const std::string& label)
     return found == windows_.end() ? nullptr : found->second.get();
 }
 
-std::optional<std::string> GtkShell::build(const std::string& label, bool dark)
+base::Failure GtkShell::build(const std::string& label, bool dark)
 {
     if (quitting_)
-        return std::string("l'application se termine");
+        return base::Failure("l'application se termine");
     if (!bridge_)
-        return std::string("le pont de la page n'a pas pu être installé");
+        return base::Failure("le pont de la page n'a pas pu être installé");
     WindowSetup setup{
         .context = context_,
         .icon = icon_,
@@ -154,11 +154,11 @@ std::optional<std::string> GtkShell::build(const std::string& label, bool dark)
     };
     auto built = uvak::shell::build_window(setup, label, dark);
     if (auto* failure = std::get_if<std::string>(&built))
-        return *failure;
+        return base::Failure(std::move(*failure));
     windows_[label] = std::move(std::get<std::unique_ptr<Window>>(built));
     std::lock_guard lock(registry_mutex_);
     labels_.push_back(label);
-    return std::nullopt;
+    return base::Failure::none();
 }
 
 void GtkShell::closed(Window& window)
@@ -181,11 +181,11 @@ void GtkShell::closed(Window& window)
     }
 }
 
-std::optional<std::string> GtkShell::print_now(const std::string& label)
+base::Failure GtkShell::print_now(const std::string& label)
 {
     Window* window = find(label);
     if (!window)
-        return "la fenêtre « " + label + " » n'existe plus";
+        return base::Failure("la fenêtre « " + label + " » n'existe plus");
     return run_print_job(*window);
 }
 
@@ -222,7 +222,7 @@ extern "C" uvak::shell::Shell* uvak_open_shell(const uvak::shell::Config& config
 {
     auto shell = std::make_unique<uvak::shell::GtkShell>(config);
     if (auto failure = shell->init()) {
-        error = *failure;
+        error = std::move(failure).text();
         return nullptr;
     }
     return shell.release();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/failure.hh"
 #include "editor/shell/gtk/bridge.hh"
 #include "editor/shell/gtk/desktop_theme.hh"
 #include "editor/shell/gtk/window.hh"
@@ -20,16 +21,16 @@ class GtkShell final : public Shell {
 public:
     explicit GtkShell(const Config& config);
 
-    // Opens the display and prepares the webview context; the failure's text, or nothing.
-    std::optional<std::string> init();
+    // Opens the display and prepares the webview context.
+    base::Failure init();
 
     void attach(Router& router, App& app) override;
     void run() override;
     std::vector<std::string> windows() override;
     void emit(const std::string& label, std::string_view event, const Json& payload) override;
-    std::optional<std::string> build_window(const std::string& label, bool dark) override;
+    base::Failure build_window(const std::string& label, bool dark) override;
     void present(const std::string& label) override;
-    std::optional<std::string> print(const std::string& label) override;
+    base::Failure print(const std::string& label) override;
     void post(std::function<void()> job) override;
 
 private:
@@ -48,10 +49,10 @@ private:
 
     // Event-loop thread only, as is all that follows.
     Window* find(const std::string& label);
-    std::optional<std::string> build(const std::string& label, bool dark);
+    base::Failure build(const std::string& label, bool dark);
     // A window's widgets are being destroyed: forgets it, and ends the loop after the last one.
     void closed(Window& window);
-    std::optional<std::string> print_now(const std::string& label);
+    base::Failure print_now(const std::string& label);
 
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data);
     static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data);

@@ -211,10 +211,10 @@ void forget(Window& window, GtkWidget* menu)
 
 } // namespace
 
-std::optional<std::string> set_menu(Window& window, const Json& menu)
+base::Failure set_menu(Window& window, const Json& menu)
 {
     if (!menu.is_array())
-        return "invalid menu: the menu must be a list of menus";
+        return base::Failure("invalid menu: the menu must be a list of menus");
     GtkAccelGroup* accels = gtk_accel_group_new();
     GtkAccelGroup* previous = window.accels;
     window.accels = accels;
@@ -239,7 +239,7 @@ std::optional<std::string> set_menu(Window& window, const Json& menu)
         discard(bar);
         window.accels = previous;
         g_object_unref(accels);
-        return builder.error;
+        return base::Failure(*builder.error);
     }
     if (window.menubar)
         gtk_widget_destroy(window.menubar);
@@ -255,22 +255,22 @@ std::optional<std::string> set_menu(Window& window, const Json& menu)
     gtk_box_pack_start(GTK_BOX(window.box), bar, FALSE, FALSE, 0);
     gtk_box_reorder_child(GTK_BOX(window.box), bar, 0);
     gtk_widget_show_all(bar);
-    return std::nullopt;
+    return base::Failure::none();
 }
 
-std::optional<std::string> set_submenu(Window& window, const std::string& id, const Json& items)
+base::Failure set_submenu(Window& window, const std::string& id, const Json& items)
 {
     GtkWidget* item = find_item(window, id);
     GtkWidget* menu = item && GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) : nullptr;
     if (!menu)
-        return "no submenu with the id \"" + id + "\"";
+        return base::Failure("no submenu with the id \"" + id + "\"");
     // Build into a fresh menu first, so that a malformed list leaves the old items in place.
     GtkWidget* fresh = gtk_menu_new();
     Builder builder(window);
     builder.fill(fresh, items, "submenu \"" + id + "\"");
     if (builder.error) {
         discard(fresh);
-        return builder.error;
+        return base::Failure(*builder.error);
     }
     forget(window, menu);
     GList* old = gtk_container_get_children(GTK_CONTAINER(menu));
@@ -290,28 +290,28 @@ std::optional<std::string> set_submenu(Window& window, const std::string& id, co
     for (auto& [child_id, child] : builder.ids)
         window.items[child_id] = child;
     gtk_widget_show_all(menu);
-    return std::nullopt;
+    return base::Failure::none();
 }
 
-std::optional<std::string> set_checked(Window& window, const std::string& id, bool checked)
+base::Failure set_checked(Window& window, const std::string& id, bool checked)
 {
     GtkWidget* item = find_item(window, id);
     if (!item || !GTK_IS_CHECK_MENU_ITEM(item))
-        return "no check item with the id \"" + id + "\"";
+        return base::Failure("no check item with the id \"" + id + "\"");
     // Setting the state activates the item; the page asked for it, so it is not told back.
     g_signal_handlers_block_by_func(item, reinterpret_cast<gpointer>(on_activate), &window);
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), checked);
     g_signal_handlers_unblock_by_func(item, reinterpret_cast<gpointer>(on_activate), &window);
-    return std::nullopt;
+    return base::Failure::none();
 }
 
-std::optional<std::string> set_enabled(Window& window, const std::string& id, bool enabled)
+base::Failure set_enabled(Window& window, const std::string& id, bool enabled)
 {
     GtkWidget* item = find_item(window, id);
     if (!item)
-        return "no menu item with the id \"" + id + "\"";
+        return base::Failure("no menu item with the id \"" + id + "\"");
     gtk_widget_set_sensitive(item, enabled);
-    return std::nullopt;
+    return base::Failure::none();
 }
 
 } // namespace uvak::shell

@@ -6,17 +6,17 @@ namespace {
 
 // One print job from its start to WebKit's "finished", which comes after the dialog has closed.
 struct PrintJob {
-    std::optional<std::string> failure;
+    base::Failure failure;
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     bool finished = false;
 };
 
 // Tests name a PDF file in UVAK_PRINT_TO_PDF to check a real print without anyone at the dialog.
-std::optional<std::string> print_to_file(WebKitPrintOperation* operation, const char* file)
+base::Failure print_to_file(WebKitPrintOperation* operation, const char* file)
 {
     gchar* uri = g_filename_to_uri(file, nullptr, nullptr);
     if (!uri)
-        return "chemin d'impression invalide : " + std::string(file);
+        return base::Failure("chemin d'impression invalide : " + std::string(file));
     GtkPrintSettings* settings = gtk_print_settings_new();
     gtk_print_settings_set_printer(settings, "Print to File");
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
@@ -25,17 +25,18 @@ std::optional<std::string> print_to_file(WebKitPrintOperation* operation, const 
     g_object_unref(settings);
     g_free(uri);
     webkit_print_operation_print(operation);
-    return std::nullopt;
+    return base::Failure::none();
 }
 
 } // namespace
 
-std::optional<std::string> run_print_job(Window& window)
+base::Failure run_print_job(Window& window)
 {
     WebKitPrintOperation* operation = webkit_print_operation_new(window.view);
     PrintJob job;
     g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
-        static_cast<PrintJob*>(data)->failure = error && error->message ? error->message : "échec de l'impression";
+        static_cast<PrintJob*>(data)->failure =
+            base::Failure(error && error->message ? error->message : "échec de l'impression");
     }),
         &job);
     g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {

@@ -4,13 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "base/failure.hh"
 #include "editor/shell/gtk/window.hh"
 
 namespace uvak::shell {
 
-// Prints `window`'s page and waits for the job to end, the pages rendered; the failure's text, or
-// nothing (a cancelled dialog included). Event-loop thread only. With UVAK_PRINT_TO_PDF naming a
-// file, prints there without the dialog.
-std::optional<std::string> run_print_job(Window& window);
+// Prints `window`'s page and waits for the job to end, the pages rendered; a cancelled dialog is no
+// failure. Event-loop thread only. With UVAK_PRINT_TO_PDF naming a file, prints there without the
+// dialog.
+base::Failure run_print_job(Window& window);
 
 } // namespace uvak::shell

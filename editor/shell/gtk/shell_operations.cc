@@ -14,19 +14,19 @@ namespace {
 ArgSpec theme_arg(std::string_view key)
 {
     auto spec = string_arg(key);
-    spec.check = [is_string = spec.check](Json& v) -> std::optional<std::string> {
+    spec.check = [is_string = spec.check](Json& v) -> base::Failure {
         if (auto mismatch = is_string(v))
             return mismatch;
         if (v == "dark" || v == "light" || v == "system")
-            return std::nullopt;
-        return "expected \"dark\", \"light\" or \"system\"";
+            return base::Failure::none();
+        return base::Failure("expected \"dark\", \"light\" or \"system\"");
     };
     return spec;
 }
 
-void answer(const ReplyFn& reply, const std::optional<std::string>& failure)
+void answer(const ReplyFn& reply, const base::Failure& failure)
 {
-    reply(failure ? Reply::error(*failure) : Reply::success());
+    reply(failure ? Reply::error(failure.text()) : Reply::success());
 }
 
 void set_title(const Args& a, Window& window, ReplyFn reply)

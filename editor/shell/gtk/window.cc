@@ -105,7 +105,7 @@ std::variant<std::unique_ptr<Window>, std::string> build_window(
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     if (auto failure = setup.install_bridge(content, *w)) {
         g_object_unref(content);
-        return *failure;
+        return std::move(failure).text();
     }
     const bool automation = setup.automation;
     w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager",

@@ -15,6 +15,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "base/failure.hh"
 #include "editor/backend/router.hh"
 #include "editor/shell/chunks.hh"
 
@@ -49,8 +50,8 @@ struct WindowSetup {
     GdkPixbuf* icon = nullptr; // none: the desktop's default
     // WebDriver may drive the window.
     bool automation = false;
-    // Installs the page's bridge for `window` on its content manager; the failure's text, or nothing.
-    std::function<std::optional<std::string>(WebKitUserContentManager* content, Window& window)> install_bridge;
+    // Installs the page's bridge for `window` on its content manager.
+    std::function<base::Failure(WebKitUserContentManager* content, Window& window)> install_bridge;
     // The window's `focused` and `closed`.
     std::function<void(Window& window)> focused;
     std::function<void(Window& window)> closed;

@@ -1,11 +1,11 @@
 // Any bytes through detection, each codec of the codec's own and the line-break handling:
 // decoded text is always UTF-8, exact decodings encode back to the same bytes, and line breaks
 // keep their number through normalisation and conversion.
+#include "base/utf8.hh"
 #include "editor/backend/textio/decode.hh"
 #include "editor/backend/textio/detection.hh"
 #include "editor/backend/textio/encode.hh"
 #include "editor/backend/textio/line_breaks.hh"
-#include "editor/backend/textio/whatwg/encoding.hh"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const Codec& codec : {Codec::utf8(), Codec::utf16le(), Codec::utf16be(), Codec::latin1()}) {
         const Decoded decoded = decode_with(codec, bytes);
-        check(uvak::whatwg::is_valid_utf8(decoded.text));
+        check(uvak::base::is_valid_utf8(decoded.text));
         if (!decoded.lossy) {
             std::string back;
             check(!encode_with(codec, decoded.text, back));

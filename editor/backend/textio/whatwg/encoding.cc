@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/utf8.hh"
 #include "editor/backend/textio/whatwg/big5.hh"
 #include "editor/backend/textio/whatwg/byte_sink.hh"
 #include "editor/backend/textio/whatwg/encoding_id.hh"
@@ -130,7 +131,7 @@ const Encoding& windows_1252()
 bool decode(const Encoding& encoding, std::string_view bytes, std::string& out)
 {
     Id id = id_of(encoding);
-    if (id == Id::Utf8 && is_valid_utf8(bytes)) {
+    if (id == Id::Utf8 && base::is_valid_utf8(bytes)) {
         out.append(bytes);
         return false;
     }

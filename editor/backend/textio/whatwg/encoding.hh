@@ -48,8 +48,4 @@ bool decode(const Encoding& encoding, std::string_view bytes, std::string& out);
 // replacement has none either: any non-empty text stops at offset 0.
 std::optional<std::size_t> encode(const Encoding& encoding, std::string_view text, std::string& out);
 
-// True when `bytes` is entirely valid UTF-8 (no surrogates, no overlong forms, nothing above
-// U+10FFFF). Runs of ASCII are checked several bytes at a time.
-bool is_valid_utf8(std::string_view bytes);
-
 } // namespace uvak::whatwg

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/utf8.hh"
 #include "editor/backend/textio/whatwg/byte_sink.hh"
 #include "editor/backend/textio/whatwg/utf8.hh"
 
@@ -31,7 +32,7 @@ template <class DecodeAt> bool decode_multi_byte(std::string_view bytes, ByteSin
     bool errors = false;
     std::size_t i = 0;
     while (i < n) {
-        std::size_t ascii = ascii_prefix(bytes.data() + i, n - i);
+        std::size_t ascii = base::ascii_prefix(bytes.data() + i, n - i);
         out.bytes(bytes.data() + i, ascii);
         i += ascii;
         if (i == n)
@@ -70,7 +71,7 @@ std::optional<std::size_t> encode_multi_byte(std::string_view text, ByteSink& ou
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        std::size_t ascii = ascii_prefix(text.data() + i, n - i);
+        std::size_t ascii = base::ascii_prefix(text.data() + i, n - i);
         out.bytes(text.data() + i, ascii);
         i += ascii;
         if (i == n)

@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "editor/backend/textio/whatwg/avx2.hh"
+#include "base/avx2.hh"
 #include "editor/backend/textio/whatwg/index_tables.hh"
 #include "editor/backend/textio/whatwg/utf8.hh"
 
@@ -194,7 +194,7 @@ __attribute__((target("avx2"))) void write_avx2(
 std::size_t extra_bytes(const DecodeTable& t, const unsigned char* p, std::size_t n, std::size_t& errors)
 {
 #ifdef UVAK_AVX2
-    if (has_avx2())
+    if (base::has_avx2())
         return extra_avx2(t, p, n, errors);
 #endif
     return extra_by_words(t, p, n, errors);
@@ -203,7 +203,7 @@ std::size_t extra_bytes(const DecodeTable& t, const unsigned char* p, std::size_
 void write(const DecodeTable& t, const unsigned char* p, std::size_t n, unsigned char* dst)
 {
 #ifdef UVAK_AVX2
-    if (has_avx2())
+    if (base::has_avx2())
         return write_avx2(t, p, n, dst);
 #endif
     write_by_words(t, p, n, dst);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 
 namespace uvak::whatwg::fuzz {
@@ -29,7 +30,7 @@ inline void run(
         check(encoding != nullptr);
         std::string text;
         bool errors = decode(*encoding, bytes, text);
-        check(is_valid_utf8(text));
+        check(base::is_valid_utf8(text));
         std::string back;
         auto stop = encode(*encoding, text, back);
         if (stop) {

@@ -1,3 +1,4 @@
+#include "base/utf8.hh"
 #include "editor/backend/textio/whatwg/fuzz/codec_fuzz.hh"
 #include "editor/backend/textio/whatwg/utf8.hh"
 
@@ -21,7 +22,7 @@ std::size_t prefix_by_sequences(std::string_view bytes)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    uvak::whatwg::fuzz::check(uvak::whatwg::valid_utf8_prefix(bytes) == prefix_by_sequences(bytes));
+    uvak::whatwg::fuzz::check(uvak::base::valid_utf8_prefix(bytes) == prefix_by_sequences(bytes));
     uvak::whatwg::fuzz::run({"utf-8", "utf-16le", "utf-16be", "replacement"}, data, size, true);
     return 0;
 }

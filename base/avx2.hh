@@ -8,7 +8,7 @@
 #include <immintrin.h>
 #endif
 
-namespace uvak::whatwg {
+namespace uvak::base {
 
 inline bool has_avx2()
 {
@@ -20,4 +20,4 @@ inline bool has_avx2()
 #endif
 }
 
-} // namespace uvak::whatwg
+} // namespace uvak::base

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace uvak::platform {
+namespace uvak::base {
 
 // The system wrote nothing and reported no error.
 inline constexpr int wrote_nothing = -1;
@@ -25,4 +25,4 @@ struct ReadAll {
 // that a file read in one go is never copied.
 ReadAll read_all(int fd, std::size_t expected = 0, std::size_t limit = std::numeric_limits<std::size_t>::max() - 1);
 
-} // namespace uvak::platform
+} // namespace uvak::base

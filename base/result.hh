@@ -1,12 +1,12 @@
-// A value or the error that replaced it: how the codec reports failures without throwing.
+// A value or the error that replaced it: how both programs report failures without throwing.
 #pragma once
 
 #include <utility>
 #include <variant>
 
-namespace uvak::textio {
+namespace uvak::base {
 
-template <class T, class E> class Result {
+template <class T, class E> class [[nodiscard]] Result {
 public:
     Result(T value) : held_(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : held_(std::in_place_index<1>, std::move(error)) {}
@@ -17,6 +17,11 @@ public:
     T& value() & { return std::get<0>(held_); }
     const T& value() const& { return std::get<0>(held_); }
     T&& value() && { return std::get<0>(std::move(held_)); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+
     E& error() & { return std::get<1>(held_); }
     const E& error() const& { return std::get<1>(held_); }
     E&& error() && { return std::get<1>(std::move(held_)); }
@@ -25,4 +30,4 @@ private:
     std::variant<T, E> held_;
 };
 
-} // namespace uvak::textio
+} // namespace uvak::base

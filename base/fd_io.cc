@@ -1,10 +1,10 @@
-#include "editor/backend/platform/fd_io.hh"
+#include "base/fd_io.hh"
 
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
-namespace uvak::platform {
+namespace uvak::base {
 
 int write_all(int fd, std::string_view bytes)
 {
@@ -56,4 +56,4 @@ ReadAll read_all(int fd, std::size_t expected, std::size_t limit)
     return content;
 }
 
-} // namespace uvak::platform
+} // namespace uvak::base
