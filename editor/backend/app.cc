@@ -69,7 +69,11 @@ void emit_all(App& app, std::string_view event, const Json& payload, std::option
 
 std::string window_label(std::uint32_t n)
 {
-    return n == 0 ? "main" : "w" + std::to_string(n);
+    if (n == 0)
+        return "main";
+    std::string label = "w";
+    label += std::to_string(n);
+    return label;
 }
 
 namespace {
