@@ -27,8 +27,9 @@ base::Failure GtkShell::init()
     });
 
     // The page's engine gives the memory of a closed large document back when the engine's memory
-    // watch next finds the page above its thresholds: checked every 10 s instead of 30 s, so that it is
-    // back soon after the document is gone.
+    // watch next finds the page above half its limit (a collection, and the freed memory returned to the
+    // system): checked every 10 s instead of 30 s, so that it is back soon after the document is gone.
+    // Above a third of the limit the watch only collects, which returns nothing to the system.
     WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_poll_interval(memory, 10.0);
     context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
