@@ -397,11 +397,17 @@ async function replaceAll() {
     await sleep(300);
     await session.exec('window.__benchLongest(true)');
     const started = now();
-    await session.exec(`document.querySelector('.cm-search button[name=replaceAll]').click();`);
+    const pageStart = await session.exec(
+      `document.querySelector('.cm-search button[name=replaceAll]').click(); return performance.now();`,
+    );
     const done = await title.until('the replaced text', (t) => t.startsWith('• grand.log ('), 600000);
+    const pageDone = await session.exec('return performance.now()');
     const block = await session.exec('return window.__benchLongest(true)');
+    const blockEnd = await session.exec('return window.__benchLongestAt');
     line('window_replace_all_200mib_longest_block', block, 'ms', block / 1000, '1 (1 s)');
-    console.log(`  (${size} bytes, every "INFO" replaced in ${(done - started).toFixed(0)} ms)`);
+    console.log(
+      `  (${size} bytes, every "INFO" replaced in ${(done - started).toFixed(0)} ms; the longest pause ended ${((blockEnd - pageStart) / 1000).toFixed(1)} s after the click, ${((pageDone - blockEnd) / 1000).toFixed(1)} s before the end was seen)`,
+    );
   } finally {
     title?.stop();
     await driver.stop().catch(() => {});

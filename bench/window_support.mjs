@@ -18,7 +18,8 @@ export const now = () => Number(process.hrtime.bigint()) / 1e6;
 // The page thread's longest pause, from a ticker every 4 ms, as the baseline's page measures its own.
 export const TICKER = `
   let last = performance.now(), longest = 0;
-  setInterval(() => { const at = performance.now(); longest = Math.max(longest, at - last); last = at; }, 4);
+  window.__benchLongestAt = 0;
+  setInterval(() => { const at = performance.now(); if (at - last > longest) { longest = at - last; window.__benchLongestAt = at; } last = at; }, 4);
   window.__benchLongest = (restart) => {
     const seen = Math.max(longest, performance.now() - last);
     if (restart) { longest = 0; last = performance.now(); }
