@@ -41,8 +41,12 @@ const Command commands[] = {
 
 } // namespace
 
-Engine::Engine(Office office_, Settings args_, std::optional<std::string> profile_url_, std::shared_ptr<Output> out_)
-    : office(std::move(office_)), args(std::move(args_)), profile_url(std::move(profile_url_)), out(std::move(out_))
+Engine::Engine(
+    Office office_, Settings settings_, std::optional<std::string> profile_url_, std::shared_ptr<Output> out_)
+    : office(std::move(office_)),
+      settings(std::move(settings_)),
+      profile_url(std::move(profile_url_)),
+      out(std::move(out_))
 {
 }
 

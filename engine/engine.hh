@@ -10,12 +10,12 @@
 #include <string_view>
 #include <variant>
 
-#include "engine/args.hh"
 #include "engine/callbacks.hh"
 #include "engine/lok_document.hh"
 #include "engine/lok_office.hh"
 #include "engine/protocol.hh"
 #include "engine/result.hh"
+#include "engine/settings.hh"
 
 namespace uvak::engine {
 
@@ -38,7 +38,7 @@ struct PasswordSlot {
 
 class Engine {
 public:
-    Engine(Office office, Settings args, std::optional<std::string> profile_url, std::shared_ptr<Output> out);
+    Engine(Office office, Settings settings, std::optional<std::string> profile_url, std::shared_ptr<Output> out);
     // Callbacks hold the address of `office`: the engine never moves.
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -86,7 +86,7 @@ public:
 
     Office office;
     std::optional<Document> document;
-    Settings args;
+    Settings settings;
     std::optional<std::string> doc_password;
     std::optional<std::string> profile_url;
     Json current_id;

@@ -81,8 +81,8 @@ Outcome Engine::load(const Json& request, const Bytes&)
     auto owner = lock_owner(*path);
     if (owner) {
         std::optional<std::string> root_url;
-        if (args.profile_root) {
-            std::string root = canonical_directory_url(*args.profile_root);
+        if (settings.profile_root) {
+            std::string root = canonical_directory_url(*settings.profile_root);
             if (!root.empty())
                 root_url = std::move(root);
         }
@@ -104,7 +104,7 @@ Outcome Engine::load(const Json& request, const Bytes&)
     }
     password_asked->store(false);
 
-    std::string options = "Language=" + args.lang;
+    std::string options = "Language=" + settings.lang;
     if (is_csv(*path))
         options.append(",").append(csv_import_options(read_csv_sample(*path)));
 
@@ -122,12 +122,12 @@ Outcome Engine::load(const Json& request, const Bytes&)
     }
     Document& doc = *loaded;
     doc.register_callback(document_callback(out, waiters, pending_saves));
-    const std::string author = args.author.empty() ? "UvakOffice" : args.author;
+    const std::string author = settings.author.empty() ? "UvakOffice" : settings.author;
     Json rendering{{".uno:Author", {{"type", "string"}, {"value", author}}},
         {".uno:HideWhitespace", {{"type", "boolean"}, {"value", "false"}}},
         {".uno:SpellOnline", {{"type", "boolean"}, {"value", "true"}}}};
     doc.initialize_for_rendering(to_json_text(rendering));
-    doc.set_view_language(args.lang);
+    doc.set_view_language(settings.lang);
 
     Json result = describe_document(doc);
     result["read_only"] = read_only;

@@ -169,9 +169,9 @@ std::string apply_items(std::string_view original, const std::vector<Item>& item
     return text;
 }
 
-std::string prepare_profile(const Settings& args)
+std::string prepare_profile(const Settings& settings)
 {
-    const fs::path profile = *args.profile;
+    const fs::path profile = *settings.profile;
     std::error_code ignored;
     fs::create_directories(profile, ignored);
 
@@ -181,14 +181,14 @@ std::string prepare_profile(const Settings& args)
         fs::remove_all(crash, ignored);
     }
 
-    auto items = registry_items(args.doc_lang, args.grammar_url);
+    auto items = registry_items(settings.doc_lang, settings.grammar_url);
     if (auto error = apply_to_file(profile, items)) {
         std::fprintf(stderr, "uvak-engine : réglages non appliqués au profil : %s\n", error.text().c_str());
     }
-    if (args.grammar_url)
+    if (settings.grammar_url)
         std::fputs("uvak-engine : correction du français par UvakCorrect\n", stderr);
 
-    return canonical_directory_url(*args.profile);
+    return canonical_directory_url(*settings.profile);
 }
 
 } // namespace uvak::engine

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/args.hh"
+#include "engine/settings.hh"
 
 namespace uvak::engine {
 
@@ -35,6 +35,6 @@ std::string apply_items(std::string_view text, const std::vector<Item>& items);
 // Prepares the profile directory (the crash report of a previous run removed, the items applied),
 // writing progress and failures to standard error, and returns the profile's directory URL ("" when
 // none can be formed).
-std::string prepare_profile(const Settings& args);
+std::string prepare_profile(const Settings& settings);
 
 } // namespace uvak::engine

@@ -8,12 +8,12 @@
 #include <memory>
 #include <unistd.h>
 
-#include "engine/args.hh"
 #include "engine/engine.hh"
 #include "engine/lok_office.hh"
 #include "engine/profile.hh"
 #include "engine/protocol.hh"
 #include "engine/request_loop.hh"
+#include "engine/settings.hh"
 
 namespace uvak::engine {
 
@@ -40,8 +40,8 @@ void start(int argc, char** argv)
     if (argc > 1)
         usage_error("aucun argument attendu : la configuration passe par les variables UVAK_ENGINE_*");
 
-    auto args = parse_settings(process_environment());
-    if (!args)
+    auto settings = parse_settings(process_environment());
+    if (!settings)
         usage_error("UVAK_ENGINE_PROGRAM_DIR est obligatoire");
     remove_engine_variables();
 
@@ -60,11 +60,12 @@ void start(int argc, char** argv)
     auto out = std::make_shared<Output>(frames);
 
     std::optional<std::string> profile_url;
-    if (args->profile)
-        profile_url = prepare_profile(*args);
+    if (settings->profile)
+        profile_url = prepare_profile(*settings);
 
-    std::fprintf(stderr, "uvak-engine %s : démarrage de LibreOffice (%s)\n", engine_version, args->program_dir.c_str());
-    auto office = Office::init(args->program_dir, profile_url);
+    std::fprintf(
+        stderr, "uvak-engine %s : démarrage de LibreOffice (%s)\n", engine_version, settings->program_dir.c_str());
+    auto office = Office::init(settings->program_dir, profile_url);
     if (!office) {
         std::fprintf(stderr, "uvak-engine : échec de l'initialisation : %s\n", office.error().message.c_str());
         send(*out, Json{{"event", "fatal"}, {"error", office.error().message}});
@@ -75,7 +76,7 @@ void start(int argc, char** argv)
     office->set_optional_features(optional_features);
 
     // Never destroyed: the process ends with an immediate exit.
-    auto* engine = new Engine(std::move(office.value()), std::move(*args), std::move(profile_url), out);
+    auto* engine = new Engine(std::move(office.value()), std::move(*settings), std::move(profile_url), out);
     engine->register_office_callback();
 
     Json version = nullptr;

@@ -1,4 +1,4 @@
-#include "engine/args.hh"
+#include "engine/settings.hh"
 
 #include <cstdlib>
 
@@ -30,7 +30,7 @@ Environment process_environment()
     };
 }
 
-std::optional<std::string> parse_arg(const Environment& env, const char* name)
+std::optional<std::string> parse_variable(const Environment& env, const char* name)
 {
     auto value = env(name);
     if (!value || value->empty() || !base::is_valid_utf8(*value))
@@ -40,21 +40,21 @@ std::optional<std::string> parse_arg(const Environment& env, const char* name)
 
 std::optional<Settings> parse_settings(const Environment& env)
 {
-    Settings args;
-    auto program_dir = parse_arg(env, "UVAK_ENGINE_PROGRAM_DIR");
+    Settings settings;
+    auto program_dir = parse_variable(env, "UVAK_ENGINE_PROGRAM_DIR");
     if (!program_dir)
         return std::nullopt;
-    args.program_dir = std::move(*program_dir);
-    args.profile = parse_arg(env, "UVAK_ENGINE_PROFILE");
-    if (auto lang = parse_arg(env, "UVAK_ENGINE_LANG"))
-        args.lang = std::move(*lang);
-    if (auto author = parse_arg(env, "UVAK_ENGINE_AUTHOR"))
-        args.author = std::move(*author);
-    args.profile_root = parse_arg(env, "UVAK_ENGINE_PROFILE_ROOT");
-    if (auto doc_lang = parse_arg(env, "UVAK_ENGINE_DOC_LANG"))
-        args.doc_lang = std::move(*doc_lang);
-    args.grammar_url = parse_arg(env, "UVAK_ENGINE_GRAMMAR_URL");
-    return args;
+    settings.program_dir = std::move(*program_dir);
+    settings.profile = parse_variable(env, "UVAK_ENGINE_PROFILE");
+    if (auto lang = parse_variable(env, "UVAK_ENGINE_LANG"))
+        settings.lang = std::move(*lang);
+    if (auto author = parse_variable(env, "UVAK_ENGINE_AUTHOR"))
+        settings.author = std::move(*author);
+    settings.profile_root = parse_variable(env, "UVAK_ENGINE_PROFILE_ROOT");
+    if (auto doc_lang = parse_variable(env, "UVAK_ENGINE_DOC_LANG"))
+        settings.doc_lang = std::move(*doc_lang);
+    settings.grammar_url = parse_variable(env, "UVAK_ENGINE_GRAMMAR_URL");
+    return settings;
 }
 
 void remove_engine_variables()

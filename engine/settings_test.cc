@@ -1,4 +1,4 @@
-#include "engine/args.hh"
+#include "engine/settings.hh"
 
 #include <gtest/gtest.h>
 
@@ -19,29 +19,29 @@ Environment env_of(std::map<std::string, std::string> vars)
 
 TEST(Settings, Defaults)
 {
-    auto args = parse_settings(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/opt/lo/program"}}));
-    ASSERT_TRUE(args);
-    EXPECT_EQ(args->program_dir, "/opt/lo/program");
-    EXPECT_FALSE(args->profile);
-    EXPECT_EQ(args->lang, "fr-FR");
-    EXPECT_EQ(args->author, "");
-    EXPECT_FALSE(args->profile_root);
-    EXPECT_EQ(args->doc_lang, "fr-CA");
-    EXPECT_FALSE(args->grammar_url);
+    auto settings = parse_settings(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/opt/lo/program"}}));
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->program_dir, "/opt/lo/program");
+    EXPECT_FALSE(settings->profile);
+    EXPECT_EQ(settings->lang, "fr-FR");
+    EXPECT_EQ(settings->author, "");
+    EXPECT_FALSE(settings->profile_root);
+    EXPECT_EQ(settings->doc_lang, "fr-CA");
+    EXPECT_FALSE(settings->grammar_url);
 }
 
 TEST(Settings, EmptyOrInvalidValuesCountAsUnset)
 {
-    auto args = parse_settings(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/p"}, {"UVAK_ENGINE_PROFILE", ""},
+    auto settings = parse_settings(env_of({{"UVAK_ENGINE_PROGRAM_DIR", "/p"}, {"UVAK_ENGINE_PROFILE", ""},
         {"UVAK_ENGINE_LANG", "fr-\xFF"}, {"UVAK_ENGINE_AUTHOR", "Zoé"}, {"UVAK_ENGINE_PROFILE_ROOT", "/r"},
         {"UVAK_ENGINE_DOC_LANG", ""}, {"UVAK_ENGINE_GRAMMAR_URL", "\xC3"}}));
-    ASSERT_TRUE(args);
-    EXPECT_FALSE(args->profile);
-    EXPECT_EQ(args->lang, "fr-FR");
-    EXPECT_EQ(args->author, "Zoé");
-    EXPECT_EQ(args->profile_root, "/r");
-    EXPECT_EQ(args->doc_lang, "fr-CA");
-    EXPECT_FALSE(args->grammar_url);
+    ASSERT_TRUE(settings);
+    EXPECT_FALSE(settings->profile);
+    EXPECT_EQ(settings->lang, "fr-FR");
+    EXPECT_EQ(settings->author, "Zoé");
+    EXPECT_EQ(settings->profile_root, "/r");
+    EXPECT_EQ(settings->doc_lang, "fr-CA");
+    EXPECT_FALSE(settings->grammar_url);
 }
 
 TEST(Settings, ProgramDirectoryIsRequired)

@@ -28,7 +28,7 @@ using Environment = std::function<std::optional<std::string>(const char* name)>;
 Environment process_environment();
 
 // One optional variable: none when missing, empty or not UTF-8.
-std::optional<std::string> parse_arg(const Environment& env, const char* name);
+std::optional<std::string> parse_variable(const Environment& env, const char* name);
 
 // None when UVAK_ENGINE_PROGRAM_DIR is not set.
 std::optional<Settings> parse_settings(const Environment& env);
