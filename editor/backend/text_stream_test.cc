@@ -53,22 +53,23 @@ TEST(TextStream, ATextThatStopsComingFailsAndRefusesItsSlices)
 {
     struct Case {
         const char* what;
-        std::function<void(TextStream&, Told&)> stop;
+        // May start a thread that stops the text later; it is joined once the command has seen the stop.
+        std::function<void(TextStream&, Told&, std::thread&)> stop;
         std::string failure;
     };
     const Case cases[] = {
         {"cut while the command waits",
-            [](TextStream& s, Told&) {
-                std::thread([&s] {
+            [](TextStream& s, Told&, std::thread& later) {
+                later = std::thread([&s] {
                     std::this_thread::sleep_for(20ms);
                     s.cut("the page that sent this text is gone");
-                }).detach();
+                });
             },
             "the page that sent this text is gone"},
-        {"no slice within the patience", [](TextStream&, Told&) {}, "the text's slices stopped coming"},
-        {"a slice that is not UTF-8", [](TextStream& s, Told& t) { s.put(1, "\xC3(", t.slice()); },
+        {"no slice within the patience", [](TextStream&, Told&, std::thread&) {}, "the text's slices stopped coming"},
+        {"a slice that is not UTF-8", [](TextStream& s, Told& t, std::thread&) { s.put(1, "\xC3(", t.slice()); },
             "the text is not valid UTF-8"},
-        {"a slice out of order", [](TextStream& s, Told& t) { s.put(2, "x", t.slice()); },
+        {"a slice out of order", [](TextStream& s, Told& t, std::thread&) { s.put(2, "x", t.slice()); },
             "slice 2 pushed out of order"},
     };
     for (const Case& c : cases) {
@@ -77,8 +78,11 @@ TEST(TextStream, ATextThatStopsComingFailsAndRefusesItsSlices)
         TextStream stream(3, 200ms);
         stream.put(0, "début", told.slice());
         EXPECT_EQ(stream.next(), "début");
-        c.stop(stream, told);
+        std::thread later;
+        c.stop(stream, told, later);
         EXPECT_EQ(stream.next(), std::nullopt);
+        if (later.joinable())
+            later.join();
         EXPECT_EQ(stream.failure(), base::Failure(c.failure));
         stream.put(2, "fin", told.slice());
         EXPECT_EQ(told.seen().back(), c.failure) << "a slice that comes later is refused";
