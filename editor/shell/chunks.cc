@@ -154,6 +154,16 @@ void Chunks::push(const std::string& id, std::size_t index, std::string data, Te
     stream->put(index, std::move(data), std::move(taken));
 }
 
+void Chunks::cut(const std::string& id)
+{
+    auto found = streams_.find(id);
+    if (found == streams_.end())
+        return;
+    if (auto live = found->second.lock())
+        live->cut("the page stopped sending this text");
+    streams_.erase(found);
+}
+
 Chunks::~Chunks()
 {
     clear();

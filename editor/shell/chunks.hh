@@ -74,6 +74,9 @@ public:
     // Slice `index` of the text streamed under `id`; `taken` is told when its command took it, or refused.
     void push(const std::string& id, std::size_t index, std::string data, TextStream::Taken taken);
 
+    // The page stopped sending the text streamed under `id`: its command stops waiting for the slices.
+    void cut(const std::string& id);
+
     // Forgets everything: the page that asked for these texts, and sends them, is gone.
     void clear();
 

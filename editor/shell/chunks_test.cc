@@ -105,6 +105,15 @@ TEST(Chunks, PushedSlicesGoToTheCommandHoldingTheirTextOnly)
     chunks.push("a", 1, "😀", tell);
     EXPECT_EQ(told.back(), "no text streamed under a") << "the command holding the text is over";
 
+    // A page that stops sending one text stops its command only.
+    auto dropped = chunks.stream("d", 2);
+    auto kept = chunks.stream("e", 1);
+    chunks.cut("d");
+    EXPECT_EQ(dropped->next(), std::nullopt);
+    EXPECT_EQ(dropped->failure(), base::Failure("the page stopped sending this text"));
+    chunks.push("e", 0, "x", tell);
+    EXPECT_EQ(kept->next(), "x");
+
     // A page that goes away stops the command waiting for its slices.
     auto waiting = chunks.stream("c", 2);
     chunks.push("c", 0, "x", tell);

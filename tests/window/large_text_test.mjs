@@ -85,6 +85,15 @@ try {
     return post({ push: 'court', index: 1, data: 'x' }).then((pushed) => call.then((reply) => [pushed, JSON.parse(reply).err.message]));`);
   assert.deepEqual(outOfOrder, ['refused slice 1 pushed out of order', `« ${file} » : slice 1 pushed out of order`]);
   assert.ok(fs.readFileSync(file).equals(before));
+  // A page that stops sending a text says so, and the save stops at once, writing nothing.
+  const stopped = await session.exec(`
+    const post = (m) => window.webkit.messageHandlers.uvak.postMessage(m).then((r) => String(r), (e) => 'refused ' + e.message);
+    const call = post(JSON.stringify({ cmd: 'write_text', args: { path: ${JSON.stringify(file)}, encoding: 'UTF-8', bom: false, eol: 'lf' }, text: { stream: 'coupé', count: 2 } }));
+    return post({ push: 'coupé', index: 0, data: 'x' })
+      .then(() => post(JSON.stringify({ cmd: 'bridge.cut', args: { id: 'coupé' } })))
+      .then(() => call.then((reply) => JSON.parse(reply).err.message));`);
+  assert.equal(stopped, `« ${file} » : the page stopped sending this text`);
+  assert.ok(fs.readFileSync(file).equals(before));
   await session.exec('location.reload()');
   await waitFor('the page again', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
   assert.equal(await pull(handle, 1), `refused no text under the handle ${handle} for this window`);

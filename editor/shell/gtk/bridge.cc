@@ -203,6 +203,18 @@ void Bridge::on_message(Window& window, JSCValue* value, WebKitScriptMessageRepl
         pull(window, message.value("args", Json::object()), *pending);
         return;
     }
+    if (name == "bridge.cut") {
+        // The page stopped sending a text's slices: its command stops waiting for them.
+        const Json args = message.value("args", Json::object());
+        const Json& id = args.is_object() ? args.value("id", Json()) : Json();
+        if (!id.is_string()) {
+            answer(Reply::error("invalid args for command `bridge.cut`: expected {\"id\": ID}"));
+            return;
+        }
+        window.chunks.cut(id.get<std::string>());
+        answer(Reply::success());
+        return;
+    }
     if (name == "bridge.release") {
         const Json args = message.value("args", Json::object());
         const Json& handle = args.is_object() ? args.value("handle", Json()) : Json();
