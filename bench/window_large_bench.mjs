@@ -376,7 +376,8 @@ async function twoHundred() {
 }
 
 // 200 MiB of log opened, then "Tout remplacer" of a word on every third line: how long until the new text
-// is in, and the longest pause of the window meanwhile.
+// is in, and the longest pause of the window from the click until `AFTERMATH_MS` after that.
+const AFTERMATH_MS = 2000;
 async function replaceAll() {
   const home = display.newHome('remplace');
   const file = path.join(home.home, 'grand.log');
@@ -402,11 +403,13 @@ async function replaceAll() {
     );
     const done = await title.until('the replaced text', (t) => t.startsWith('• grand.log ('), 600000);
     const pageDone = await session.exec('return performance.now()');
+    // What the new text sets off counts as well: its recovery copy goes within a second of the change.
+    await sleep(AFTERMATH_MS);
     const block = await session.exec('return window.__benchLongest(true)');
     const blockEnd = await session.exec('return window.__benchLongestAt');
     line('window_replace_all_200mib_longest_block', block, 'ms', block / 1000, '1 (1 s)');
     console.log(
-      `  (${size} bytes, every "INFO" replaced in ${(done - started).toFixed(0)} ms; the longest pause ended ${((blockEnd - pageStart) / 1000).toFixed(1)} s after the click, ${((pageDone - blockEnd) / 1000).toFixed(1)} s before the end was seen)`,
+      `  (${size} bytes, every "INFO" replaced in ${(done - started).toFixed(0)} ms; the longest pause, from the click to ${AFTERMATH_MS / 1000} s after the end, ended ${((blockEnd - pageStart) / 1000).toFixed(1)} s after the click, ${((blockEnd - pageDone) / 1000).toFixed(1)} s from the end)`,
     );
   } finally {
     title?.stop();

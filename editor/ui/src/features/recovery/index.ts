@@ -7,7 +7,7 @@ import type { Text } from '@codemirror/state';
 import { invoke, shell } from '../../bridge';
 import type { Doc } from '../../doc';
 import { later, normalizeError, type Feature, type WindowContext } from '../../window';
-import { compactAt, entryMeta, LARGE_BATCH, metaKey, Pending } from './journal';
+import { compactAt, entryMeta, jsonLengthAtLeast, LARGE_BATCH, metaKey, Pending } from './journal';
 import type { Listed } from './restore';
 import './recovery.css';
 
@@ -114,17 +114,18 @@ export function recovery(): Feature & { recording: { on: boolean } } {
     const key = metaKey(meta);
     const text = doc.view.state.doc;
     const changes = t.pending.take();
-    const json = changes && JSON.stringify(changes.toJSON());
+    const json = changes && jsonLengthAtLeast(changes) <= LARGE_BATCH ? JSON.stringify(changes.toJSON()) : null;
+    const small = !changes || (json !== null && json.length <= LARGE_BATCH);
     try {
       let reply: { bytes: number };
-      if (t.started && (json?.length ?? 0) <= LARGE_BATCH && t.bytes - t.base <= compactAt(text.length)) {
+      if (t.started && small && t.bytes - t.base <= compactAt(text.length)) {
         reply = await invoke('recovery_append', {
           key: t.key,
           meta: key !== t.meta ? meta : null,
           changes: json ? [JSON.parse(json)] : null,
           length: text.length,
         });
-      } else if (!t.started && t.savedBase && doc.path && doc.stat?.exists && doc.saved.length > FILE_BASE) {
+      } else if (!t.started && small && t.savedBase && doc.path && doc.stat?.exists && doc.saved.length > FILE_BASE) {
         // The file as it was opened is the base: the text is never written out while the file stays as it was.
         const file = { path: doc.path, encoding: doc.savedMeta.split('\u0000')[0], stat: doc.stat };
         reply = await invoke('recovery_start', { key: t.key, meta, text: null, file });

@@ -47,6 +47,18 @@ export function compactAt(length: number): number {
 /** Change sets larger than this go as a new base: a pasted book travels as text, never in JSON. */
 export const LARGE_BATCH = 1024 * 1024;
 
+/**
+ * At least the length of the change set's JSON, told without writing it: written, the JSON of a replaced
+ * gibibyte would hold the window for seconds only to be thrown away for being above `LARGE_BATCH`.
+ */
+export function jsonLengthAtLeast(changes: ChangeSet): number {
+  let length = 0;
+  changes.iterChanges((_fromA, _toA, _fromB, _toB, inserted) => {
+    length += inserted.length;
+  });
+  return length;
+}
+
 /** Changes made since the last send, composed into one change set. */
 export class Pending {
   private changes: ChangeSet | null = null;

@@ -4,7 +4,7 @@ import { EditorView } from '@codemirror/view';
 import type { Doc } from '../../doc';
 import type { WindowContext } from '../../window';
 import { fullDisk, recovery } from './index';
-import { rebuild } from './journal';
+import { LARGE_BATCH, rebuild } from './journal';
 
 const text = (s: string) => Text.of(s.split('\n'));
 
@@ -33,7 +33,7 @@ describe('rebuilding a text from its journal', () => {
 type Call = { cmd: string; args: Record<string, any> };
 
 /** One document in a window, the recovery feature following it, and the calls it makes. */
-function setup(o: { path?: string; failWith?: string } = {}) {
+function setup(o: { path?: string; failWith?: string; opened?: string } = {}) {
   const calls: Call[] = [];
   vi.stubGlobal('fetch', async (_url: string, init: { body: string }) => {
     const { cmd, args } = JSON.parse(init.body) as Call;
@@ -43,7 +43,7 @@ function setup(o: { path?: string; failWith?: string } = {}) {
     return { text: async () => JSON.stringify({ ok: cmd === 'shell.label' ? 'main' : { bytes: 100 } }) };
   });
   const feature = recovery();
-  let state = EditorState.create({ doc: 'abc' });
+  let state = EditorState.create({ doc: o.opened ?? 'abc' });
   const doc = {
     id: 1,
     path: o.path ?? null,
@@ -53,7 +53,7 @@ function setup(o: { path?: string; failWith?: string } = {}) {
     eol: 'lf',
     lang: 'plain',
     langAuto: true,
-    stat: null,
+    stat: o.path ? { exists: true, size: state.doc.length, mtime: 1 } : null,
     saved: state.doc,
     savedMeta: '',
     modified: false,
@@ -116,6 +116,32 @@ describe('following a document', () => {
     await vi.advanceTimersByTimeAsync(300);
     expect(w.sent()[2]).toEqual({ cmd: 'recovery_remove', args: { key: 'main-1' } });
     expect(w.sent()).toHaveLength(3);
+  });
+
+  it('sends a change set too large for JSON as a new base of the whole text', async () => {
+    const large = 'é'.repeat(LARGE_BATCH + 1);
+    const opened = 'x'.repeat(2 * 1024 * 1024);
+    const cases: [string, Parameters<typeof setup>[0], string[]][] = [
+      ['an untitled document already followed', {}, ['recovery_start', 'recovery_start']],
+      ['a large file, at its first change', { path: '/d/grand.log', opened }, ['recovery_start']],
+    ];
+    for (const [name, options, commands] of cases) {
+      const w = setup(options);
+      if (!options?.path) {
+        w.type('d');
+        await vi.advanceTimersByTimeAsync(300);
+      }
+      w.type(large, 0);
+      await vi.advanceTimersByTimeAsync(300);
+      const sent = w.sent();
+      expect(
+        sent.map((c) => c.cmd),
+        name,
+      ).toEqual(commands);
+      const last = sent[sent.length - 1].args;
+      expect(last.file, name).toBeNull();
+      expect(last.text, name).toBe(w.doc.view.state.doc.toString());
+    }
   });
 
   it('sends at least every second while typing never pauses', async () => {
