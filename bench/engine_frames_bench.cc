@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "base/fd_io.hh"
 #include "engine/protocol.hh"
 
 extern char** environ;
@@ -30,17 +31,6 @@ double best_ms(int runs, const std::function<void()>& work)
         best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     return best;
-}
-
-void write_all(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n <= 0)
-            return;
-        data += n;
-        size -= std::size_t(n);
-    }
 }
 
 // One frame through one pipe: the engine's writer on one side, its reader on the other.
@@ -85,7 +75,7 @@ void bytes_through_cat(const Bytes& payload, std::vector<std::uint8_t>& sink)
     ::close(in[0]);
     ::close(out[1]);
     std::thread writer([&] {
-        write_all(in[1], payload.data(), payload.size());
+        (void)uvak::base::write_all(in[1], {reinterpret_cast<const char*>(payload.data()), payload.size()});
         ::close(in[1]);
     });
     std::size_t total = 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fd_io.hh"
 #include "engine/lok_office.hh"
 #include "engine/protocol.hh"
 
@@ -44,16 +45,9 @@ bool read_all(int fd, std::uint8_t* into, std::size_t size)
     return true;
 }
 
-bool write_all(int fd, const std::uint8_t* data, std::size_t size)
+void write_all(int fd, const std::uint8_t* data, std::size_t size)
 {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    (void)uvak::base::write_all(fd, {reinterpret_cast<const char*>(data), size});
 }
 
 // Seconds to move `size` bytes through a pipe to another process that reads them into a buffer

@@ -5,6 +5,7 @@
 // - writing: `dd conv=fsync` of the same bytes; and, to read that ratio by, what any server of JSON
 //   lines pays before it can write a text: a plain child that takes each request line whole from the
 //   same pipe and writes its bytes as they are, synchronised and renamed over the file, as a save is.
+#include "base/fd_io.hh"
 #include "base/utf8.hh"
 #include "bench/bench_support.hh"
 
@@ -46,13 +47,8 @@ public:
     {
         pending_.erase(0, consumed_);
         consumed_ = 0;
-        std::size_t sent = 0;
-        while (sent < request.size()) {
-            const ssize_t n = ::write(to_, request.data() + sent, request.size() - sent);
-            if (n <= 0)
-                std::abort();
-            sent += std::size_t(n);
-        }
+        if (uvak::base::write_all(to_, request) != 0)
+            std::abort();
         // The reply's end is looked for only in what arrived since the last look: a 50 MiB line would
         // otherwise be scanned again for every block.
         std::size_t scanned = 0;
@@ -116,13 +112,8 @@ int write_lines_as_they_are(const std::string& target)
         if (end == nullptr)
             continue;
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::string_view line(buffer.data(), std::size_t(end - buffer.data()));
-        while (!line.empty()) {
-            const ssize_t w = ::write(fd, line.data(), line.size());
-            if (w <= 0)
-                return 1;
-            line.remove_prefix(std::size_t(w));
-        }
+        if (uvak::base::write_all(fd, {buffer.data(), std::size_t(end - buffer.data())}) != 0)
+            return 1;
         if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0)
             return 1;
         const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);

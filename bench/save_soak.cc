@@ -6,6 +6,7 @@
 // copy does, and is put back as a user would), the links, owner, group and mode are those it had,
 // and the only temporaries are those of killed backends that no later save could remove yet.
 // Prints the counts; the exit status is 1 at the first fault.
+#include "base/fd_io.hh"
 #include "editor/backend/platform/child_process.hh"
 #include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/crash_campaign.hh"
@@ -50,15 +51,7 @@ std::string slurp(const fs::path& path)
 
 bool send_all(int fd, const std::string& bytes)
 {
-    for (std::size_t sent = 0; sent < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        sent += std::size_t(n);
-    }
-    return true;
+    return uvak::base::write_all(fd, bytes) == 0;
 }
 
 // One uvaktext-headless. Once it has answered a first request, a thread sends it saves of `target`,

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fd_io.hh"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -126,17 +128,9 @@ std::string write_file(const std::string& path, std::string_view bytes)
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return std::strerror(errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            std::string error = std::strerror(errno);
-            close(fd);
-            return error;
-        }
-        done += std::size_t(n);
+    if (int written = uvak::base::write_all(fd, bytes); written != 0) {
+        close(fd);
+        return written == uvak::base::wrote_nothing ? "nothing written" : std::strerror(written);
     }
     std::string error = fsync(fd) == 0 ? "" : std::strerror(errno);
     if (close(fd) != 0 && error.empty())

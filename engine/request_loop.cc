@@ -1,20 +1,8 @@
 #include "engine/request_loop.hh"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace uvak::engine {
-
-namespace {
-
-void write_or_exit(Output& out, const Json& value, const Bytes& payload)
-{
-    std::lock_guard guard(out.lock);
-    if (write_frame(out.writer, value, payload))
-        _exit(0);
-}
-
-} // namespace
 
 void run(Engine& engine, Output& out, const Json& ready, int input)
 {
@@ -41,9 +29,9 @@ void run(Engine& engine, Output& out, const Json& ready, int input)
 
         auto outcome = engine.handle(frame.value, frame.payload);
         if (auto* reply = std::get_if<Reply>(&outcome)) {
-            write_or_exit(out, reply_json(id, std::move(reply->result)), reply->payload);
+            send(out, reply_json(id, std::move(reply->result)), reply->payload);
         } else if (auto* failure = std::get_if<Error>(&outcome)) {
-            write_or_exit(out, failure_json(id, failure->message), {});
+            send(out, failure_json(id, failure->message));
         }
         if (quit)
             break;
