@@ -4,7 +4,6 @@
 // each must hold exactly what had been typed at some moment, at most 2 s before the kill. Prints the
 // worst loss; the exit status is 1 at the first fault.
 //   node recovery_soak.mjs UVAKTEXT [KILLS]
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { makeHome, pageSession, sleep, startAutomated, startXvfb, tempRoot, waitFor } from '../tests/window/harness.mjs';
@@ -20,10 +19,7 @@ process.on('exit', () => {
   xvfb.process.kill('SIGTERM');
   fs.rmSync(root, { recursive: true, force: true });
 });
-const xdotool = (...args) =>
-  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } })
-    .toString()
-    .trim();
+const { xdotool } = xvfb;
 const home = makeHome(root, 'soak', xvfb.display);
 const big = path.join(home.home, 'grand.txt');
 {

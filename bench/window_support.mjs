@@ -1,6 +1,6 @@
 // What the window benchmarks share: a private display with its tools, a spy on a window's title, the
 // baseline's page, and one open, type and save run of each program on the same file.
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -51,10 +51,7 @@ export async function benchDisplay() {
   const xvfb = await startXvfb();
   let homes = 0;
 
-  const xdotool = (...args) =>
-    execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display }, stdio: ['ignore', 'pipe', 'pipe'] })
-      .toString()
-      .trim();
+  const { xdotool } = xvfb;
 
   const windowOf = (pid) =>
     waitFor('the window', async () => xdotool('search', '--onlyvisible', '--pid', String(pid)).split('\n')[0] || null, 20000);
@@ -94,7 +91,7 @@ export async function benchDisplay() {
   }
 
   const newHome = (name) => makeHome(root, `${name}${homes++}`, xvfb.display);
-  const shoot = (file) => execFileSync('import', ['-window', 'root', file], { env: { ...process.env, DISPLAY: xvfb.display } });
+  const shoot = (file) => xvfb.shoot(file);
   const close = () => {
     xvfb.process.kill('SIGTERM');
     removeFolderNow(root);

@@ -12,8 +12,7 @@ const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
 const root = tempRoot();
 const xvfb = await startXvfb();
-const x11 = { ...process.env, DISPLAY: xvfb.display };
-const xdotool = (...args) => execFileSync('xdotool', args, { env: x11 }).toString().trim();
+const { xdotool } = xvfb;
 const home = makeHome(root, 'main', xvfb.display);
 const stored = () => JSON.parse(fs.readFileSync(path.join(home.userDir, 'preferences.json'), 'utf8'));
 
@@ -82,7 +81,7 @@ try {
   const menuHeight = windowHeight - (await session.exec('return window.innerHeight'));
   const shoot = (name) => {
     const file = path.join(outDir, `appearance-${name}.png`);
-    execFileSync('import', ['-window', wid, file], { env: x11 });
+    xvfb.shoot(file, wid);
     return file;
   };
   const element = async (css) => Object.values(await session.cmd('POST', '/element', { using: 'css selector', value: css }))[0];
@@ -139,6 +138,8 @@ try {
 
   await test('a dialog in both looks', async () => {
     for (const look of ['dark', 'light']) {
+      // A round can take less than the page's repeat window, which would drop this Ctrl+, as a double key.
+      await session.exec('window.__uvak.passRepeatWindow()');
       xdotool('key', 'ctrl+comma');
       await waitFor('the preferences', async () => (await snapshot()).dialog?.title === 'Préférences', 5000);
       await click(`.prefs select.theme option[value="${look}"]`);

@@ -2,7 +2,6 @@
 // windows-1252 CRLF file, typed into with real keys, come back byte for byte at the next start, each
 // marked modified; saving the windows-1252 one writes the expected bytes.
 //   node crash_recovery_test.mjs UVAKTEXT OUTPUT_DIR
-import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -12,10 +11,7 @@ const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
 const root = tempRoot();
 const xvfb = await startXvfb();
-const xdotool = (...args) =>
-  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } })
-    .toString()
-    .trim();
+const { xdotool } = xvfb;
 const home = makeHome(root, 'main', xvfb.display);
 const utf8 = path.join(home.home, 'notes.md');
 fs.writeFileSync(utf8, '# Notes\n\nUne ligne déjà là.\n');
@@ -111,7 +107,7 @@ try {
   const rows = await session.exec(`return [...document.querySelectorAll('.modal tbody tr')].map((r) => r.textContent);`);
   assert.equal(rows.length, 3);
   const shotDialog = path.join(outDir, 'crash-recovery-dialog.png');
-  execFileSync('import', ['-window', 'root', shotDialog], { env: { ...process.env, DISPLAY: xvfb.display } });
+  xvfb.shoot(shotDialog);
   await session.exec(`[...document.querySelectorAll('.modal button')].find((b) => b.textContent === 'Récupérer').click();`);
   const after = await waitFor(
     'the three documents',
@@ -142,7 +138,7 @@ try {
   await waitFor('the saved file', async () => fs.readFileSync(legacy).equals(bytes), 20000);
   assert.ok(fs.readFileSync(legacy).includes(Buffer.from('Troisieme : ou donc ?\r\n', 'latin1')));
   const shot = path.join(outDir, 'crash-recovery-window.png');
-  execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
+  xvfb.shoot(shot);
   console.log(`ok   Ctrl+S wrote the expected windows-1252 CRLF bytes (screenshots: ${shotDialog}, ${shot})`);
 } catch (error) {
   failed++;

@@ -2,7 +2,6 @@
 // underlined, its tooltip shown by the real pointer and kept as screenshots, a suggestion chosen with a
 // real click.
 //   node grammar_test.mjs UVAKTEXT OUTPUT_DIR
-import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -13,8 +12,7 @@ const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
 const root = tempRoot();
 const xvfb = await startXvfb();
-const x11 = { env: { ...process.env, DISPLAY: xvfb.display } };
-const xdotool = (...args) => execFileSync('xdotool', args, x11).toString().trim();
+const { xdotool } = xvfb;
 const home = makeHome(root, 'main', xvfb.display);
 const file = path.join(home.home, 'remarque.txt');
 fs.writeFileSync(file, 'Une fote dans une grosse phrase.\n');
@@ -78,7 +76,7 @@ try {
     await waitFor('the tooltip', async () => await session.exec("return !!document.querySelector('.cm-tooltip-lint')"), 5000);
     await session.painted();
     shots[scheme] = path.join(outDir, `grammar-tooltip-${scheme}.png`);
-    execFileSync('import', ['-window', 'root', shots[scheme]], x11);
+    xvfb.shoot(shots[scheme]);
   }
   const tooltip = await session.exec(`const t = document.querySelector('.cm-tooltip-lint');
     return [t.querySelector('.cm-diagnosticText').textContent,

@@ -1,6 +1,6 @@
 // What the window tests need around the editor: a private X server, a private home, the editor
 // started with a WebKit inspector port, and a small WebDriver client for WebKitWebDriver.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -27,7 +27,16 @@ export async function startXvfb() {
     text += chunk;
     if (text.includes('\n')) break;
   }
-  return { process: xvfb, display: `:${text.trim()}` };
+  const display = `:${text.trim()}`;
+  const env = { ...process.env, DISPLAY: display };
+  // xdotool on this server, answering what it printed; its complaints stay out of the suite's output.
+  const xdotool = (...args) =>
+    execFileSync('xdotool', args, { env, stdio: ['ignore', 'pipe', 'pipe'] })
+      .toString()
+      .trim();
+  // A screenshot of the whole screen, or of one window, into `file` (PNG).
+  const shoot = (file, window = 'root') => execFileSync('import', ['-window', window, file], { env });
+  return { process: xvfb, display, env, xdotool, shoot };
 }
 
 export function freePort() {

@@ -2,7 +2,6 @@
 // characters across every 4 MiB boundary, CRLF), typed into with real keys, saved with Ctrl+S and
 // checked byte for byte on disk; then the bridge's refusals of handles seen from the page.
 //   node large_text_test.mjs UVAKTEXT OUTPUT_DIR
-import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -19,10 +18,7 @@ const expected = new Function('t', digest)(text);
 
 const root = tempRoot();
 const xvfb = await startXvfb();
-const xdotool = (...args) =>
-  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } })
-    .toString()
-    .trim();
+const { xdotool } = xvfb;
 const home = makeHome(root, 'main', xvfb.display);
 const file = path.join(home.home, 'grand.txt');
 fs.writeFileSync(file, text.replaceAll('\n', '\r\n'));
@@ -57,7 +53,7 @@ try {
   );
   await waitFor('the title without mark', async () => xdotool('getwindowname', wid) === title, 20000);
   const shot = path.join(outDir, 'large-text-window.png');
-  execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
+  xvfb.shoot(shot);
   console.log(`ok   48 MiB opened exactly, typed into, saved byte for byte (screenshot: ${shot})`);
 
   const ask = (message) =>

@@ -3,7 +3,6 @@
 // stopped with Escape halfway, leaving no tab and no kept text behind; then every match of a search
 // replaced in a document of millions of characters.
 //   node opening_test.mjs UVAKTEXT OUTPUT_DIR
-import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -17,10 +16,7 @@ const line = '{"clé":"valeur","n":[1,2,3],"vrai":true},'.repeat(60000);
 
 const root = tempRoot();
 const xvfb = await startXvfb();
-const xdotool = (...args) =>
-  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } })
-    .toString()
-    .trim();
+const { xdotool } = xvfb;
 const home = makeHome(root, 'main', xvfb.display);
 fs.mkdirSync(home.userDir, { recursive: true });
 fs.writeFileSync(path.join(home.userDir, 'preferences.json'), '{"wrap": false}');
@@ -71,7 +67,7 @@ try {
     const saved = Buffer.from(`x${line}fin`);
     await waitFor('the saved file', async () => fs.readFileSync(file).equals(saved), 60000, 250);
     const shot = path.join(outDir, 'long-line.png');
-    execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
+    xvfb.shoot(shot);
   });
 
   await test('an open stopped with Escape halfway leaves no tab and no kept text', async () => {
@@ -95,7 +91,7 @@ try {
     await release();
     await waitFor('the progress shown', async () => /^Ouverture de « gros\.log » : \d+ %Annuler$/.test(await status()), 20000);
     const shot = path.join(outDir, 'open-progress.png');
-    execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
+    xvfb.shoot(shot);
     xdotool('windowfocus', '--sync', wid);
     xdotool('key', 'Escape');
     await waitFor('the open stopped', async () => (await status()) === 'Ouverture de « gros.log » annulée', 20000);

@@ -22,10 +22,7 @@ const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
 const root = tempRoot();
 const xvfb = await startXvfb();
-const xdotool = (...args) =>
-  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: xvfb.display } })
-    .toString()
-    .trim();
+const { xdotool } = xvfb;
 const home = makeHome(root, 'main', xvfb.display);
 const file = path.join(home.home, 'R&D notes', 'été.txt');
 fs.mkdirSync(path.dirname(file), { recursive: true });
@@ -49,7 +46,7 @@ try {
       );
       await session.painted();
       shots[scheme] = path.join(outDir, `page-window-${name}-${scheme}.png`);
-      execFileSync('import', ['-window', 'root', shots[scheme]], { env: { ...process.env, DISPLAY: xvfb.display } });
+      xvfb.shoot(shots[scheme]);
     }
     return shots;
   };
@@ -71,7 +68,7 @@ try {
   await sleep(500);
   assert.equal((await snapshot()).calls.write_text - writesBefore, 1);
   const shot = path.join(outDir, 'page-window.png');
-  execFileSync('import', ['-window', 'root', shot], { env: { ...process.env, DISPLAY: xvfb.display } });
+  xvfb.shoot(shot);
   assert.ok(fs.statSync(shot).size > 10000);
   console.log(`ok   open, type, save with Ctrl+S (screenshot: ${shot})`);
   passed++;

@@ -44,7 +44,7 @@ try {
     );
   const shot = (name) => {
     const target = path.join(outDir, `printing-${name}.png`);
-    execFileSync('import', ['-window', 'root', target], display);
+    xvfb.shoot(target);
     return target;
   };
   await waitFor('the file', async () => (await snapshot())?.docs.some((d) => d.path === file), 15000);

@@ -39,10 +39,7 @@ async function test(name, body) {
 const root = tempRoot();
 const xvfb = await startXvfb();
 const display = xvfb.display;
-const xdotool = (...args) =>
-  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } })
-    .toString()
-    .trim();
+const { xdotool } = xvfb;
 
 // An editor started for WebDriver, the driver attached to it and one session.
 async function automatedEditor(home, args = []) {
@@ -426,7 +423,7 @@ await test('print_page shows the print dialog and answers when it closes', async
 
 await test('a screenshot of the window is saved', async () => {
   const file = path.join(outDir, 'window.png');
-  execFileSync('import', ['-window', 'root', file], { env: { ...process.env, DISPLAY: display } });
+  xvfb.shoot(file);
   assert.ok(fs.statSync(file).size > 10000);
   console.log(`     screenshot: ${file}`);
 });
