@@ -222,7 +222,9 @@ try {
     );
     await session.switchTo(main);
     assert.ok(((await snapshot()).calls.prefs_save ?? 0) > mainSaves);
-    shots.two = shoot('two-windows');
+    // The whole screen: the second window lies over the first.
+    shots.two = path.join(outDir, 'appearance-two-windows.png');
+    xvfb.shoot(shots.two);
   });
 
   console.log(`     screenshots: ${Object.values(shots).join(' ')}`);
