@@ -411,6 +411,17 @@ async function replaceAll() {
     console.log(
       `  (${size} bytes, every "INFO" replaced in ${(done - started).toFixed(0)} ms; the longest pause, from the click to ${AFTERMATH_MS / 1000} s after the end, ended ${((blockEnd - pageStart) / 1000).toFixed(1)} s after the click, ${((blockEnd - pageDone) / 1000).toFixed(1)} s from the end)`,
     );
+
+    // Undone in one step from the editor, back to the saved text.
+    display.xdotool('key', 'Escape');
+    await session.focused();
+    const undoing = now();
+    display.xdotool('key', 'ctrl+z');
+    const undone = await title.until('the saved text again', (t) => t.startsWith('grand.log ('), 120000);
+    await sleep(AFTERMATH_MS);
+    const undoBlock = await session.exec('return window.__benchLongest(true)');
+    line('window_replace_all_200mib_undo_longest_block', undoBlock, 'ms', undoBlock / 1000, '1 (1 s)');
+    console.log(`  (undone in ${(undone - undoing).toFixed(0)} ms)`);
   } finally {
     title?.stop();
     await driver.stop().catch(() => {});

@@ -51,10 +51,25 @@ const typeAtCaret = EditorView.inputHandler.of((view, from, to, text) => {
   return true;
 });
 
-function hasWideLine(doc: Text, from: number, to: number): boolean {
-  if (doc.length <= WRAP_FORCED) return false;
-  for (const line of doc.iterLines(doc.lineAt(from).number, doc.lineAt(to).number + 1))
-    if (line.length > WRAP_FORCED) return true;
+/**
+ * Whether a line touching `from`..`to` is wider than `WRAP_FORCED`. The text's tree is walked rather than
+ * its lines: a part of the tree holds whole lines, so a part too short for such a line is passed over,
+ * and the new text of a replace-all or its undo is looked at in a few thousand steps, not millions.
+ */
+export function hasWideLine(doc: Text, from: number, to: number): boolean {
+  if (doc.length - (doc.lines - 1) <= WRAP_FORCED) return false;
+  if (!doc.children) {
+    for (const line of doc.iterLines(doc.lineAt(from).number, doc.lineAt(to).number + 1))
+      if (line.length > WRAP_FORCED) return true;
+    return false;
+  }
+  // Between two parts stands the line break that ends the last line of the first.
+  let pos = 0;
+  for (const part of doc.children) {
+    const end = pos + part.length;
+    if (end >= from && pos <= to && hasWideLine(part, Math.max(0, from - pos), Math.min(part.length, to - pos))) return true;
+    pos = end + 1;
+  }
   return false;
 }
 

@@ -135,8 +135,22 @@ export async function replaceEveryMatch(
   let copied = 0;
   let count = 0;
   let started = performance.now();
+  // The pieces between matches go to the new text a megabyte at a time: a piece of a line each would
+  // make the text's tree grow by a node for every match.
+  const pieces: string[] = [];
+  let piecesLength = 0;
+  const flush = () => {
+    if (pieces.length) out.add(pieces.join(''));
+    pieces.length = 0;
+    piecesLength = 0;
+  };
+  const put = (piece: string) => {
+    pieces.push(piece);
+    piecesLength += piece.length;
+    if (piecesLength >= COPIED) flush();
+  };
   const copy = (to: number) => {
-    for (; copied < to; copied = Math.min(to, copied + COPIED)) out.add(doc.sliceString(copied, Math.min(to, copied + COPIED)));
+    for (; copied < to; copied = Math.min(to, copied + COPIED)) put(doc.sliceString(copied, Math.min(to, copied + COPIED)));
   };
   for (const range of windows(doc, spansLines(query))) {
     const cursor = query.getCursor(state, range.from, range.to) as Iterator<{
@@ -148,7 +162,7 @@ export async function replaceEveryMatch(
       const { from, to, match } = next.value;
       const insert = replacementOf(query, match);
       copy(from);
-      out.add(insert);
+      put(insert);
       copied = to;
       count++;
       if (to <= head) newHead += insert.length - (to - from);
@@ -164,6 +178,7 @@ export async function replaceEveryMatch(
     }
   }
   copy(doc.length);
+  flush();
   const longest = out.longest;
   return { text: out.finish(), count, head: newHead, longest };
 }
