@@ -1,8 +1,8 @@
 import { defineConfig } from 'vite';
-import { positionLimit } from './scripts/position-limit';
+import { packageMends } from './scripts/package-mends';
 
 export default defineConfig({
-  plugins: [positionLimit()],
+  plugins: [packageMends()],
   oxc: { jsx: { runtime: 'automatic', importSource: 'preact' } },
   build: {
     outDir: 'dist',

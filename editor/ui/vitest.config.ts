@@ -1,11 +1,11 @@
 import { defineConfig } from 'vitest/config';
-import { positionLimit, WIDENED_PACKAGES } from './scripts/position-limit';
+import { MENDED_PACKAGES, packageMends } from './scripts/package-mends';
 
 export default defineConfig({
-  plugins: [positionLimit()],
+  plugins: [packageMends()],
   test: {
     // Through the plugin, so that tests run the same component code as the page.
-    server: { deps: { inline: WIDENED_PACKAGES } },
+    server: { deps: { inline: MENDED_PACKAGES } },
     environment: 'node',
     include: ['src/**/*.test.ts'],
     reporters: ['default', './scripts/count-reporter.ts'],
