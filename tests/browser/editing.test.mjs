@@ -102,6 +102,55 @@ describe('editing commands', () => {
   });
 });
 
+describe('the editing core', () => {
+  it('holds what is typed before it has come, then lands it through the keys, undoably, and nothing moves', async () => {
+    let release;
+    const arrived = new Promise((resolve) => (release = resolve));
+    const prepare = (page) =>
+      page.route(/\/assets\/editing-[\w-]+\.js$/, async (route) => {
+        await arrived;
+        await route.continue();
+      });
+    const started = () => {
+      const s = window.__uvak?.snapshot();
+      return s && s.docs.length > 0 && document.activeElement?.closest('.cm-content');
+    };
+    await withPage(
+      async (t) => {
+        const textLeft = () => t.page.locator('.cm-content').evaluate((e) => e.getBoundingClientRect().left);
+        const before = await textLeft();
+        assert.ok(await t.page.locator('.cm-foldGutter').count(), 'the fold gutter keeps its place');
+        await t.page.keyboard.type('  a');
+        await t.page.keyboard.press('Enter');
+        await t.page.keyboard.type('b');
+        await t.page.evaluate(() => {
+          const data = new DataTransfer();
+          data.setData('text/plain', 'c');
+          const paste = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
+          window.__uvak.editor().contentDOM.dispatchEvent(paste);
+        });
+        await t.page.keyboard.press('Control+Shift+D');
+        const waiting = await t.state();
+        assert.equal(waiting.ready, false);
+        assert.equal(waiting.docs[0].text, '', 'nothing lands before the core');
+
+        release();
+        // Enter indents as the line before; the window's own key runs in its turn.
+        await t.until((s) => s.ready && s.docs[0].text === '  a\n  bc\n  bc', 'the held keys landed');
+        assert.equal(await textLeft(), before);
+        const undone = [];
+        for (let i = 0; i < 4; i++) {
+          await t.page.keyboard.press('Control+Z');
+          undone.push((await t.state()).docs[0].text);
+        }
+        assert.deepEqual(undone, ['  a\n  bc', '  a\n  b', '  a', '']);
+        assert.deepEqual(t.errors, []);
+      },
+      { prepare, started },
+    ).finally(() => release());
+  });
+});
+
 describe('search panel and go-to-line', () => {
   it('speaks French, finds, wraps, and selects every match', async () => {
     await withPage(async (t) => {

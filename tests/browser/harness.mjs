@@ -49,9 +49,13 @@ export async function launchBrowser() {
 
 /**
  * A fresh page on a fresh server. Resolves { page, server, dir, shell, close, ... } with helpers to read
- * the page's state and to send menu commands as the shell does.
+ * the page's state and to send menu commands as the shell does. `prepare` acts on the page before it
+ * loads (routes); `started` is what is waited for in the page instead of its whole start-up.
  */
-export async function openPage(browser, { colorScheme = 'light', home: keptHome } = {}) {
+export async function openPage(
+  browser,
+  { colorScheme = 'light', home: keptHome, prepare, started = () => window.__uvak?.snapshot().ready } = {},
+) {
   const dir = temporaryFolder('uvak-page-');
   // A home given by the caller outlives the page: the next page starts where this one stopped.
   const home = keptHome ?? path.join(dir, 'home');
@@ -64,9 +68,10 @@ export async function openPage(browser, { colorScheme = 'light', home: keptHome 
   await page.emulateMedia({ colorScheme });
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
+  await prepare?.(page);
   // A machine busy with other suites can take a while to start a page: a slow start is not a failure.
   await page.goto(server.url, { timeout: 90000 });
-  await page.waitForFunction(() => window.__uvak?.snapshot().ready, null, { timeout: 90000 });
+  await page.waitForFunction(started, null, { timeout: 90000 });
 
   const state = () => page.evaluate(() => window.__uvak.snapshot());
 

@@ -1,6 +1,5 @@
 // The language registry: order matters, every search takes the first entry that matches.
 import type { Extension } from '@codemirror/state';
-import { StreamLanguage } from '@codemirror/language';
 
 export type Loader = () => Promise<Extension>;
 
@@ -21,7 +20,8 @@ export interface LangEntry {
 
 // Each loader is its own dynamic import, so every language lands in its own chunk and is fetched on
 // first use; the line modes go through the stream-language adapter.
-const stream = (mod: Promise<any>, key: string): Promise<Extension> => mod.then((m) => StreamLanguage.define(m[key]));
+const stream = (mod: Promise<any>, key: string): Promise<Extension> =>
+  Promise.all([mod, import('@codemirror/language')]).then(([m, { StreamLanguage }]) => StreamLanguage.define(m[key]));
 
 /** A row of the table: the lists it leaves out are empty. */
 type LangRow = Pick<LangEntry, 'id' | 'name' | 'load'> & Partial<Pick<LangEntry, 'ext' | 'names' | 'prefixes' | 'interpreters'>>;

@@ -12,7 +12,7 @@ import { PageClock } from './clock';
 import { windowCommands, type CommandTable } from './commands';
 import { DialogQueue, type DialogSpec } from './dialogs';
 import { newRecord, windowTitle, type CreateOptions, type Mutable } from './documents';
-import { createEditor, setIndent, setLanguage } from './editor';
+import { createEditor, editingCore, setIndent, setLanguage } from './editor';
 import type { AppInfo, DocChange, Feature, WindowContext, Work } from './feature';
 import { fetchLater } from './later';
 
@@ -108,6 +108,8 @@ export class WindowCore implements WindowContext {
   // ----- start-up and tear-down
 
   async startup(): Promise<void> {
+    // The first frame is drawn without the editing core; it is wanted as soon as anything is typed.
+    editingCore.load().catch((error) => console.error('édition', error));
     try {
       const [info, prefs] = await Promise.all([
         invoke<AppInfo>('app_info').catch((e) => {
@@ -237,7 +239,8 @@ export class WindowCore implements WindowContext {
 
   private async loadLanguage(doc: Doc): Promise<void> {
     const lang = doc.lang;
-    const support = await loadHighlighting(lang);
+    // The language lands with the highlighting and folding that show it.
+    const [support] = await Promise.all([loadHighlighting(lang), editingCore.load().catch(() => null)]);
     if (this.docs.includes(doc) && doc.lang === lang) setLanguage(doc.view, support);
   }
 

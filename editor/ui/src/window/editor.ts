@@ -1,6 +1,7 @@
 // One editor component per document: the component's standard editing, the window's key bindings, the
 // language and indentation slots, and each feature's own extension (the search keys and panel are the
-// editing feature's).
+// editing feature's). The standard editing is the editing core's: an editor made before the core has
+// come draws its text without it, and takes it in its slots when it comes.
 import { Compartment, EditorState, Prec, StateEffect, StateField, type Extension, type Text } from '@codemirror/state';
 import {
   EditorView,
@@ -10,23 +11,34 @@ import {
   highlightSpecialChars,
   keymap,
   rectangularSelection,
+  runScopeHandlers,
   type KeyBinding,
   type ViewUpdate,
 } from '@codemirror/view';
-import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
-import { bracketMatching, foldKeymap, indentOnInput, indentUnit } from '@codemirror/language';
+import { later } from './later';
 import { cursorColumn } from './status';
+
+export type EditingCore = typeof import('./editing');
+
+/** The editing core, requested by the window as it starts. */
+export const editingCore = later<EditingCore>(() => import('./editing'));
 
 interface Slots {
   lang: Compartment;
   indent: Compartment;
+  history: Compartment;
+  input: Compartment;
+  keys: Compartment;
 }
 
 const slotsOf = new WeakMap<EditorView, Slots>();
+/** Each editor's indentation, which the core completes when it comes. */
+const indentOf = new WeakMap<EditorView, { tabs: boolean; width: number }>();
 
 export function indentFor(indent: { tabs: boolean; width: number }): Extension {
   const size = indent.width || 4;
-  return [EditorState.tabSize.of(size), indentUnit.of(indent.tabs ? '\t' : ' '.repeat(size))];
+  const core = editingCore.value;
+  return [EditorState.tabSize.of(size), core ? core.indentUnit.of(indent.tabs ? '\t' : ' '.repeat(size)) : []];
 }
 
 // A line longer than this wraps whatever the preference says. Unwrapped, such a line is millions of
@@ -107,21 +119,27 @@ export interface EditorOptions {
 }
 
 export function createEditor(o: EditorOptions): EditorView {
-  const slots: Slots = { lang: new Compartment(), indent: new Compartment() };
+  const slots: Slots = {
+    lang: new Compartment(),
+    indent: new Compartment(),
+    history: new Compartment(),
+    input: new Compartment(),
+    keys: new Compartment(),
+  };
+  const core = editingCore.value;
   const state = EditorState.create({
     doc: o.text,
     extensions: [
       Prec.highest(keymap.of(o.bindings)),
       highlightSpecialChars(),
-      history(),
+      slots.history.of(core ? core.editorParts.history() : []),
       drawSelection(),
       dropCursor(),
       EditorState.allowMultipleSelections.of(true),
-      indentOnInput(),
-      bracketMatching(),
+      slots.input.of(core ? core.editorParts.input() : []),
       rectangularSelection(),
       crosshairCursor(),
-      keymap.of([...historyKeymap, ...foldKeymap, ...defaultKeymap, indentWithTab]),
+      slots.keys.of(core ? core.editorParts.keys() : []),
       slots.lang.of([]),
       slots.indent.of(indentFor(o.indent)),
       o.wide === undefined ? wideLine : wideLine.init(() => o.wide!),
@@ -134,7 +152,74 @@ export function createEditor(o: EditorOptions): EditorView {
   });
   const view = new EditorView({ state, parent: o.parent });
   slotsOf.set(view, slots);
+  indentOf.set(view, o.indent);
+  if (!core) holdUntilCore(view);
   return view;
+}
+
+// Until the core has come, what is typed into an editor waits, in order, and then lands exactly as it
+// would have: through the editor's own keys, and into its history, so that undo covers it.
+
+/** A key whose work is the browser's own (the clipboard's, a composition's): it goes through, or its paste waits. */
+function browserKey(e: KeyboardEvent): boolean {
+  if (e.isComposing || e.keyCode === 229 || e.key === 'Dead') return true;
+  const mod = e.ctrlKey || e.metaKey;
+  const key = e.key.toLowerCase();
+  return (mod && !e.altKey && (key === 'c' || key === 'x' || key === 'v')) || (e.key === 'Insert' && (mod || e.shiftKey));
+}
+
+function holdUntilCore(view: EditorView): void {
+  const held: (KeyboardEvent | { paste: string })[] = [];
+  const inText = (e: Event) => e.target instanceof Node && view.contentDOM.contains(e.target);
+  const onKey = (e: KeyboardEvent) => {
+    if (!inText(e) || browserKey(e)) return;
+    e.preventDefault();
+    e.stopPropagation();
+    held.push(e);
+    // A fetch that failed is tried again by the next key.
+    editingCore.load().catch((error) => console.error('édition', error));
+  };
+  const onPaste = (e: ClipboardEvent) => {
+    if (!inText(e) || !e.clipboardData) return;
+    e.preventDefault();
+    e.stopPropagation();
+    held.push({ paste: e.clipboardData.getData('text/plain') });
+  };
+  view.dom.addEventListener('keydown', onKey, true);
+  view.dom.addEventListener('paste', onPaste, true);
+  editingCore.whenLoaded((core) => {
+    view.dom.removeEventListener('keydown', onKey, true);
+    view.dom.removeEventListener('paste', onPaste, true);
+    // A view destroyed meanwhile has nothing to take; its keys have nowhere to go.
+    if (!view.dom.parentNode) return;
+    const slots = slotsOf.get(view)!;
+    view.dispatch({
+      effects: [
+        slots.history.reconfigure(core.editorParts.history()),
+        slots.input.reconfigure(core.editorParts.input()),
+        slots.keys.reconfigure(core.editorParts.keys()),
+        slots.indent.reconfigure(indentFor(indentOf.get(view)!)),
+      ],
+    });
+    for (const event of held) replay(view, event);
+  });
+}
+
+function replay(view: EditorView, event: KeyboardEvent | { paste: string }): void {
+  if ('paste' in event) {
+    const data = new DataTransfer();
+    data.setData('text/plain', event.paste);
+    view.contentDOM.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    return;
+  }
+  if (runScopeHandlers(view, event, 'editor')) return;
+  const printable = [...event.key].length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey;
+  if (!printable) return;
+  const { from, to } = view.state.selection.main;
+  const insert = () =>
+    view.state.update(view.state.replaceSelection(event.key), { userEvent: 'input.type', scrollIntoView: true });
+  if (!view.state.facet(EditorView.inputHandler).some((handler) => handler(view, from, to, event.key, insert)))
+    view.dispatch(insert());
 }
 
 export function setLanguage(view: EditorView, support: Extension | null): void {
@@ -142,5 +227,6 @@ export function setLanguage(view: EditorView, support: Extension | null): void {
 }
 
 export function setIndent(view: EditorView, indent: { tabs: boolean; width: number }): void {
+  indentOf.set(view, indent);
   view.dispatch({ effects: slotsOf.get(view)!.indent.reconfigure(indentFor(indent)) });
 }

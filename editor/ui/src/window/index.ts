@@ -5,6 +5,6 @@ export type { DialogButton, DialogSpec } from './dialogs';
 export { HIGHLIGHT_LIMIT, isPristine, type CreateOptions } from './documents';
 export { normalizeError } from './errors';
 export { later, type Later } from './later';
-export { WRAP_FORCED, wideKnown } from './editor';
+export { editingCore, WRAP_FORCED, wideKnown, type EditingCore } from './editor';
 export { App } from './view';
 export { testSurface, type Snapshot, type TestSurface } from './testing';

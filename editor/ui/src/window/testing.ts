@@ -5,10 +5,11 @@ import { answered, calls, delivered } from '../bridge';
 import { REPEAT_WINDOW_MS } from '../menu';
 import type { WindowCore } from './core';
 import type { DialogSpec } from './dialogs';
+import { editingCore } from './editor';
 import type { Feature } from './feature';
 
 export interface Snapshot {
-  /** Whether start-up has finished: the menus are installed and a document is shown. */
+  /** Whether start-up has finished: the menus are installed, a document is shown and the editing core has come. */
   ready: boolean;
   /** Each document's fields, and beside them the fields features give (the checker's `spell`). */
   docs: ({
@@ -59,7 +60,7 @@ export function testSurface(win: WindowCore): TestSurface {
     snapshot: () => {
       const dialog = win.dialogs.current;
       return {
-        ready: win.menuInstalled && win.docs.length > 0,
+        ready: win.menuInstalled && win.docs.length > 0 && editingCore.value !== null,
         docs: win.docs.map((d) => ({
           ...Object.assign({}, ...win.features.map((f) => f.snapshot?.(d))),
           id: d.id,

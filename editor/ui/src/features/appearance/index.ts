@@ -1,7 +1,7 @@
 // The system's appearance and the look of the page, of every editor and of the native window.
 import { invoke, shell } from '../../bridge';
 import { isDark } from '../../prefs';
-import type { Feature, WindowContext } from '../../window';
+import { editingCore, type Feature, type WindowContext } from '../../window';
 import { applyLook, darkReady, loadDark, lookExtension, lookSlot } from './look';
 import './panels.css';
 
@@ -53,6 +53,10 @@ export function appearance(): Feature {
     name: 'appearance',
     editorExtension: (ctx) => lookSlot.of(lookExtension({ prefs: ctx.prefs, dark: dark(ctx) })),
     async onStart(ctx) {
+      // Editors made before the editing core came take its highlighting and fold gutter when it comes.
+      editingCore.whenLoaded(() => {
+        for (const doc of ctx.docs) applyLook(doc.view, { prefs: ctx.prefs, dark: dark(ctx) });
+      });
       await follow(ctx);
       ctx.listen('shell.theme_changed', () => follow(ctx));
       if (typeof matchMedia === 'function') {

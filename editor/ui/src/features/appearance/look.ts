@@ -2,15 +2,16 @@
 import { Compartment, type Extension } from '@codemirror/state';
 import {
   EditorView,
+  GutterMarker,
+  gutter,
   highlightActiveLine,
   highlightActiveLineGutter,
   highlightTrailingWhitespace,
   highlightWhitespace,
   lineNumbers,
 } from '@codemirror/view';
-import { defaultHighlightStyle, foldGutter, syntaxHighlighting } from '@codemirror/language';
 import { editorFontFamily, editorFontSize, type Prefs } from '../../prefs';
-import { later } from '../../window';
+import { editingCore, later } from '../../window';
 
 export interface Look {
   prefs: Prefs;
@@ -19,15 +20,35 @@ export interface Look {
 
 const gutterRule = { '.cm-gutters': { borderRight: '1px solid var(--border)' } };
 
-const lightTheme = [
-  EditorView.theme({
-    '&': { backgroundColor: 'var(--editor-bg)', color: 'var(--editor-fg)' },
-    '.cm-gutters': { backgroundColor: 'var(--gutter-bg)', color: 'var(--gutter-fg)', ...gutterRule['.cm-gutters'] },
-    '.cm-activeLine, .cm-activeLineGutter': { backgroundColor: 'var(--active-line)' },
-  }),
-  syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
-];
+const lightColours = EditorView.theme({
+  '&': { backgroundColor: 'var(--editor-bg)', color: 'var(--editor-fg)' },
+  '.cm-gutters': { backgroundColor: 'var(--gutter-bg)', color: 'var(--gutter-fg)', ...gutterRule['.cm-gutters'] },
+  '.cm-activeLine, .cm-activeLineGutter': { backgroundColor: 'var(--active-line)' },
+});
 const darkGutter = EditorView.theme(gutterRule, { dark: true });
+
+// The highlighting and the fold gutter are the editing core's. Before it has come, an empty gutter as
+// wide as the fold gutter keeps its place, so that nothing moves when the fold gutter takes it.
+let highlighting: Extension | null = null;
+function lightTheme(): Extension {
+  const core = editingCore.value;
+  if (!core) return lightColours;
+  highlighting ??= core.syntaxHighlighting(core.defaultHighlightStyle, { fallback: true });
+  return [lightColours, highlighting];
+}
+
+class FoldSpacer extends GutterMarker {
+  toDOM(): Node {
+    const span = document.createElement('span');
+    span.textContent = '›';
+    return span;
+  }
+}
+const foldSpace = [
+  gutter({ class: 'cm-foldGutter', initialSpacer: () => new FoldSpacer() }),
+  EditorView.baseTheme({ '.cm-foldGutter span': { padding: '0 1px' } }),
+];
+const foldGutter = () => editingCore.value?.foldGutter() ?? foldSpace;
 
 // The dark theme comes the first time a window is dark, before its editors take the look, or once the
 // window has started.
@@ -64,7 +85,7 @@ export function lookExtension({ prefs: p, dark }: Look): Extension {
     p.lineNumbers ? [lineNumbers(), foldGutter()] : [],
     p.highlightLine ? [highlightActiveLine(), highlightActiveLineGutter()] : [],
     p.showWhitespace ? [highlightWhitespace(), highlightTrailingWhitespace()] : [],
-    dark ? [darkTheme.value ?? [], darkGutter] : lightTheme,
+    dark ? [darkTheme.value ?? [], darkGutter] : lightTheme(),
     fontFor(p),
     p.wrap ? EditorView.lineWrapping : [],
   ];

@@ -4,16 +4,33 @@
 // it, so none is lost.
 import { Compartment, EditorState, Prec } from '@codemirror/state';
 import { EditorView, keymap, type KeyBinding } from '@codemirror/view';
-import { copyLineDown, deleteLine, moveLineDown, moveLineUp, redo, selectAll, toggleComment, undo } from '@codemirror/commands';
 import type { Doc } from '../../doc';
-import { later, onActiveDoc, type CommandRow, type Feature, type WindowContext } from '../../window';
+import {
+  editingCore,
+  later,
+  onActiveDoc,
+  type CommandRow,
+  type EditingCore,
+  type Feature,
+  type WindowContext,
+} from '../../window';
 import type { SearchCommand } from './panel';
 import { phrases } from './phrases';
 import * as text from './transform';
 import './editing.css';
 
+type ViewCommand = (view: EditorView) => unknown;
+
+/** A command of the editing core on a document: at once when the core is there, else when it comes. */
+function withCore(ctx: WindowContext, doc: Doc, pick: (core: EditingCore) => ViewCommand): void | Promise<unknown> {
+  if (editingCore.value) return void pick(editingCore.value)(doc.view);
+  return editingCore.load().then((core) => {
+    if (ctx.docs.includes(doc)) pick(core)(doc.view);
+  });
+}
+
 /** Undo, redo and select-all act on a page field that has the focus (search panel, dialog), else on the editor. */
-function fieldOrEditor(fieldCommand: string, editorCommand: (view: EditorView) => boolean) {
+function fieldOrEditor(fieldCommand: string, pick: (core: EditingCore) => ViewCommand) {
   return (ctx: WindowContext) => {
     const focused = document.activeElement;
     if (focused instanceof HTMLTextAreaElement || (focused instanceof HTMLInputElement && focused.type !== 'checkbox')) {
@@ -21,12 +38,12 @@ function fieldOrEditor(fieldCommand: string, editorCommand: (view: EditorView) =
       return;
     }
     const doc = ctx.active();
-    if (doc) editorCommand(doc.view);
+    if (doc) return withCore(ctx, doc, pick);
   };
 }
 
-/** A command of the editor component, applied to the active document. */
-const onView = (command: (view: EditorView) => unknown) => onActiveDoc((_ctx, doc) => void command(doc.view));
+/** A command of the editing core, applied to the active document. */
+const onView = (pick: (core: EditingCore) => ViewCommand) => onActiveDoc((ctx, doc) => withCore(ctx, doc, pick));
 
 /** The document's indentation width, or the preferred one when the document has none. */
 const widthOf = (ctx: WindowContext, doc: Doc) => doc.indent.width || ctx.prefs.indentWidth;
@@ -123,14 +140,14 @@ export function editing(): Feature {
   });
 
   const commands: CommandRow[] = [
-    { id: 'undo', run: fieldOrEditor('undo', undo), inDialog: true },
-    { id: 'redo', run: fieldOrEditor('redo', redo), inDialog: true },
-    { id: 'selectAll', run: fieldOrEditor('selectAll', selectAll), inDialog: true },
-    { id: 'duplicateLine', run: onView(copyLineDown) },
-    { id: 'deleteLine', run: onView(deleteLine) },
-    { id: 'moveLineUp', run: onView(moveLineUp) },
-    { id: 'moveLineDown', run: onView(moveLineDown) },
-    { id: 'toggleComment', run: onView(toggleComment) },
+    { id: 'undo', run: fieldOrEditor('undo', (c) => c.undo), inDialog: true },
+    { id: 'redo', run: fieldOrEditor('redo', (c) => c.redo), inDialog: true },
+    { id: 'selectAll', run: fieldOrEditor('selectAll', (c) => c.selectAll), inDialog: true },
+    { id: 'duplicateLine', run: onView((c) => c.copyLineDown) },
+    { id: 'deleteLine', run: onView((c) => c.deleteLine) },
+    { id: 'moveLineUp', run: onView((c) => c.moveLineUp) },
+    { id: 'moveLineDown', run: onView((c) => c.moveLineDown) },
+    { id: 'toggleComment', run: onView((c) => c.toggleComment) },
     transformRow('upper', 'word', text.upper),
     transformRow('lower', 'word', text.lower),
     transformRow('sortAsc', 'lines', text.sortAsc),

@@ -1,14 +1,13 @@
 // Reading an open document's file again, with its encoding detected anew, kept or chosen.
-import { isolateHistory } from '@codemirror/commands';
 import type { Text } from '@codemirror/state';
 import { cancelled } from '../../bridge';
 import { displayName, type Doc } from '../../doc';
 import { encodingLabel } from '../../encoding';
-import { normalizeError, type WindowContext } from '../../window';
+import { editingCore, normalizeError, type EditingCore, type WindowContext } from '../../window';
 import { openedFields, readFile, type ReadFile } from '../files';
 
 /** The whole text replaced in one undoable change, the cursor on the same line and column where they still exist. */
-function replaceText(doc: Doc, text: string | Text): void {
+function replaceText(doc: Doc, text: string | Text, isolateHistory: EditingCore['isolateHistory']): void {
   const view = doc.view;
   const before = view.state;
   const head = before.selection.main.head;
@@ -52,9 +51,10 @@ export async function reload(ctx: WindowContext, doc: Doc, encoding: string | nu
     return;
   }
   const { opened } = read;
+  const { isolateHistory } = editingCore.value ?? (await editingCore.load());
   // Closed or saved elsewhere meanwhile: the answer belongs to a document that no longer stands there.
   if (!ctx.docs.includes(doc) || doc.path !== path) return;
-  replaceText(doc, read.text);
+  replaceText(doc, read.text, isolateHistory);
   ctx.update(doc, { ...openedFields(opened), encodingForced: chosen !== null, missing: false });
   ctx.markSaved(doc, doc.view.state.doc, 'reloaded');
   ctx.showStatus(encoding !== null ? `Rouvert en ${encodingLabel(opened.encoding, opened.bom)}` : 'Fichier rechargé');
