@@ -1,5 +1,5 @@
 import { defineConfig } from 'vite';
-import { packageMends } from './scripts/package-mends';
+import { packageMends } from './scripts/package-mends.ts';
 
 export default defineConfig({
   plugins: [packageMends()],

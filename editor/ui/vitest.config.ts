@@ -1,5 +1,5 @@
 import { defineConfig } from 'vitest/config';
-import { MENDED_PACKAGES, packageMends } from './scripts/package-mends';
+import { MENDED_PACKAGES, packageMends } from './scripts/package-mends.ts';
 
 export default defineConfig({
   plugins: [packageMends()],

@@ -16,7 +16,7 @@ export const root = path.resolve(here, '../..');
 // playwright-core is one of the page's development packages.
 const { chromium } = createRequire(path.join(root, 'editor/ui/package.json'))('playwright-core');
 export const dist = process.env.UVAK_UI_DIST ?? path.join(root, 'editor/ui/dist');
-export const headless = process.env.UVAK_HEADLESS ?? path.join(root, 'build/dev/bin/uvaktext-headless');
+export const headless = process.env.UVAK_HEADLESS ?? path.join(root, 'build/bin/uvaktext-headless');
 
 export const chromiumFlags = [
   '--headless',
