@@ -25,6 +25,7 @@ const display = await benchDisplay();
 // The files here reach a gibibyte: they go whatever way this process ends.
 process.on('exit', () => removeFolderNow(display.root));
 
+const IDLE_MS = 15000;
 const POSITION = `return document.querySelector('.statusbar .pos')?.textContent ?? null;`;
 
 // A phase that fails says so on its figure's line and lets the others run.
@@ -284,6 +285,13 @@ async function largeLog(size) {
     const marked = await title.until('the modified mark', (t) => t.startsWith(`• ${name} (`), 60000);
     line(`window_key_${tag}`, marked - typing, 'ms', (marked - typing) / 100, '1 (100 ms)');
     console.log(`  (Ctrl+Home seen in the status bar after ${atStart.toFixed(0)} ms)`);
+
+    // Left alone with the document, the window keeps turning: the page's engine looks after its memory
+    // meanwhile, and a look must not show as a pause.
+    await session.exec('window.__benchLongest(true)');
+    await sleep(IDLE_MS);
+    const idleBlock = await session.exec('return window.__benchLongest(true)');
+    line(`window_idle_${tag}_longest_block`, idleBlock, 'ms', idleBlock / 1000, `1 (1000 ms, over ${IDLE_MS / 1000} s)`);
 
     const reference = path.join(home.home, 'attendu.log');
     const copying = now();

@@ -26,12 +26,16 @@ base::Failure GtkShell::init()
             send_event(*window, "shell.theme_changed", payload.dump());
     });
 
-    // The page's engine gives the memory of a closed large document back when the engine's memory
-    // watch next finds the page above half its limit (a collection, and the freed memory returned to the
-    // system): checked every 10 s instead of 30 s, so that it is back soon after the document is gone.
-    // Above a third of the limit the watch only collects, which returns nothing to the system.
+    // The page's engine gives the memory of a closed large document back only when its memory watch
+    // finds the page above the strict threshold (a collection, and the freed memory returned to the
+    // system); above the conservative one it only hints at a collection, which an idle window never
+    // makes. At the default half of the 3 GiB limit, a closed gibibyte left the page just under it, held
+    // for good; at 0.4 it comes back within 5 s. The watch looks every 3 s: a look while a gibibyte is
+    // open does not show as a pause of the window (the large-file benchmark's idle figure).
     WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_poll_interval(memory, 10.0);
+    webkit_memory_pressure_settings_set_poll_interval(memory, 3.0);
+    webkit_memory_pressure_settings_set_conservative_threshold(memory, 0.3);
+    webkit_memory_pressure_settings_set_strict_threshold(memory, 0.4);
     context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
     webkit_memory_pressure_settings_free(memory);
     register_page_scheme(context_);
