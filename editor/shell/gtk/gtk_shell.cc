@@ -30,10 +30,11 @@ base::Failure GtkShell::init()
     // finds the page above the strict threshold (a collection, and the freed memory returned to the
     // system); above the conservative one it only hints at a collection, which an idle window never
     // makes. At the default half of the 3 GiB limit, a closed gibibyte left the page just under it, held
-    // for good; at 0.4 it comes back within 5 s. The watch looks every 3 s: a look while a gibibyte is
-    // open does not show as a pause of the window (the large-file benchmark's idle figure).
+    // for good; at 0.4 it comes back at the watch's next look. While a gibibyte is open each look
+    // collects: every 10 s, not more often, so that an open document does not keep a core busy (a look
+    // every 3 s caught more of a save's garbage, but a key could then wait 75 ms for it).
     WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_poll_interval(memory, 3.0);
+    webkit_memory_pressure_settings_set_poll_interval(memory, 10.0);
     webkit_memory_pressure_settings_set_conservative_threshold(memory, 0.3);
     webkit_memory_pressure_settings_set_strict_threshold(memory, 0.4);
     context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
