@@ -17,7 +17,7 @@ export {
   toggleComment,
   undo,
 } from '@codemirror/commands';
-export { defaultHighlightStyle, foldGutter, indentUnit, StreamLanguage, syntaxHighlighting } from '@codemirror/language';
+export { defaultHighlightStyle, foldGutter, indentUnit, syntaxHighlighting } from '@codemirror/language';
 
 /** What the core puts in each of an editor's slots, in the order of the editor's extensions. */
 export const editorParts = {

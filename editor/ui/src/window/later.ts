@@ -10,6 +10,8 @@ export interface Later<T> {
   load(): Promise<T>;
   /** Runs `fn` when the part comes, or now when it is there. */
   whenLoaded(fn: (part: T) => void): void;
+  /** `fn` of the part: at once when it is there, else once it has been fetched. */
+  use<R>(fn: (part: T) => R): R | Promise<R>;
 }
 
 const parts: Later<unknown>[] = [];
@@ -36,6 +38,9 @@ export function later<T>(fetch: () => Promise<T>): Later<T> {
     whenLoaded(fn: (part: T) => void): void {
       if (part.value !== null) fn(part.value);
       else waiting.push(fn);
+    },
+    use<R>(fn: (part: T) => R): R | Promise<R> {
+      return part.value !== null ? fn(part.value) : part.load().then(fn);
     },
   };
   parts.push(part);

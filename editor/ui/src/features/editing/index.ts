@@ -22,9 +22,8 @@ import './editing.css';
 type ViewCommand = (view: EditorView) => unknown;
 
 /** A command of the editing core on a document: at once when the core is there, else when it comes. */
-function withCore(ctx: WindowContext, doc: Doc, pick: (core: EditingCore) => ViewCommand): void | Promise<unknown> {
-  if (editingCore.value) return void pick(editingCore.value)(doc.view);
-  return editingCore.load().then((core) => {
+function withCore(ctx: WindowContext, doc: Doc, pick: (core: EditingCore) => ViewCommand): void | Promise<void> {
+  return editingCore.use((core) => {
     if (ctx.docs.includes(doc)) pick(core)(doc.view);
   });
 }
@@ -91,7 +90,7 @@ const panel = later(() => import('./panel'));
 const dialog =
   <A extends unknown[]>(show: (m: NonNullable<typeof information.value>, ...args: A) => Promise<unknown>) =>
   (...args: A): Promise<unknown> =>
-    information.value ? show(information.value, ...args) : information.load().then((m) => show(m, ...args));
+    information.use((m) => show(m, ...args));
 
 export function editing(): Feature {
   const searchSlot = new Compartment();

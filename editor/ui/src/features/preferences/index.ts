@@ -48,7 +48,7 @@ export function preferences(): Feature {
     { id: 'zoomReset', run: zoom(0) },
     {
       id: 'preferences',
-      run: (ctx) => (dialog.value ? dialog.value.preferencesDialog(ctx) : dialog.load().then((m) => m.preferencesDialog(ctx))),
+      run: (ctx) => dialog.use((m) => m.preferencesDialog(ctx)),
     },
   ];
 

@@ -10,9 +10,7 @@ export function printing(): Feature {
     commands: [
       {
         id: 'print',
-        run: onActiveDoc((ctx, doc) =>
-          listing.value ? listing.value.print(ctx, doc) : listing.load().then((m) => m.print(ctx, doc)),
-        ),
+        run: onActiveDoc((ctx, doc) => listing.use((m) => m.print(ctx, doc))),
       },
     ],
   };
