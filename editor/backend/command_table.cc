@@ -5,6 +5,7 @@
 #include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
 #include "editor/backend/textio/atomic_write.hh"
+#include "editor/backend/textio/changed.hh"
 #include "editor/backend/textio/read.hh"
 #include "editor/backend/textio/write.hh"
 #include "editor/backend/uvakcorrect/application.hh"
@@ -64,6 +65,42 @@ Reply write_text(const Args& a, const Context&)
     if (!written)
         return text_error(written.error());
     return Reply::success(written.value());
+}
+
+// What a later save from the file just written checks it against: none unless the file reads back as
+// the same text, which a UTF-8 file large enough to be worth it does.
+Json saved_digest(const Args& a, const textio::Digest& digest, const textio::Stat& stat)
+{
+    const std::optional<textio::Codec> codec = textio::Codec::parse(a.string("encoding"));
+    if (!codec || codec->kind != textio::Codec::Kind::Utf8 || stat.size < textio::digest_size)
+        return nullptr;
+    return digest.hex();
+}
+
+// A large file edited a little, saved from the file it was read from (`base`, whose bytes had `digest`)
+// and the changes made since: its text does not travel from the page. When the base is no longer what
+// the changes were made to, the error "changed" asks for the whole text instead, and nothing is written.
+Reply write_changes(const Args& a, const Context&)
+{
+    std::optional<std::vector<textio::Section>> changes = textio::parse_changes(a.any("changes"));
+    if (!changes)
+        return Reply::error("write_changes: `changes` is not a change set");
+    const textio::FilePath base = a.path("base");
+    const auto changed = [&](const std::string& why) {
+        return text_error({"changed", "« " + base.shown + " » : " + why, {}, {}, {}});
+    };
+    auto file = textio::open_regular(base);
+    if (!file)
+        return changed(file.error().message);
+    textio::ChangedFile text(std::move(file).value(), a.string("digest"), std::move(*changes));
+    textio::Digest digest;
+    auto written =
+        textio::write_file(a.path("path"), text, a.string("encoding"), a.boolean("bom"), eol_of(a, "eol"), &digest);
+    if (auto why = text.failure())
+        return changed(why.text());
+    if (!written)
+        return text_error(written.error());
+    return Reply::success(Json{{"stat", written.value()}, {"digest", saved_digest(a, digest, written.value())}});
 }
 
 Reply stat_files(const Args& a, const Context&)
@@ -246,6 +283,10 @@ std::vector<Entry> command_table()
             file_failure},
         {"write_text", {path_arg("path"), string_arg("text"), string_arg("encoding"), bool_arg("bom"), eol_arg("eol")},
             write_text, RunMode::Worker, file_failure},
+        {"write_changes",
+            {path_arg("path"), path_arg("base"), string_arg("digest"), any_arg("changes"), string_arg("encoding"),
+                bool_arg("bom"), eol_arg("eol")},
+            write_changes, RunMode::Worker, file_failure},
         {"stat_files", {paths_arg("paths")}, stat_files},
         {"app_info", {}, app_info_row},
         {"new_window", {strings_arg("files")}, new_window_row, RunMode::Task},

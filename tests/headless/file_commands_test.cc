@@ -196,6 +196,44 @@ TEST_F(FileCommands, ALeftRecoveryCopyIsNamedByReadTextAndStopsWriteText)
     EXPECT_EQ(slurp(file("g.txt")), "newer");
 }
 
+// A large file edited a little is saved from the file and its changes; the reply's digest lets the next
+// save do the same. A file changed behind the editor's back answers "changed" and is left as it is.
+TEST_F(FileCommands, WriteChangesSavesALargeFileFromItsChanges)
+{
+    std::string text;
+    while (text.size() < (5u << 20))
+        text += "ligne de journal numero " + std::to_string(text.size()) + "\n";
+    const std::string path = file("journal.log").string();
+    put(path, text);
+    auto opened = harness.call("read_text", {{"path", path}, {"force", true}});
+    ASSERT_TRUE(opened.ok) << opened.value.dump().substr(0, 200);
+    ASSERT_TRUE(opened.value["digest"].is_string());
+    const auto save = [&](const Json& digest, const Json& changes, const std::string& eol) {
+        return harness.call("write_changes", {{"path", path}, {"base", path}, {"digest", digest},
+                                                 {"changes", changes}, {"encoding", "UTF-8"}, {"bom", false},
+                                                 {"eol", eol}});
+    };
+
+    auto first = save(opened.value["digest"], Json::array({Json::array({0, "début"}), text.size()}), "lf");
+    ASSERT_TRUE(first.ok) << first.value.dump();
+    EXPECT_EQ(slurp(path), "début" + text);
+    EXPECT_EQ(first.value["stat"]["size"], text.size() + 6);
+    ASSERT_TRUE(first.value["digest"].is_string());
+
+    auto second = save(first.value["digest"], Json::array({text.size() + 5, Json::array({0, "fin", ""})}), "crlf");
+    ASSERT_TRUE(second.ok) << second.value.dump();
+    std::string crlf;
+    for (char c : "début" + text + "fin\n")
+        c == '\n' ? crlf += "\r\n" : crlf += c;
+    EXPECT_EQ(slurp(path), crlf);
+
+    // The first save's digest no longer holds: nothing is written.
+    auto stale = save(first.value["digest"], Json::array({text.size() + 5, Json::array({0, "!"})}), "lf");
+    ASSERT_FALSE(stale.ok);
+    EXPECT_EQ(stale.value["code"], "changed") << stale.value.dump();
+    EXPECT_EQ(slurp(path), crlf);
+}
+
 TEST_F(FileCommands, StatFilesAnswersOneRecordPerPathInOrder)
 {
     put(file("s.txt"), "12345");

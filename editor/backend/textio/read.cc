@@ -7,6 +7,7 @@
 #include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/decode.hh"
 #include "editor/backend/textio/detection.hh"
+#include "editor/backend/textio/digest.hh"
 #include "editor/backend/textio/legacy_guess.hh"
 #include "editor/backend/textio/line_breaks.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
@@ -20,25 +21,6 @@
 namespace uvak::textio {
 
 namespace {
-
-// The file, opened for reading only when it is a regular file: opening a named pipe waits for a writer,
-// and a device may never end. The check is made on the descriptor, so that a file replaced by a pipe
-// after its metadata was read is refused all the same.
-base::Result<base::UniqueFd, TextError> open_regular(const FilePath& path)
-{
-    base::UniqueFd file(::open(path.bytes.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file)
-        return TextError::io(path.shown, SysError::from_errno(errno));
-    struct stat st;
-    if (::fstat(file.get(), &st) != 0)
-        return TextError::io(path.shown, SysError::from_errno(errno));
-    if (!S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? TextError::folder(path.shown) : TextError::special(path.shown);
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return TextError::io(path.shown, SysError::from_errno(errno));
-    return file;
-}
 
 bool opens_for_writing(const std::string& path)
 {
@@ -76,6 +58,22 @@ base::Result<Choice, TextError> choose_codec(std::string_view bytes, std::option
 
 } // namespace
 
+base::Result<base::UniqueFd, TextError> open_regular(const FilePath& path)
+{
+    base::UniqueFd file(::open(path.bytes.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file)
+        return TextError::io(path.shown, SysError::from_errno(errno));
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0)
+        return TextError::io(path.shown, SysError::from_errno(errno));
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? TextError::folder(path.shown) : TextError::special(path.shown);
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return TextError::io(path.shown, SysError::from_errno(errno));
+    return file;
+}
+
 base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<std::string_view> label, bool force)
 {
     struct stat st;
@@ -110,6 +108,10 @@ base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<st
     if (!choice)
         return std::move(choice).error();
     const Choice& chosen = choice.value();
+    // Of the bytes as they are on disk, mark included: what a save from the file checks it still holds.
+    std::optional<std::string> digest;
+    if (chosen.codec.kind == Codec::Kind::Utf8 && bytes.size() >= digest_size)
+        digest = digest_hex(bytes);
     bytes.erase(0, chosen.skip);
     Decoded decoded =
         chosen.known_valid ? Decoded{std::move(bytes), false} : decode_with(chosen.codec, std::move(bytes));
@@ -124,6 +126,8 @@ base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<st
     opened.lossy = decoded.lossy;
     opened.readonly = !opens_for_writing(path.bytes);
     opened.stat = stat(path.bytes);
+    if (!opened.lossy)
+        opened.digest = std::move(digest);
     if (settle_leftover(path.bytes))
         if (std::optional<std::string> recovery = leftover_recovery(path.bytes))
             opened.recovery = path_text(*recovery);

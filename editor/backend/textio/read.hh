@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/result.hh"
+#include "base/unique_fd.hh"
 #include "editor/backend/textio/path_text.hh"
 #include "editor/backend/textio/records.hh"
 
@@ -14,10 +15,18 @@ namespace uvak::textio {
 
 inline constexpr std::uint64_t large_file_size = 50ull << 20; // opened only with `force`
 inline constexpr std::uint64_t huge_file_size = 1ull << 30;   // never opened
+// From this size on, a UTF-8 file read without a fault is given with the digest of its bytes, so that
+// its later saves can send only their changes (ChangedFile).
+inline constexpr std::uint64_t digest_size = 4ull << 20;
 
 // Reads and decodes the whole file; refuses folders, named pipes, sockets and devices. `label` names the
 // encoding; absent means detect it. `force` lifts the 50 MiB limit, not the 1 GiB one. Blocking.
 base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<std::string_view> label, bool force);
+
+// The file opened for reading only when it is a regular file: opening a named pipe waits for a writer,
+// and a device may never end. The check is made on the descriptor, so that a file replaced by a pipe
+// after its metadata was read is refused all the same.
+base::Result<base::UniqueFd, TextError> open_regular(const FilePath& path);
 
 // Metadata following symbolic links; the all-zero record when the path cannot be examined.
 Stat stat(const std::string& path);

@@ -1,6 +1,7 @@
 #include "editor/backend/textio/read.hh"
 
 #include "editor/backend/textio/atomic_write.hh"
+#include "editor/backend/textio/digest.hh"
 #include "tests/support/scratch_dir.hh"
 
 #include <gtest/gtest.h>
@@ -304,6 +305,32 @@ TEST_F(ReadFile, NamesALeftRecoveryCopyByItsFullPath)
     ASSERT_TRUE(relative);
     EXPECT_EQ(relative.value().text, "half");
     EXPECT_EQ(relative.value().recovery, copy);
+}
+
+TEST_F(ReadFile, ALargeFaultlessUtf8FileComesWithTheDigestOfItsBytes)
+{
+    const std::string line = "Journal du 2 janvier : tout s'est bien passé.\n";
+    std::string large;
+    while (large.size() < digest_size)
+        large += line;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string_view> label;
+        bool digest;
+    } cases[] = {
+        {"plain.log", large, {}, true},
+        {"marked.log", "\xEF\xBB\xBF" + large, {}, true},
+        {"labelled.log", large, "utf-8", true},
+        {"small.log", line, {}, false},
+        {"faulty.log", large + "\xFF", "utf-8", false},
+        {"legacy.log", large + "caf\xE9", {}, false},
+    };
+    for (const auto& c : cases) {
+        base::Result<Opened, TextError> r = read_file(dir.write(c.name, c.bytes), c.label, false);
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r.value().digest, c.digest ? std::optional(digest_hex(c.bytes)) : std::nullopt) << c.name;
+    }
 }
 
 TEST(Stat, ReportsMillisecondsAndSize)

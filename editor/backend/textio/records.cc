@@ -238,6 +238,8 @@ void to_json(nlohmann::ordered_json& j, const Opened& opened)
     j["readonly"] = opened.readonly;
     if (opened.recovery)
         j["recovery"] = *opened.recovery;
+    if (opened.digest)
+        j["digest"] = *opened.digest;
 }
 
 void to_json(nlohmann::ordered_json& j, const TextError& error)

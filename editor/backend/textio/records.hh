@@ -74,6 +74,9 @@ struct Opened {
     // The full path of the recovery copy a save cut short left beside the file; serialised only
     // when there is one.
     std::optional<std::string> recovery = std::nullopt;
+    // The digest of the file's bytes (Digest), for a large UTF-8 file read without a fault: its saves may
+    // then send only their changes. Serialised only when there is one.
+    std::optional<std::string> digest = std::nullopt;
 
     friend bool operator==(const Opened&, const Opened&) = default;
 };

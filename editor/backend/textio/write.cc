@@ -97,7 +97,7 @@ TextError write_failure(const FilePath& path, const SysError& error, std::option
 } // namespace
 
 base::Result<Stat, TextError> write_file(
-    const FilePath& path, std::string_view text, std::string_view label, bool bom, Eol eol)
+    const FilePath& path, std::string_view text, std::string_view label, bool bom, Eol eol, Digest* written)
 {
     const std::optional<Codec> codec = Codec::parse(label);
     if (!codec)
@@ -106,13 +106,15 @@ base::Result<Stat, TextError> write_file(
     auto bytes = converter.convert(text, true);
     if (!bytes)
         return std::move(bytes).error();
+    if (written)
+        written->add(bytes.value());
     if (std::optional<SysError> error = write_atomic(path.bytes, bytes.value()))
         return write_failure(path, *error, std::nullopt);
     return stat(path.bytes);
 }
 
 base::Result<Stat, TextError> write_file(
-    const FilePath& path, TextPieces& text, std::string_view label, bool bom, Eol eol)
+    const FilePath& path, TextPieces& text, std::string_view label, bool bom, Eol eol, Digest* written)
 {
     const std::optional<Codec> codec = Codec::parse(label);
     if (!codec)
@@ -144,6 +146,8 @@ base::Result<Stat, TextError> write_file(
             stopped = std::move(converted).error();
             return stop;
         }
+        if (written)
+            written->add(converted.value());
         return std::optional<std::string_view>(converted.value());
     };
     if (std::optional<SysError> error = write_atomic(path.bytes, bytes))

@@ -1,0 +1,196 @@
+#include "editor/backend/textio/changed.hh"
+
+#include "base/utf8.hh"
+#include "editor/backend/textio/line_breaks.hh"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace uvak::textio {
+
+namespace {
+
+constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+// Text counted at once before a section's end is looked for character by character: small enough that
+// many changes close together stay cheap.
+constexpr std::size_t block_size = 4096;
+
+bool continuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// UTF-16 code units of a UTF-8 text whose characters are whole: one per character, two for those of
+// four bytes.
+std::uint64_t units(std::string_view text)
+{
+    std::uint64_t count = 0;
+    for (unsigned char b : text)
+        count += std::uint64_t(!continuation(b)) + std::uint64_t(b >= 0xF0);
+    return count;
+}
+
+} // namespace
+
+std::optional<std::vector<Section>> parse_changes(const nlohmann::ordered_json& changes)
+{
+    if (!changes.is_array())
+        return std::nullopt;
+    std::vector<Section> sections;
+    sections.reserve(changes.size());
+    for (const nlohmann::ordered_json& part : changes) {
+        Section section;
+        if (part.is_number_unsigned()) {
+            section.length = part.get<std::uint64_t>();
+        } else if (part.is_array() && !part.empty() && part[0].is_number_unsigned()) {
+            section.length = part[0].get<std::uint64_t>();
+            section.replaced = true;
+            for (std::size_t i = 1; i < part.size(); ++i) {
+                if (!part[i].is_string())
+                    return std::nullopt;
+                if (i > 1)
+                    section.insert.push_back('\n');
+                section.insert.append(part[i].get_ref<const std::string&>());
+            }
+        } else {
+            return std::nullopt;
+        }
+        sections.push_back(std::move(section));
+    }
+    return sections;
+}
+
+ChangedFile::ChangedFile(base::UniqueFd file, std::string digest, std::vector<Section> changes, std::size_t piece)
+    : file_(std::move(file)), digest_(std::move(digest)), changes_(std::move(changes)), piece_(piece)
+{
+    if (!changes_.empty())
+        left_ = changes_.front().length;
+}
+
+bool ChangedFile::stop(std::string why)
+{
+    failure_ = base::Failure(std::move(why));
+    return false;
+}
+
+bool ChangedFile::fill()
+{
+    in_.clear();
+    at_ = 0;
+    while (in_.empty() && !eof_) {
+        std::string raw = std::move(carry_);
+        carry_.clear();
+        const std::size_t had = raw.size();
+        raw.resize(had + piece_);
+        ssize_t got;
+        do
+            got = ::read(file_.get(), raw.data() + had, piece_);
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return stop(std::string("lecture du fichier d'origine : ") + std::strerror(errno));
+        raw.resize(had + std::size_t(got));
+        read_digest_.add(std::string_view(raw).substr(had));
+        eof_ = got == 0;
+        if (first_ && (raw.size() >= utf8_bom.size() || eof_)) {
+            first_ = false;
+            if (std::string_view(raw).starts_with(utf8_bom))
+                raw.erase(0, utf8_bom.size());
+        } else if (first_) {
+            carry_ = std::move(raw);
+            continue;
+        }
+        // Cut before the last character, which may not be whole yet, and before a CR whose LF may follow.
+        std::size_t cut = raw.size();
+        if (!eof_) {
+            while (cut > 0 && continuation(static_cast<unsigned char>(raw[cut - 1])))
+                --cut;
+            if (cut > 0 && static_cast<unsigned char>(raw[cut - 1]) >= 0xC0)
+                --cut;
+            if (cut > 0 && raw[cut - 1] == '\r')
+                --cut;
+            carry_.assign(raw, cut, std::string::npos);
+            raw.resize(cut);
+        }
+        if (!base::is_valid_utf8(raw))
+            return stop("le fichier d'origine n'est plus celui du texte ouvert");
+        in_ = normalize_eol(std::move(raw));
+    }
+    return true;
+}
+
+std::optional<std::string> ChangedFile::next()
+{
+    if (done_ || failure_)
+        return std::nullopt;
+    std::string out;
+    while (out.size() < piece_) {
+        if (section_ == changes_.size()) {
+            // Every change walked: the file must end here, and be the file the changes were made to.
+            if (at_ == in_.size() && !fill())
+                return std::nullopt;
+            if (at_ < in_.size() || !eof_ || !carry_.empty()) {
+                stop("le fichier d'origine est plus long que le texte ouvert");
+                return std::nullopt;
+            }
+            if (read_digest_.hex() != digest_) {
+                stop("le fichier d'origine a changé depuis qu'il a été lu");
+                return std::nullopt;
+            }
+            done_ = true;
+            break;
+        }
+        const Section& section = changes_[section_];
+        if (!started_) {
+            started_ = true;
+            out.append(section.insert);
+        }
+        if (left_ == 0) {
+            if (++section_ < changes_.size())
+                left_ = changes_[section_].length;
+            started_ = false;
+            continue;
+        }
+        if (at_ == in_.size()) {
+            if (!fill())
+                return std::nullopt;
+            if (in_.empty()) {
+                stop("le fichier d'origine est plus court que le texte ouvert");
+                return std::nullopt;
+            }
+            continue;
+        }
+        // Blocks of whole characters are counted at once; only the block where the section ends is walked
+        // character by character.
+        std::size_t end = at_;
+        while (left_ > 0 && end < in_.size()) {
+            std::size_t block = std::min(end + block_size, in_.size());
+            while (block < in_.size() && continuation(static_cast<unsigned char>(in_[block])))
+                ++block;
+            if (const std::uint64_t counted = units(std::string_view(in_).substr(end, block - end)); counted <= left_) {
+                left_ -= counted;
+                end = block;
+                continue;
+            }
+            while (left_ > 0) {
+                const std::uint64_t width = static_cast<unsigned char>(in_[end]) >= 0xF0 ? 2 : 1;
+                if (width > left_) {
+                    stop("une modification coupe un caractère du fichier d'origine");
+                    return std::nullopt;
+                }
+                left_ -= width;
+                ++end;
+                while (end < in_.size() && continuation(static_cast<unsigned char>(in_[end])))
+                    ++end;
+            }
+        }
+        if (!section.replaced)
+            out.append(in_, at_, end - at_);
+        at_ = end;
+    }
+    if (out.empty() && done_)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace uvak::textio
