@@ -28,6 +28,27 @@ const waitFor = (predicate, what, timeout = 240000) => eventually(predicate, Boo
 /** The window's title names the active document and marks it while modified. */
 const titled = (t, expected) => waitFor(() => t.shell.title === expected, `title ${expected}`);
 
+/** How many times the page called `cmd`. */
+const count = (t, cmd) => t.shell.calls.filter((c) => c === cmd).length;
+
+/** Changes the active editor's text as typing would. */
+const edit = (t, change) =>
+  t.page.evaluate((change) => {
+    const view = window.__uvak.editor();
+    const { from, to, insert } = change;
+    view.dispatch({ changes: { from: from < 0 ? view.state.doc.length : from, to, insert } });
+  }, change);
+
+/** Saves the active document and waits until one more call of `road` was answered and the title is clean. */
+async function save(t, road, title) {
+  const before = count(t, road);
+  // A menu command repeated within the page's repeat window would be taken for a held key.
+  await t.pastRepeatWindow();
+  t.menu('save');
+  await waitFor(() => count(t, road) > before, `a save through ${road}`);
+  await titled(t, title);
+}
+
 describe('large documents', () => {
   for (const size of [5 * MiB, 60 * MiB]) {
     it(`opens and saves ${size / MiB} MiB exactly`, { timeout: 300000 }, async () => {
@@ -45,19 +66,48 @@ describe('large documents', () => {
         assert.equal(shown.length, text.length);
         assert.equal(shown.sha, sha(text), 'the text in the editor');
 
-        await t.page.evaluate(() => {
-          const view = window.__uvak.editor();
-          view.dispatch({ changes: { from: view.state.doc.length, insert: 'ajouté😀\n' } });
-        });
-        const writes = t.shell.calls.filter((c) => c === 'write_text').length;
-        t.menu('save');
-        await waitFor(() => t.shell.calls.filter((c) => c === 'write_text').length > writes, 'the save');
-        await titled(t, `grand.txt (${t.files}) — UvakText`);
+        await edit(t, { from: -1, insert: 'ajouté😀\n' });
+        // Edited a little, the file is saved from itself and the change: its text does not travel.
+        const writes = count(t, 'write_text');
+        await save(t, 'write_changes', `grand.txt (${t.files}) — UvakText`);
+        assert.equal(count(t, 'write_text'), writes);
         const disk = await readFile(file);
         assert.ok(disk.equals(Buffer.from((text + 'ajouté😀\n').replaceAll('\n', '\r\n'))), 'the bytes on disk');
       });
     });
   }
+});
+
+describe('saves from the file and its changes', () => {
+  it('saves again from the file it saved, and whole once the file changed behind its back', { timeout: 300000 }, async () => {
+    await withPage(async (t) => {
+      const file = path.join(t.files, 'journal.log');
+      const text = largeText(5 * MiB);
+      await writeFile(file, text);
+      await openThroughDialog(t, file);
+      const title = `journal.log (${t.files}) — UvakText`;
+      await titled(t, title);
+
+      await edit(t, { from: 0, insert: 'début\n' });
+      await save(t, 'write_changes', title);
+      await edit(t, { from: 6, to: 7, insert: 'Ω' });
+      await save(t, 'write_changes', title);
+      const written = 'début\nΩ' + text.slice(1);
+      assert.ok((await readFile(file)).equals(Buffer.from(written)), 'the bytes of two saves from changes');
+      assert.equal(count(t, 'write_text'), 0, 'the text never travelled');
+
+      // Another program rewrites the file to the same length: the changes no longer fit it, the text goes whole.
+      await writeFile(file, written.replace('début', 'DÉBUT'));
+      await edit(t, { from: -1, insert: 'fin\n' });
+      await save(t, 'write_text', title);
+      assert.ok((await readFile(file)).equals(Buffer.from(written + 'fin\n')), 'the text as the editor holds it');
+
+      // More inserted than is followed: the text goes whole too.
+      await edit(t, { from: 0, insert: 'x'.repeat(MiB + 1) });
+      await save(t, 'write_text', title);
+      assert.equal((await readFile(file, 'utf8')).length, written.length + 4 + MiB + 1);
+    });
+  });
 });
 
 describe('handles and pushes', () => {

@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace uvak::textio {
 
@@ -61,11 +64,19 @@ std::optional<std::vector<Section>> parse_changes(const nlohmann::ordered_json& 
     return sections;
 }
 
-ChangedFile::ChangedFile(base::UniqueFd file, std::string digest, std::vector<Section> changes, std::size_t piece)
-    : file_(std::move(file)), digest_(std::move(digest)), changes_(std::move(changes)), piece_(piece)
+ChangedFile::ChangedFile(
+    base::UniqueFd file, std::string digest, std::vector<Section> changes, Progress progress, std::size_t piece)
+    : file_(std::move(file)),
+      digest_(std::move(digest)),
+      changes_(std::move(changes)),
+      progress_(std::move(progress)),
+      piece_(piece)
 {
     if (!changes_.empty())
         left_ = changes_.front().length;
+    struct stat st;
+    if (::fstat(file_.get(), &st) == 0 && st.st_size > 0)
+        size_ = std::uint64_t(st.st_size);
 }
 
 bool ChangedFile::stop(std::string why)
@@ -91,7 +102,10 @@ bool ChangedFile::fill()
             return stop(std::string("lecture du fichier d'origine : ") + std::strerror(errno));
         raw.resize(had + std::size_t(got));
         read_digest_.add(std::string_view(raw).substr(had));
+        read_ += std::uint64_t(got);
         eof_ = got == 0;
+        if (progress_ && got > 0)
+            progress_(read_, std::max(read_, size_));
         if (first_ && (raw.size() >= utf8_bom.size() || eof_)) {
             first_ = false;
             if (std::string_view(raw).starts_with(utf8_bom))

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,7 +43,10 @@ std::optional<std::vector<Section>> parse_changes(const nlohmann::ordered_json& 
 // piece is given, so that a save never ends on a text made from another file.
 class ChangedFile final : public TextPieces {
 public:
-    ChangedFile(base::UniqueFd file, std::string digest, std::vector<Section> changes,
+    // Told the bytes of the file read so far and its size, after each read.
+    using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+    ChangedFile(base::UniqueFd file, std::string digest, std::vector<Section> changes, Progress progress = {},
         std::size_t piece = std::size_t(4) << 20);
 
     std::optional<std::string> next() override;
@@ -52,7 +56,10 @@ private:
     base::UniqueFd file_;
     std::string digest_;
     std::vector<Section> changes_;
+    Progress progress_;
     std::size_t piece_;
+    std::uint64_t size_ = 0;
+    std::uint64_t read_ = 0;
 
     Digest read_digest_;
     std::string in_;    // decoded text of the last read

@@ -48,7 +48,7 @@ TEST_P(ChangedFileTest, GivesTheFileWithItsChangesOrStops)
         auto file = open_regular(FilePath(path));
         ASSERT_TRUE(file);
         ChangedFile changed(std::move(file).value(), digest_hex(c.digest_of.value_or(c.file)),
-            *parse_changes(nlohmann::ordered_json::parse(c.changes)), piece);
+            *parse_changes(nlohmann::ordered_json::parse(c.changes)), {}, piece);
         std::string text;
         while (auto more = changed.next())
             text += *more;

@@ -20,6 +20,8 @@ export interface Opened {
   readonly: boolean;
   /** Full path of the copy of the text a save cut short left beside the file, when there is one. */
   recovery?: string;
+  /** The digest of a large UTF-8 file's bytes: its saves may send only their changes. */
+  digest?: string;
 }
 
 export type MenuItem =

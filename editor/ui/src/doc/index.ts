@@ -2,13 +2,25 @@
 import type { EditorView } from '@codemirror/view';
 import type { Text } from '@codemirror/state';
 import type { Eol } from '../encoding';
+import type { ChangesSince } from './changes';
 
+export { ChangesSince, FOLLOWED_INSERTS } from './changes';
 export { LineCollector } from './lines';
 
 export interface Stat {
   exists: boolean;
   mtime: number;
   size: number;
+}
+
+/**
+ * The file a document's text was read from or saved to, with the digest of its bytes, while that text
+ * stands: a later save may then send only the changes made since (`write_changes`).
+ */
+export interface Source {
+  path: string;
+  digest: string;
+  text: Text;
 }
 
 export type BannerKind = 'info' | 'warn' | 'changed' | 'deleted';
@@ -44,6 +56,9 @@ export interface Doc {
   readonly modified: boolean;
   readonly missing: boolean;
   readonly stat: Stat | null;
+  readonly source: Source | null;
+  /** Follows the changes made since the source's text and since a save in flight. */
+  readonly changes: ChangesSince;
   readonly readonly: boolean;
   readonly banner: Banner | null;
 }

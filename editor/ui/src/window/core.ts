@@ -4,7 +4,7 @@ import { signal } from '@preact/signals';
 import type { KeyBinding, ViewUpdate } from '@codemirror/view';
 import type { Text } from '@codemirror/state';
 import { invoke, listen, shell } from '../bridge';
-import { computeModified, saveKey, type Doc } from '../doc';
+import { ChangesSince, computeModified, saveKey, type Doc } from '../doc';
 import { loadHighlighting } from '../lang';
 import { deriveKeys, MenuBar, menuSpec, type SpecFlags } from '../menu';
 import { defaultPrefs, normalizePrefs, type Prefs } from '../prefs';
@@ -230,6 +230,9 @@ export class WindowCore implements WindowContext {
       onUpdate: (u) => this.editorChanged(doc, u),
     });
     doc.saved = doc.view.state.doc;
+    doc.changes = new ChangesSince(doc.saved);
+    doc.source = options.digest && record.path ? { path: record.path, digest: options.digest, text: doc.saved } : null;
+    if (doc.source) doc.changes.mark(doc.source.text);
     this.docs.push(doc);
     if (doc.lang !== 'plain') this.loadLanguage(doc);
     this.each((f) => f.onDocCreated?.(this, doc));
@@ -292,6 +295,7 @@ export class WindowCore implements WindowContext {
 
   update(doc: Doc, change: DocChange): void {
     Object.assign(doc as Mutable<Doc>, change);
+    if (change.source) doc.changes.mark(change.source.text);
     this.trackModified(doc);
     if (doc.id === this.activeId) this.updateTitle();
   }
@@ -316,6 +320,7 @@ export class WindowCore implements WindowContext {
   private editorChanged(doc: Mutable<Doc>, u: ViewUpdate): void {
     if (!doc.view) return;
     if (u.docChanged) {
+      doc.changes.add(u.startState.doc, u.changes, u.state.doc);
       const modified = computeModified(doc, u.state.doc);
       if (modified !== doc.modified) {
         doc.modified = modified;

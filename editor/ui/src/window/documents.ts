@@ -16,6 +16,8 @@ export interface CreateOptions {
   bom?: boolean;
   eol?: Eol;
   stat?: Stat | null;
+  /** The digest of the file's bytes, when its saves may send only their changes. */
+  digest?: string;
   readonly?: boolean;
   banner?: Banner | null;
   /** Whether the text has a line too long to show unwrapped, when the caller already knows. */
@@ -35,7 +37,7 @@ export function newRecord(
   whole: string | Text,
   o: CreateOptions,
   env: { prefs: Prefs; platform: string; docs: readonly Doc[]; id: number },
-): Omit<Mutable<Doc>, 'view' | 'host' | 'saved'> {
+): Omit<Mutable<Doc>, 'view' | 'host' | 'saved' | 'source' | 'changes'> {
   const big = whole.length > HIGHLIGHT_LIMIT;
   const text = opening(whole);
   let indent = { tabs: env.prefs.indentWithTabs, width: env.prefs.indentWidth };

@@ -31,7 +31,10 @@ export type CommandRow = ({ id: string } | { prefix: string }) & { run: CommandR
 
 /** The document fields a feature may change through the context; the rest belong to the window. */
 export type DocChange = Partial<
-  Pick<Doc, 'path' | 'untitled' | 'encoding' | 'bom' | 'eol' | 'encodingForced' | 'missing' | 'stat' | 'readonly' | 'banner'>
+  Pick<
+    Doc,
+    'path' | 'untitled' | 'encoding' | 'bom' | 'eol' | 'encodingForced' | 'missing' | 'stat' | 'source' | 'readonly' | 'banner'
+  >
 >;
 
 export interface WindowContext {

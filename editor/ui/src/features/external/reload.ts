@@ -55,7 +55,13 @@ export async function reload(ctx: WindowContext, doc: Doc, encoding: string | nu
   // Closed or saved elsewhere meanwhile: the answer belongs to a document that no longer stands there.
   if (!ctx.docs.includes(doc) || doc.path !== path) return;
   replaceText(doc, read.text, isolateHistory);
-  ctx.update(doc, { ...openedFields(opened), encodingForced: chosen !== null, missing: false });
-  ctx.markSaved(doc, doc.view.state.doc, 'reloaded');
+  const text = doc.view.state.doc;
+  ctx.update(doc, {
+    ...openedFields(opened),
+    encodingForced: chosen !== null,
+    missing: false,
+    source: opened.digest ? { path, digest: opened.digest, text } : null,
+  });
+  ctx.markSaved(doc, text, 'reloaded');
   ctx.showStatus(encoding !== null ? `Rouvert en ${encodingLabel(opened.encoding, opened.bom)}` : 'Fichier rechargé');
 }

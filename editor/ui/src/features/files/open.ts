@@ -117,7 +117,12 @@ export class Opener {
       return;
     }
     const previous = ctx.active();
-    const doc = ctx.createDoc(read.text, { wide: read.wide, path, ...openedFields(read.opened) });
+    const doc = ctx.createDoc(read.text, {
+      wide: read.wide,
+      path,
+      digest: read.opened.digest,
+      ...openedFields(read.opened),
+    });
     this.show(ctx, doc, previous);
     await this.recent.add(ctx, path);
   }

@@ -1,10 +1,50 @@
 // Saving documents, asking for a path when needed, and the answers to a failed write.
-import { invoke, shell } from '../../bridge';
-import { directory, displayName, isDirty, joinPath, shownPath, type Doc, type Stat } from '../../doc';
+import { invoke, listen, shell } from '../../bridge';
+import { directory, displayName, isDirty, joinPath, shownPath, type Doc, type Source, type Stat } from '../../doc';
 import { defaultExtension, detectLanguage, fileName } from '../../lang';
 import { normalizeError, type WindowContext } from '../../window';
 import { showLeftover } from './leftover';
 import type { Recent } from './recent';
+
+/** A save's progress: bytes or characters done of the total. */
+type Progress = (done: number, total: number) => void;
+
+let saves = 0;
+
+/**
+ * Writes `text` to `path`: from the file it came from and the changes made since, when they were all
+ * followed, else whole. Answers the new stat, and the source a later save may start from.
+ */
+async function send(doc: Doc, path: string, text: Doc['saved'], progress: Progress): Promise<{ stat: Stat; source: Source | null }> {
+  const settings = { encoding: doc.encoding, bom: doc.bom, eol: doc.eol };
+  const from = doc.source;
+  const changes = from && doc.changes.since(from.text, text);
+  if (from && changes) {
+    const token = `${doc.id}.${++saves}`;
+    const stop = listen('write_progress', (p: { token: string; done: number; total: number }) => {
+      if (p?.token === token) progress(p.done, p.total);
+    });
+    try {
+      const saved = await invoke<{ stat: Stat; digest: string | null }>('write_changes', {
+        path,
+        base: from.path,
+        digest: from.digest,
+        changes: changes.toJSON(),
+        ...settings,
+        progress: token,
+      });
+      return { stat: saved.stat, source: saved.digest ? { path, digest: saved.digest, text } : null };
+    } catch (failure) {
+      // The file is no longer the one the changes were made to: the text goes whole instead.
+      if (normalizeError(failure).code !== 'changed') throw failure;
+    } finally {
+      stop();
+    }
+  }
+  // The document's text goes as it is held, slice by slice: never joined into one string.
+  const stat = await invoke<Stat>('write_text', { path, text, ...settings }, { progress });
+  return { stat, source: null };
+}
 
 export class Saver {
   constructor(private recent: Recent) {}
@@ -36,23 +76,19 @@ export class Saver {
   async write(ctx: WindowContext, doc: Doc, path: string): Promise<boolean> {
     for (;;) {
       const text = doc.view.state.doc;
-      let stat: Stat;
+      // What is typed while the save runs is followed from the text it writes.
+      doc.changes.mark(text);
+      let saved: { stat: Stat; source: Source | null };
       const name = shownPath(fileName(path));
       const work = ctx.beginWork();
       work.show(`Enregistrement de « ${name} »…`);
       try {
-        // The document's text goes as it is held, slice by slice: never joined into one string.
-        stat = await invoke<Stat>(
-          'write_text',
-          { path, text, encoding: doc.encoding, bom: doc.bom, eol: doc.eol },
-          {
-            progress: (done, total) =>
-              work.show(
-                done < total
-                  ? `Enregistrement de « ${name} » : ${Math.floor((done * 100) / total)} %`
-                  : `Enregistrement de « ${name} »…`,
-              ),
-          },
+        saved = await send(doc, path, text, (done, total) =>
+          work.show(
+            done < total
+              ? `Enregistrement de « ${name} » : ${Math.floor((done * 100) / total)} %`
+              : `Enregistrement de « ${name} »…`,
+          ),
         );
       } catch (failure) {
         work.end();
@@ -89,7 +125,8 @@ export class Saver {
         path,
         untitled: 0,
         missing: false,
-        stat,
+        stat: saved.stat,
+        source: saved.source,
         readonly: false,
         ...(doc.banner?.kind !== 'warn' ? { banner: null } : {}),
       });

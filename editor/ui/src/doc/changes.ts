@@ -1,0 +1,47 @@
+// The changes that lead from a text a document had to the text it has now, while they stay small: a large
+// file edited a little is saved as its file and these changes, and its text never travels whole.
+import { ChangeSet, type Text } from '@codemirror/state';
+
+/** Past this much inserted text, the changes since a text are no longer followed: the text goes whole. */
+export const FOLLOWED_INSERTS = 1024 * 1024;
+
+/** Texts followed at once: the one the file on disk holds, and the one a save in flight is writing. */
+const MARKS = 2;
+
+interface Mark {
+  from: Text;
+  changes: ChangeSet;
+  inserted: number;
+}
+
+export class ChangesSince {
+  private marks: Mark[] = [];
+
+  constructor(private now: Text) {}
+
+  /** Follows the changes made from `text` on; only the text the document has now can be followed. */
+  mark(text: Text): void {
+    if (text !== this.now || this.marks.some((m) => m.from === text)) return;
+    this.marks.push({ from: text, changes: ChangeSet.empty(text.length), inserted: 0 });
+    if (this.marks.length > MARKS) this.marks.shift();
+  }
+
+  /** Takes one change of the document. A change from a text not seen last ends what was followed. */
+  add(from: Text, changes: ChangeSet, to: Text): void {
+    if (from !== this.now) this.marks = [];
+    this.now = to;
+    if (this.marks.length === 0) return;
+    let inserted = 0;
+    changes.iterChanges((_fromA, _toA, _fromB, _toB, text) => {
+      inserted += text.length;
+    });
+    this.marks = this.marks.filter((m) => (m.inserted += inserted) <= FOLLOWED_INSERTS);
+    for (const m of this.marks) m.changes = m.changes.compose(changes);
+  }
+
+  /** The changes from `text` to `now`, when all of them were followed; else nothing. */
+  since(text: Text, now: Text): ChangeSet | null {
+    if (now !== this.now) return null;
+    return this.marks.find((m) => m.from === text)?.changes ?? null;
+  }
+}
