@@ -66,6 +66,20 @@ describe('changes followed since a text', () => {
     expect(d.changes.since(source, d.doc)).toBeNull();
   });
 
+  it('lets go of every other text for a new source', () => {
+    const d = followed('abc');
+    const old = d.doc;
+    d.changes.mark(old);
+    d.change({ from: 0, to: 3, insert: 'relu' });
+    const reloaded = d.doc;
+    d.changes.only(reloaded);
+    d.change({ from: 4, insert: '!' });
+    expect(d.changes.since(old, d.doc)).toBeNull();
+    expect(d.changes.since(reloaded, d.doc)!.toJSON()).toEqual([4, [0, '!']]);
+    d.changes.only(null);
+    expect(d.changes.since(reloaded, d.doc)).toBeNull();
+  });
+
   it('marks only the text the document has now, and answers only for it', () => {
     const d = followed('abc');
     const before = d.doc;

@@ -26,6 +26,15 @@ export class ChangesSince {
     if (this.marks.length > MARKS) this.marks.shift();
   }
 
+  /**
+   * Follows from `text` alone, a new source's: the texts followed before are let go, so that a text
+   * replaced by a reload is not held for them.
+   */
+  only(text: Text | null): void {
+    this.marks = this.marks.filter((m) => m.from === text);
+    if (text) this.mark(text);
+  }
+
   /** Takes one change of the document. A change from a text not seen last ends what was followed. */
   add(from: Text, changes: ChangeSet, to: Text): void {
     if (from !== this.now) this.marks = [];

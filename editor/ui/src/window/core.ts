@@ -295,7 +295,7 @@ export class WindowCore implements WindowContext {
 
   update(doc: Doc, change: DocChange): void {
     Object.assign(doc as Mutable<Doc>, change);
-    if (change.source) doc.changes.mark(change.source.text);
+    if ('source' in change) doc.changes.only(change.source?.text ?? null);
     this.trackModified(doc);
     if (doc.id === this.activeId) this.updateTitle();
   }
