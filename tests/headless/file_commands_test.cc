@@ -209,9 +209,9 @@ TEST_F(FileCommands, WriteChangesSavesALargeFileFromItsChanges)
     ASSERT_TRUE(opened.ok) << opened.value.dump().substr(0, 200);
     ASSERT_TRUE(opened.value["digest"].is_string());
     const auto save = [&](const Json& digest, const Json& changes, const std::string& eol) {
-        return harness.call("write_changes", {{"path", path}, {"base", path}, {"digest", digest},
-                                                 {"changes", changes}, {"encoding", "UTF-8"}, {"bom", false},
-                                                 {"eol", eol}});
+        return harness.call("write_changes",
+            {{"path", path}, {"base", path}, {"digest", digest}, {"changes", changes}, {"encoding", "UTF-8"},
+                {"bom", false}, {"eol", eol}});
     };
 
     auto first = save(opened.value["digest"], Json::array({Json::array({0, "début"}), text.size()}), "lf");

@@ -62,9 +62,9 @@ private:
     std::uint64_t read_ = 0;
 
     Digest read_digest_;
-    std::string in_;    // decoded text of the last read
+    std::string in_;     // decoded text of the last read
     std::size_t at_ = 0; // how much of it was taken
-    std::string carry_; // bytes read that wait for the next read: a cut character, a CR
+    std::string carry_;  // bytes read that wait for the next read: a cut character, a CR
     bool first_ = true;
     bool eof_ = false;
     std::size_t section_ = 0;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace uvak::textio {
 namespace {
 
@@ -15,8 +14,8 @@ TEST(ParseChanges, ReadsTheEditorsForm)
 {
     const auto sections = parse_changes(nlohmann::ordered_json::parse(R"([3, [2], [0, "a", "b"], [1, ""], 4])"));
     ASSERT_TRUE(sections);
-    EXPECT_EQ(*sections, (std::vector<Section>{{3, false, ""}, {2, true, ""}, {0, true, "a\nb"}, {1, true, ""},
-                             {4, false, ""}}));
+    EXPECT_EQ(*sections,
+        (std::vector<Section>{{3, false, ""}, {2, true, ""}, {0, true, "a\nb"}, {1, true, ""}, {4, false, ""}}));
     for (const char* bad : {R"({"a": 1})", R"([-1])", R"([[]])", R"([[1, 2]])", R"(["a"])", R"([1.5])"})
         EXPECT_FALSE(parse_changes(nlohmann::ordered_json::parse(bad))) << bad;
 }
@@ -25,7 +24,7 @@ struct Case {
     const char* name;
     std::string file;
     const char* changes;
-    std::optional<std::string> text; // none: the save stops
+    std::optional<std::string> text;                     // none: the save stops
     std::optional<std::string> digest_of = std::nullopt; // the bytes the changes were made to, when not `file`
 };
 
@@ -62,17 +61,22 @@ TEST_P(ChangedFileTest, GivesTheFileWithItsChangesOrStops)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangedFileTest,
-    testing::Values(Case{"unchanged_with_mark_and_every_break", "\xEF\xBB\xBF" "ab\r\ncd\re\n", "[8]", "ab\ncd\ne\n"},
+    testing::Values(Case{"unchanged_with_mark_and_every_break",
+                        "\xEF\xBB\xBF"
+                        "ab\r\ncd\re\n",
+                        "[8]", "ab\ncd\ne\n"},
         Case{"inserted_at_start_middle_and_end", "h\xC3\xA9llo\nw\xC3\xB6rld",
             R"([[0, "«"], 5, [1, " "], 5, [0, "»", ""]])", "«h\xC3\xA9llo w\xC3\xB6rld»\n"},
         Case{"four_byte_characters_count_two", "a😀b😀c", R"([3, [1, "B"], 3])", "a😀B😀c"},
         Case{"a_break_of_two_bytes_counts_one", "un\r\ndeux\r\ntrois", R"([3, [4, "DEUX"], 6])", "un\nDEUX\ntrois"},
-        Case{"all_removed", "x\r\ny", "[[3]]", ""},
-        Case{"empty_file_given_text", "", R"([[0, "neuf"]])", "neuf"},
+        Case{"all_removed", "x\r\ny", "[[3]]", ""}, Case{"empty_file_given_text", "", R"([[0, "neuf"]])", "neuf"},
         Case{"change_cutting_a_character", "a😀b", "[2, [2]]", std::nullopt},
         Case{"file_shorter_than_the_changes", "abc", "[5]", std::nullopt},
         Case{"file_longer_than_the_changes", "abcdef", "[3]", std::nullopt},
-        Case{"bytes_that_are_not_utf8", "ab\xFF" "cd", "[5]", std::nullopt},
+        Case{"bytes_that_are_not_utf8",
+            "ab\xFF"
+            "cd",
+            "[5]", std::nullopt},
         Case{"same_length_other_bytes", "abce", "[4]", std::nullopt, "abcd"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

@@ -27,12 +27,12 @@ public:
 
 // Stat of `path` after the write. Nothing reaches the disk unless the whole text encodes; a named
 // pipe, socket or device is refused without being opened. `written`, when given, takes the bytes written.
-base::Result<Stat, TextError> write_file(const FilePath& path, std::string_view text, std::string_view label,
-    bool bom, Eol eol, Digest* written = nullptr);
+base::Result<Stat, TextError> write_file(
+    const FilePath& path, std::string_view text, std::string_view label, bool bom, Eol eol, Digest* written = nullptr);
 // The same for a text that comes while it is written: each piece is converted and written as it comes,
 // so that the whole text is never held; a text that stops coming is not saved either.
-base::Result<Stat, TextError> write_file(const FilePath& path, TextPieces& text, std::string_view label, bool bom,
-    Eol eol, Digest* written = nullptr);
+base::Result<Stat, TextError> write_file(
+    const FilePath& path, TextPieces& text, std::string_view label, bool bom, Eol eol, Digest* written = nullptr);
 
 // The "unmappable" error for the character starting at byte `position` of `text`, which follows
 // `lines_before` line breaks of the same text.

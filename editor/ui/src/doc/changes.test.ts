@@ -56,7 +56,10 @@ describe('changes followed since a text', () => {
 
   it.each([
     ['a text replaced unseen', (d: ReturnType<typeof followed>) => d.replaceUnseen('autre')],
-    ['more inserted than is followed', (d: ReturnType<typeof followed>) => d.change({ from: 0, insert: 'x'.repeat(FOLLOWED_INSERTS + 1) })],
+    [
+      'more inserted than is followed',
+      (d: ReturnType<typeof followed>) => d.change({ from: 0, insert: 'x'.repeat(FOLLOWED_INSERTS + 1) }),
+    ],
   ])('knows nothing after %s', (_, act) => {
     const d = followed('abc');
     const source = d.doc;

@@ -15,7 +15,12 @@ let saves = 0;
  * Writes `text` to `path`: from the file it came from and the changes made since, when they were all
  * followed, else whole. Answers the new stat, and the source a later save may start from.
  */
-async function send(doc: Doc, path: string, text: Doc['saved'], progress: Progress): Promise<{ stat: Stat; source: Source | null }> {
+async function send(
+  doc: Doc,
+  path: string,
+  text: Doc['saved'],
+  progress: Progress,
+): Promise<{ stat: Stat; source: Source | null }> {
   const settings = { encoding: doc.encoding, bom: doc.bom, eol: doc.eol };
   const from = doc.source;
   const changes = from && doc.changes.since(from.text, text);
