@@ -20,6 +20,14 @@ TEST(ParseChanges, ReadsTheEditorsForm)
         EXPECT_FALSE(parse_changes(nlohmann::ordered_json::parse(bad))) << bad;
 }
 
+// A save's text from the file at `path`, with `changes` made to a text read from the bytes `read`.
+ChangedFile changed_from(
+    const std::string& path, std::string_view read, const char* changes, std::size_t piece = std::size_t(4) << 20)
+{
+    return ChangedFile(open_regular(FilePath(path)).value(), digest_hex(read),
+        *parse_changes(nlohmann::ordered_json::parse(changes)), {}, piece);
+}
+
 struct Case {
     const char* name;
     std::string file;
@@ -44,10 +52,7 @@ TEST_P(ChangedFileTest, GivesTheFileWithItsChangesOrStops)
     const std::string path = dir.write("base.txt", c.file);
     // Small reads cut characters, CR LF pairs and the mark at every place.
     for (std::size_t piece : {1, 2, 3, 7, 1 << 20}) {
-        auto file = open_regular(FilePath(path));
-        ASSERT_TRUE(file);
-        ChangedFile changed(std::move(file).value(), digest_hex(c.digest_of.value_or(c.file)),
-            *parse_changes(nlohmann::ordered_json::parse(c.changes)), {}, piece);
+        ChangedFile changed = changed_from(path, c.digest_of.value_or(c.file), c.changes, piece);
         std::string text;
         while (auto more = changed.next())
             text += *more;
@@ -84,10 +89,7 @@ TEST(ChangedFileSave, WritesTheFileFromItselfAndTellsTheNewDigest)
 {
     ScratchDir dir;
     const std::string path = dir.write("journal.log", "un\ndeux\n");
-    auto file = open_regular(FilePath(path));
-    ASSERT_TRUE(file);
-    ChangedFile changed(std::move(file).value(), digest_hex("un\ndeux\n"),
-        *parse_changes(nlohmann::ordered_json::parse(R"([3, [4, "DEUX"], 1])")));
+    ChangedFile changed = changed_from(path, "un\ndeux\n", R"([3, [4, "DEUX"], 1])");
     Digest written;
     ASSERT_TRUE(write_file(FilePath(path), changed, "UTF-8", false, Eol::Crlf, &written));
     EXPECT_EQ(ScratchDir::read(path), "un\r\nDEUX\r\n");
@@ -99,10 +101,7 @@ TEST(ChangedFileSave, LeavesTheFileAsItWasWhenItChangedSinceItWasRead)
     ScratchDir dir;
     // Changed on disk behind the editor's back, to a text of the same length.
     const std::string path = dir.write("journal.log", "un\nDIX\n");
-    auto file = open_regular(FilePath(path));
-    ASSERT_TRUE(file);
-    ChangedFile changed(std::move(file).value(), digest_hex("un\nsix\n"),
-        *parse_changes(nlohmann::ordered_json::parse(R"([3, [0, "vingt-"], 4])")));
+    ChangedFile changed = changed_from(path, "un\nsix\n", R"([3, [0, "vingt-"], 4])");
     EXPECT_FALSE(write_file(FilePath(path), changed, "windows-1252", false, Eol::Lf));
     EXPECT_TRUE(changed.failure());
     EXPECT_EQ(ScratchDir::read(path), "un\nDIX\n");

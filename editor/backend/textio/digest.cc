@@ -13,21 +13,17 @@ constexpr std::uint64_t prime3 = 0x165667B19E3779F9ull;
 constexpr std::uint64_t prime4 = 0x85EBCA77C2B2AE63ull;
 constexpr std::uint64_t prime5 = 0x27D4EB2F165667C5ull;
 
-std::uint64_t read64(const unsigned char* p)
+// A little-endian word of `p`, whatever the machine's order.
+template <class Word> Word read_le(const unsigned char* p)
 {
-    std::uint64_t v;
+    Word v;
     std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    return v;
-}
-
-std::uint32_t read32(const unsigned char* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap32(v);
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (sizeof v == 8)
+            v = __builtin_bswap64(v);
+        else
+            v = __builtin_bswap32(v);
+    }
     return v;
 }
 
@@ -45,7 +41,7 @@ void stripes(std::array<std::uint64_t, 4>& lanes, const unsigned char* p, std::s
 {
     for (std::size_t i = 0; i < count; ++i, p += 32)
         for (std::size_t lane = 0; lane < 4; ++lane)
-            lanes[lane] = round(lanes[lane], read64(p + 8 * lane));
+            lanes[lane] = round(lanes[lane], read_le<std::uint64_t>(p + 8 * lane));
 }
 
 } // namespace
@@ -90,9 +86,9 @@ std::uint64_t Digest::value() const
     const unsigned char* p = stripe_.data();
     std::size_t n = held_;
     for (; n >= 8; p += 8, n -= 8)
-        h = std::rotl(h ^ round(0, read64(p)), 27) * prime1 + prime4;
+        h = std::rotl(h ^ round(0, read_le<std::uint64_t>(p)), 27) * prime1 + prime4;
     if (n >= 4) {
-        h = std::rotl(h ^ (std::uint64_t(read32(p)) * prime1), 23) * prime2 + prime3;
+        h = std::rotl(h ^ (std::uint64_t(read_le<std::uint32_t>(p)) * prime1), 23) * prime2 + prime3;
         p += 4;
         n -= 4;
     }
