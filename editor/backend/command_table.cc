@@ -55,18 +55,6 @@ Reply read_text(const Args& a, const Context&)
     return Reply::with_text(opened.value(), std::move(text));
 }
 
-Reply write_text(const Args& a, const Context&)
-{
-    // A text coming in slices is written as they come, never held whole.
-    auto written = a.stream("text") ? textio::write_file(a.path("path"), *a.stream("text"), a.string("encoding"),
-                                          a.boolean("bom"), eol_of(a, "eol"))
-                                    : textio::write_file(a.path("path"), a.string("text"), a.string("encoding"),
-                                          a.boolean("bom"), eol_of(a, "eol"));
-    if (!written)
-        return text_error(written.error());
-    return Reply::success(written.value());
-}
-
 // What a later save from the file just written checks it against: none unless the file reads back as
 // the same text, which a UTF-8 file large enough to be worth it does.
 Json saved_digest(const Args& a, const textio::Digest& digest, const textio::Stat& stat)
@@ -75,6 +63,25 @@ Json saved_digest(const Args& a, const textio::Digest& digest, const textio::Sta
     if (!codec || codec->kind != textio::Codec::Kind::Utf8 || stat.size < textio::digest_size)
         return nullptr;
     return digest.hex();
+}
+
+// With `digest`, the reply's Stat also holds the digest a later save from the file checks it against
+// (write_changes), or null.
+Reply write_text(const Args& a, const Context&)
+{
+    textio::Digest digest;
+    textio::Digest* written_digest = a.opt_boolean("digest").value_or(false) ? &digest : nullptr;
+    // A text coming in slices is written as they come, never held whole.
+    auto written = a.stream("text") ? textio::write_file(a.path("path"), *a.stream("text"), a.string("encoding"),
+                                          a.boolean("bom"), eol_of(a, "eol"), written_digest)
+                                    : textio::write_file(a.path("path"), a.string("text"), a.string("encoding"),
+                                          a.boolean("bom"), eol_of(a, "eol"), written_digest);
+    if (!written)
+        return text_error(written.error());
+    Json reply = written.value();
+    if (written_digest)
+        reply["digest"] = saved_digest(a, digest, written.value());
+    return Reply::success(std::move(reply));
 }
 
 // A large file edited a little, saved from the file it was read from (`base`, whose bytes had `digest`)
@@ -292,7 +299,9 @@ std::vector<Entry> command_table()
     return {
         {"read_text", {path_arg("path"), opt_string_arg("encoding"), opt_bool_arg("force")}, read_text, RunMode::Worker,
             file_failure},
-        {"write_text", {path_arg("path"), string_arg("text"), string_arg("encoding"), bool_arg("bom"), eol_arg("eol")},
+        {"write_text",
+            {path_arg("path"), string_arg("text"), string_arg("encoding"), bool_arg("bom"), eol_arg("eol"),
+                opt_bool_arg("digest")},
             write_text, RunMode::Worker, file_failure},
         {"write_changes",
             {path_arg("path"), path_arg("base"), string_arg("digest"), any_arg("changes"), string_arg("encoding"),

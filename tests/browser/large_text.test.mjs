@@ -102,10 +102,13 @@ describe('saves from the file and its changes', () => {
       await save(t, 'write_text', title);
       assert.ok((await readFile(file)).equals(Buffer.from(written + 'fin\n')), 'the text as the editor holds it');
 
-      // More inserted than is followed: the text goes whole too.
+      // More inserted than is followed: the text goes whole too, and what it wrote is the next save's source.
       await edit(t, { from: 0, insert: 'x'.repeat(MiB + 1) });
       await save(t, 'write_text', title);
-      assert.equal((await readFile(file, 'utf8')).length, written.length + 4 + MiB + 1);
+      await edit(t, { from: 0, to: 1, insert: 'y' });
+      await save(t, 'write_changes', title);
+      const last = 'y' + 'x'.repeat(MiB) + written + 'fin\n';
+      assert.ok((await readFile(file)).equals(Buffer.from(last)), 'the bytes of a save from the whole save before');
     });
   });
 });

@@ -46,9 +46,14 @@ async function send(
       stop();
     }
   }
-  // The document's text goes as it is held, slice by slice: never joined into one string.
-  const stat = await invoke<Stat>('write_text', { path, text, ...settings }, { progress });
-  return { stat, source: null };
+  // The document's text goes as it is held, slice by slice: never joined into one string. The digest of
+  // what it wrote lets the next save send only its changes.
+  const { digest, ...stat } = await invoke<Stat & { digest: string | null }>(
+    'write_text',
+    { path, text, ...settings, digest: true },
+    { progress },
+  );
+  return { stat, source: digest ? { path, digest, text } : null };
 }
 
 export class Saver {
