@@ -347,6 +347,16 @@ async function largeLog(size) {
     // The page's engine gives a large heap back on its own schedule: what counts is what is back 20 s on.
     const share = (held - later) / (held - idle);
     console.log(`window_memory_${tag}_returned: ${(share * 100).toFixed(1)} % (ratio ${share.toFixed(2)}, goal ≥ 0.8)`);
+    // When it is not back by then, how long it takes: the engine's own collection may come later.
+    let back = share >= 0.8 ? 20 : null;
+    for (let waited = 20; back === null && waited < 120;) {
+      await sleep(1000);
+      waited += 1;
+      if ((held - memory.now()) / (held - idle) >= 0.8) back = waited;
+    }
+    console.log(
+      `  (80 % of it back ${back === null ? 'not within 120 s' : back > 20 ? `${back} s after closing` : 'within 20 s'})`,
+    );
     console.log(
       `  (holding the document ${(held / MiB).toFixed(0)} MiB, 5 s after closing it ${(after / MiB).toFixed(0)} MiB (${afterSplit}), 20 s after ${(later / MiB).toFixed(0)} MiB, idle before ${(idle / MiB).toFixed(0)} MiB${asked ? `; closing after the save asked « ${asked} »` : ''})`,
     );
