@@ -308,6 +308,10 @@ export class WindowCore implements WindowContext {
     if (how === 'saved') this.each((f) => f.onSaved?.(this, d));
   }
 
+  followChanges(doc: Doc, text: Text): void {
+    doc.changes.mark(text);
+  }
+
   private trackModified(doc: Doc): void {
     const modified = computeModified(doc, doc.view.state.doc);
     if (modified !== doc.modified) {

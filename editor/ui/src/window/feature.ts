@@ -67,6 +67,8 @@ export interface WindowContext {
   update(doc: Doc, change: DocChange): void;
   /** The text and save settings as they now stand become the saved state, after a save or a reload. */
   markSaved(doc: Doc, text: Doc['saved'], how: 'saved' | 'reloaded'): void;
+  /** Follows the changes made from `text` on: a save in flight writes it, and the next save may send only them. */
+  followChanges(doc: Doc, text: Doc['saved']): void;
   /** A language chosen by hand (auto false) stays; detection may replace only an automatic one. */
   setLanguage(doc: Doc, lang: string, auto: boolean): void;
   setIndent(doc: Doc, indent: Doc['indent']): void;

@@ -87,7 +87,7 @@ export class Saver {
     for (;;) {
       const text = doc.view.state.doc;
       // What is typed while the save runs is followed from the text it writes.
-      doc.changes.mark(text);
+      ctx.followChanges(doc, text);
       let saved: { stat: Stat; source: Source | null };
       const name = shownPath(fileName(path));
       const work = ctx.beginWork();
