@@ -12,10 +12,15 @@ import {
   baselinePage,
   benchDisplay,
   line,
+  loadAverage,
+  logPieces,
   now,
   oursOnce,
+  phase,
   sizeReached,
+  stderrOf,
   theirsOnce,
+  writeLog,
 } from './window_support.mjs';
 
 const [uvaktext, baseline] = process.argv.slice(2).map((a) => path.resolve(a));
@@ -27,68 +32,6 @@ process.on('exit', () => removeFolderNow(display.root));
 
 const IDLE_MS = 15000;
 const POSITION = `return document.querySelector('.statusbar .pos')?.textContent ?? null;`;
-
-// A phase that fails says so on its figure's line and lets the others run.
-// UVAK_BENCH_ONLY=text runs only the phases whose name holds that text.
-async function phase(name, body) {
-  if (process.env.UVAK_BENCH_ONLY && !name.includes(process.env.UVAK_BENCH_ONLY)) return;
-  try {
-    await body();
-  } catch (error) {
-    console.log(`${name}: failed (${String(error.message).split('\n')[0]})`);
-    console.error(`${name}:`, error);
-  }
-}
-
-// The log's lines, each different, with the accents and French quotes of ordinary text.
-const who = ['Élise', 'Benoît', 'Gaëlle', 'Jérôme', 'Françoise', 'Noël'];
-const levels = ['INFO', 'INFO', 'INFO', 'AVERT', 'ERREUR'];
-const servers = ['amont', 'aval', 'réplique', 'sauvegarde'];
-function logLine(n) {
-  const s = n % 86400;
-  const time = [Math.floor(s / 3600), Math.floor(s / 60) % 60, s % 60].map((v) => String(v).padStart(2, '0')).join(':');
-  return `2026-12-14 ${time} ${levels[n % 5]} ${who[n % 6]} a reçu la requête n° ${n} depuis le serveur « ${servers[n % 4]} »\n`;
-}
-
-// Exactly `size` bytes of log in pieces of about 4 MiB, the last line padded to the size.
-function* logPieces(size) {
-  let written = 0;
-  let n = 0;
-  for (;;) {
-    const rows = [];
-    let bytes = 0;
-    while (bytes < 4 * MiB) {
-      const row = logLine(n);
-      const length = Buffer.byteLength(row);
-      if (written + bytes + length > size) break;
-      rows.push(row);
-      bytes += length;
-      n++;
-    }
-    if (rows.length === 0) {
-      const rest = size - written;
-      if (rest > 0) yield Buffer.from(`${'.'.repeat(rest - 1)}\n`);
-      return;
-    }
-    written += bytes;
-    yield Buffer.from(rows.join(''));
-  }
-}
-
-// Writes the log to `file`; answers its size and its number of lines as the editor counts them.
-function writeLog(file, size) {
-  const fd = fs.openSync(file, 'w');
-  let newlines = 0;
-  try {
-    for (const piece of logPieces(size)) {
-      for (let at = piece.indexOf(10); at >= 0; at = piece.indexOf(10, at + 1)) newlines++;
-      fs.writeSync(fd, piece);
-    }
-  } finally {
-    fs.closeSync(fd);
-  }
-  return { size: fs.statSync(file).size, lines: newlines + 1 };
-}
 
 // What a program that only writes the saved bytes durably needs: `prefix` then the opened file, copied
 // in 4 MiB pieces, then fsync.
@@ -210,11 +153,6 @@ function followProgress(session, started) {
       `progress seen: ${seen.map((s) => `${s.tenth} % at ${s.at} s`).join(', ') || 'none'}${silent ? `; the page has not answered since ${silent} s` : ''}`,
   };
 }
-
-const stderrOf = (editor) => {
-  const text = editor.stderrText.trim();
-  if (text) console.log(`  (uvaktext's standard error: ${text.slice(0, 2000).replaceAll('\n', ' | ')})`);
-};
 
 // `size` bytes of log handed to the running editor: opened, typed into at the start, saved, closed.
 async function largeLog(size) {
@@ -504,14 +442,8 @@ async function oneLine(size, wrap) {
   }
 }
 
-const load = () =>
-  os
-    .loadavg()
-    .map((l) => l.toFixed(2))
-    .join(' ');
-
 try {
-  console.log(`(load average at the start: ${load()})`);
+  console.log(`(load average at the start: ${loadAverage()})`);
   if (process.env.UVAK_BENCH_GIB !== '0') {
     await phase('window_open_1gib', () => largeLog(GiB));
   }
@@ -520,7 +452,7 @@ try {
   for (const size of [10 * MiB, 100 * MiB])
     for (const wrap of [true, false])
       await phase(`window_line_${size / MiB}mib_${wrap ? 'wrap' : 'nowrap'}`, () => oneLine(size, wrap));
-  console.log(`(load average at the end: ${load()})`);
+  console.log(`(load average at the end: ${loadAverage()})`);
 } finally {
   display.close();
 }

@@ -4,6 +4,7 @@ import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
+import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { makeHome, pageSession, sleep, startAutomated, startXvfb, tempRoot, waitFor } from '../tests/window/harness.mjs';
@@ -14,17 +15,103 @@ export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length
 export const line = (name, value, unit, ratio, goal) =>
   console.log(`${name}: ${value.toFixed(1)} ${unit} (ratio ${ratio.toFixed(2)}, ${goal ? `goal ≤ ${goal}` : 'no goal'})`);
 export const now = () => Number(process.hrtime.bigint()) / 1e6;
+const MiB = 1024 * 1024;
 
-// The page thread's longest pause, from a ticker every 4 ms, as the baseline's page measures its own.
-export const TICKER = `
+// The page thread's longest pause, from a ticker every 4 ms, as the baseline's page measures its own:
+// `window.__benchLongest(restart)`, and when it ended, `__benchLongestAt`.
+const ticker = (name, schedule) => `{
   let last = performance.now(), longest = 0;
-  window.__benchLongestAt = 0;
-  setInterval(() => { const at = performance.now(); if (at - last > longest) { longest = at - last; window.__benchLongestAt = at; } last = at; }, 4);
-  window.__benchLongest = (restart) => {
+  window.${name}At = 0;
+  const tick = () => { const at = performance.now(); if (at - last > longest) { longest = at - last; window.${name}At = at; } last = at; };
+  ${schedule}
+  window.${name} = (restart) => {
     const seen = Math.max(longest, performance.now() - last);
     if (restart) { longest = 0; last = performance.now(); }
     return seen;
-  };`;
+  };
+}`;
+export const TICKER = ticker('__benchLongest', 'setInterval(tick, 4);');
+// The same from one drawn frame to the next, what a user sees of a pause: `__benchLongestFrame`.
+export const FRAMES = ticker(
+  '__benchLongestFrame',
+  'const frame = () => { tick(); requestAnimationFrame(frame); }; requestAnimationFrame(frame);',
+);
+
+export const loadAverage = () =>
+  os
+    .loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ');
+
+// A phase that fails says so on its figure's line and lets the others run.
+// UVAK_BENCH_ONLY=text runs only the phases whose name holds that text.
+export async function phase(name, body) {
+  if (process.env.UVAK_BENCH_ONLY && !name.includes(process.env.UVAK_BENCH_ONLY)) return;
+  try {
+    await body();
+  } catch (error) {
+    console.log(`${name}: failed (${String(error.message).split('\n')[0]})`);
+    console.error(`${name}:`, error);
+  }
+}
+
+export const stderrOf = (editor) => {
+  const text = editor.stderrText.trim();
+  if (text) console.log(`  (uvaktext's standard error: ${text.slice(0, 2000).replaceAll('\n', ' | ')})`);
+};
+
+// The log's lines, each different, with the accents and French quotes of ordinary text.
+const who = ['Élise', 'Benoît', 'Gaëlle', 'Jérôme', 'Françoise', 'Noël'];
+const levels = ['INFO', 'INFO', 'INFO', 'AVERT', 'ERREUR'];
+const servers = ['amont', 'aval', 'réplique', 'sauvegarde'];
+export function logLine(n) {
+  const s = n % 86400;
+  const time = [Math.floor(s / 3600), Math.floor(s / 60) % 60, s % 60].map((v) => String(v).padStart(2, '0')).join(':');
+  return `2026-12-14 ${time} ${levels[n % 5]} ${who[n % 6]} a reçu la requête n° ${n} depuis le serveur « ${servers[n % 4]} »\n`;
+}
+
+// Exactly `size` bytes of log in pieces of about 4 MiB, padded to the size by a line of dots before the
+// `last` line, if any.
+export function* logPieces(size, last = '') {
+  const end = size - Buffer.byteLength(last);
+  let written = 0;
+  let n = 0;
+  for (;;) {
+    const rows = [];
+    let bytes = 0;
+    while (bytes < 4 * MiB) {
+      const row = logLine(n);
+      const length = Buffer.byteLength(row);
+      if (written + bytes + length > end) break;
+      rows.push(row);
+      bytes += length;
+      n++;
+    }
+    if (rows.length === 0) {
+      const rest = end - written;
+      if (rest > 0) yield Buffer.from(`${'.'.repeat(rest - 1)}\n`);
+      if (last) yield Buffer.from(last);
+      return;
+    }
+    written += bytes;
+    yield Buffer.from(rows.join(''));
+  }
+}
+
+// Writes the log to `file`; answers its size and its number of lines as the editor counts them.
+export function writeLog(file, size, last = '') {
+  const fd = fs.openSync(file, 'w');
+  let newlines = 0;
+  try {
+    for (const piece of logPieces(size, last)) {
+      for (let at = piece.indexOf(10); at >= 0; at = piece.indexOf(10, at + 1)) newlines++;
+      fs.writeSync(fd, piece);
+    }
+  } finally {
+    fs.closeSync(fd);
+  }
+  return { size: fs.statSync(file).size, lines: newlines + 1 };
+}
 
 // When the file reaches `size` bytes; a save that renames a complete file gets there at once.
 export async function sizeReached(file, size, timeout = 180000) {

@@ -1,23 +1,32 @@
 // What the search panel brings to every editor, fetched the first time a search command or key runs or
 // text is selected (for the highlight of the selection's other occurrences): the panel's settings, that
-// highlight, and "tout remplacer" on a large document between turns of the window.
+// highlight, and the commands that look through the text, which run here in slices (`./search`) in
+// place of the component's own, from the menus, the keys and the panel's buttons alike.
 import { Prec } from '@codemirror/state';
 import { EditorView, ViewPlugin, keymap } from '@codemirror/view';
 import {
   closeSearchPanel,
-  findNext,
-  findPrevious,
   getSearchQuery,
   gotoLine,
   highlightSelectionMatches,
   openSearchPanel,
   search,
+} from '@codemirror/search';
+import type { WindowContext } from '../../window';
+import {
+  find,
+  findNext,
+  findPrevious,
+  replace,
+  replaceAll,
+  replaceNext,
+  selectAllMatches,
+  selectMatches,
   selectNextOccurrence,
   selectSelectionMatches,
-} from '@codemirror/search';
-import { WRAP_FORCED, wideKnown, type WindowContext } from '../../window';
-import { find, replace, replaceEveryMatch, selectAllMatches, type Turn } from './search';
-import { LARGE_SPAN } from './transform';
+  stopSearch,
+  useWindow,
+} from './search';
 
 /** The commands that the menus and the editor's own search keys run, by name. */
 export const commands = {
@@ -35,69 +44,65 @@ export const commands = {
 
 export type SearchCommand = keyof typeof commands;
 
-const replacing = new WeakSet<EditorView>();
+/** The panel's buttons, by name, and what they run here. */
+const buttons: Record<string, (view: EditorView) => boolean> = {
+  next: findNext,
+  prev: findPrevious,
+  select: selectMatches,
+  replace: replaceNext,
+  replaceAll,
+};
 
-/**
- * "Tout remplacer" on a document of millions of characters: the matches are replaced a window of lines
- * at a time, the status bar telling how far it has come, and the new text lands in one step. Escape or
- * "Annuler" stops it with nothing changed. False, for the panel's own command, on a smaller document.
- */
-function replaceAllLarge(ctx: WindowContext, view: EditorView): boolean {
-  const state = view.state;
-  const query = getSearchQuery(state);
-  if (state.doc.length <= LARGE_SPAN || !query.valid || state.readOnly) return false;
-  if (replacing.has(view)) return true;
-  replacing.add(view);
-  let stopped = false;
-  const work = ctx.beginWork(() => (stopped = true));
-  work.show('Remplacement…');
-  const turn: Turn = async (done) => {
-    work.show(`Remplacement : ${Math.floor(done * 100)} %`);
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    return !stopped;
-  };
-  void replaceEveryMatch(state, query, turn)
-    .then((result) => {
-      if (!result) ctx.showStatus('Remplacement annulé');
-      if (!result || !result.count) return;
-      if (view.state.doc !== state.doc) {
-        ctx.showStatus('Remplacement abandonné : le document a changé pendant le travail.');
-        return;
-      }
-      view.dispatch({
-        changes: { from: 0, to: state.doc.length, insert: result.text },
-        selection: { anchor: result.head },
-        scrollIntoView: true,
-        userEvent: 'input.replace.all',
-        effects: [
-          EditorView.announce.of(view.state.phrase('replaced $ matches', result.count) + '.'),
-          wideKnown.of(result.longest > WRAP_FORCED),
-        ],
-      });
-    })
-    .finally(() => {
-      replacing.delete(view);
-      work.end();
-    });
-  return true;
-}
-
-/** The panel above the text, the selection's occurrences highlighted, and the large "tout remplacer". */
+/** The panel above the text, the selection's occurrences highlighted, and its commands in slices. */
 export function searchExtension(ctx: WindowContext) {
+  useWindow(ctx);
   return [
     search({ top: true }),
     highlightSelectionMatches(),
-    // The panel's "tout remplacer" button and Ctrl+Alt+Entrée go to `replaceAllLarge` first.
-    Prec.highest(keymap.of([{ key: 'Mod-Alt-Enter', scope: 'editor search-panel', run: (view) => replaceAllLarge(ctx, view) }])),
+    Prec.highest(keymap.of([{ key: 'Mod-Alt-Enter', scope: 'editor search-panel', run: replaceAll }])),
+    // The panel's buttons and its Enter keys reach the commands here before the component's own.
     ViewPlugin.define((view) => {
       const onClick = (e: MouseEvent) => {
-        if (!(e.target instanceof Element) || !e.target.closest('.cm-search button[name=replaceAll]')) return;
-        if (!replaceAllLarge(ctx, view)) return;
+        const button = e.target instanceof Element && e.target.closest<HTMLButtonElement>('.cm-search button[name]');
+        const run = button && Object.hasOwn(buttons, button.name) ? buttons[button.name] : null;
+        if (!run) return;
         e.preventDefault();
         e.stopPropagation();
+        run(view);
+      };
+      // As the panel reads Enter: whatever the modifiers, but Ctrl+Alt+Entrée is "tout remplacer" (above).
+      const onKey = (e: KeyboardEvent) => {
+        if (e.key !== 'Enter' || (e.altKey && (e.ctrlKey || e.metaKey)) || !(e.target instanceof HTMLInputElement)) return;
+        if (!e.target.closest('.cm-search')) return;
+        const run =
+          e.target.name === 'search'
+            ? e.shiftKey
+              ? findPrevious
+              : findNext
+            : e.target.name === 'replace' && !e.shiftKey
+              ? replaceNext
+              : null;
+        if (!run) return;
+        e.preventDefault();
+        e.stopPropagation();
+        run(view);
       };
       view.dom.addEventListener('click', onClick, true);
-      return { destroy: () => view.dom.removeEventListener('click', onClick, true) };
+      view.dom.addEventListener('keydown', onKey, true);
+      return {
+        update(u) {
+          // A new query replaces a search still running.
+          if (
+            getSearchQuery(u.startState) !== getSearchQuery(u.state) &&
+            !getSearchQuery(u.startState).eq(getSearchQuery(u.state))
+          )
+            stopSearch(view);
+        },
+        destroy() {
+          view.dom.removeEventListener('click', onClick, true);
+          view.dom.removeEventListener('keydown', onKey, true);
+        },
+      };
     }),
   ];
 }

@@ -51,7 +51,7 @@ describe('every match replaced a window of lines at a time', () => {
   it('stops with nothing built when told to', async () => {
     const state = EditorState.create({ doc });
     let turns = 0;
-    const result = await replaceEveryMatch(state, new SearchQuery({ search: 'ligne', replace: 'l' }), async () => ++turns < 2);
+    const result = await replaceEveryMatch(state, new SearchQuery({ search: 'ligne', replace: 'l' }), async () => ++turns < 2, 0);
     expect(result).toBeNull();
   });
 });
