@@ -84,6 +84,9 @@ const transformRow = (id: string, scope: text.Scope, transform: (s: string) => s
 });
 
 const information = later(() => import('./information'));
+
+/** How long a large document stays unchanged before it gets ready for a search. */
+const WARM_AFTER_MS = 1000;
 const panel = later(() => import('./panel'));
 
 /** A dialog of `./information`, at once when its part is there. */
@@ -132,6 +135,18 @@ export function editing(): Feature {
     ];
   }
 
+  // A large document gets ready for its first search once it has stopped changing for a while, so that
+  // the search does not do that work on its way.
+  const warmTimers = new WeakMap<EditorView, ReturnType<typeof setTimeout>>();
+  const warmLarge = EditorView.updateListener.of((u) => {
+    if (!u.docChanged || u.state.doc.length <= text.LARGE_SPAN) return;
+    clearTimeout(warmTimers.get(u.view));
+    warmTimers.set(
+      u.view,
+      setTimeout(() => void panel.use((m) => m.warm(u.view)), WARM_AFTER_MS),
+    );
+  });
+
   /** A selection made before the panel's part has come fetches it: it highlights the other occurrences. */
   const firstSelection = EditorView.updateListener.of((u) => {
     if (panel.value || !u.selectionSet || u.state.selection.ranges.every((r) => r.empty)) return;
@@ -172,6 +187,7 @@ export function editing(): Feature {
       Prec.high(keymap.of(searchKeys(ctx))),
       searchSlot.of(panel.value ? panel.value.searchExtension(ctx) : []),
       firstSelection,
+      warmLarge,
     ],
     onStart(ctx) {
       // Editors made before the panel's part came take what it brings when it comes.

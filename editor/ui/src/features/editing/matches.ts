@@ -41,6 +41,10 @@ const PREV_CHUNK = 10000;
 /** The component's multi-line regular expression cursor starts with a window of this size. */
 const MULTILINE_BASE = 5000;
 
+/** Past this, the window of a multi-line expression moves on instead of growing. */
+const WINDOW_CAP = 1 << 24;
+const WINDOW_OVERLAP = 1 << 20;
+
 /** What a query needs from the component's search state, as the component builds it. */
 interface Spec {
   search: string;
@@ -227,32 +231,56 @@ export const normalizedQuery = (text: string, fold: boolean) =>
 // accent, which no anchor holds. Each is kept with the ASCII characters it can give.
 let exoticTable: { pattern: RegExp; gives: Map<number, number[]> } | null = null;
 
-function exotics() {
-  if (exoticTable) return exoticTable;
+/** Builds the table of exotic characters, yielding between blocks of code points. */
+function* buildExotics(): Generator<Reached, void> {
   const gives = new Map<number, number[]>();
   const ranges: [number, number][] = [];
-  for (let code = 0x80; code <= 0x10ffff; code++) {
-    if (code === 0xd800) code = 0xe000;
-    const char = String.fromCodePoint(code);
-    const nfkd = char.normalize('NFKD');
-    const found: number[] = [];
-    for (const norm of [nfkd, nfkd.toLowerCase()]) {
-      if (norm === char) continue;
-      for (let i = 0; i < norm.length; i++) {
-        const unit = norm.charCodeAt(i);
-        if (unit < 0x80 && (i === norm.length - 1 || norm.charCodeAt(i + 1) < 0x80) && !found.includes(unit)) found.push(unit);
+  for (let block = 0x80; block <= 0x10ffff; block += 0x8000) {
+    for (let code = block; code < block + 0x8000 && code <= 0x10ffff; code++) {
+      if (code === 0xd800) code = 0xe000;
+      const char = String.fromCodePoint(code);
+      const nfkd = char.normalize('NFKD');
+      if (nfkd === char && nfkd.toLowerCase() === char) continue;
+      const found: number[] = [];
+      for (const norm of [nfkd, nfkd.toLowerCase()]) {
+        for (let i = 0; i < norm.length; i++) {
+          const unit = norm.charCodeAt(i);
+          if (unit < 0x80 && (i === norm.length - 1 || norm.charCodeAt(i + 1) < 0x80) && !found.includes(unit)) found.push(unit);
+        }
       }
+      if (!found.length) continue;
+      gives.set(code, found);
+      const last = ranges[ranges.length - 1];
+      if (last && last[1] === code - 1) last[1] = code;
+      else ranges.push([code, code]);
     }
-    if (!found.length) continue;
-    gives.set(code, found);
-    const last = ranges[ranges.length - 1];
-    if (last && last[1] === code - 1) last[1] = code;
-    else ranges.push([code, code]);
+    if (exoticTable) return;
+    yield { reached: block / 0x110000 };
   }
   const hex = (code: number) => `\\u{${code.toString(16)}}`;
   const pattern = new RegExp(`[${ranges.map(([a, b]) => (a === b ? hex(a) : `${hex(a)}-${hex(b)}`)).join('')}]`, 'gu');
-  exoticTable = { pattern, gives };
-  return exoticTable;
+  exoticTable ??= { pattern, gives };
+}
+
+function exotics() {
+  if (!exoticTable) drain(buildExotics());
+  return exoticTable!;
+}
+
+/**
+ * Work a plain search would otherwise do on its first pass over a document: the table of exotic
+ * characters, then what each leaf of `doc` holds of them. Run while the window is idle, it makes the
+ * first search as fast as the next ones.
+ */
+export function* warmUp(doc: Text): Generator<Reached, void> {
+  if (!exoticTable) yield* buildExotics();
+  const lines = new Lines(doc, 0);
+  for (let leaves = 0; ; leaves++) {
+    leafMask(lines.leaf);
+    lines.index = lines.lines.length - 1;
+    if (!lines.next()) return;
+    if (leaves % 64 === 63) yield { reached: lines.start / Math.max(1, doc.length) };
+  }
 }
 
 /** The ASCII characters that exotic characters of `text` can give, as a set of 128 bits. */
@@ -419,6 +447,7 @@ function* plainSteps(
     return;
   }
   const span = Math.max(1, to - from);
+  if (anchor && !exoticTable) for (const _ of buildExotics()) yield { reached: 0 };
   let lines: Lines | null = new Lines(doc, from);
   let scan = from;
   let stepAt = from;
@@ -606,14 +635,21 @@ function* lineRegexpSteps(
   }
 }
 
-/** The component's multi-line cursor: the expression over a window of text that doubles until it holds a match. */
+/**
+ * The component's multi-line cursor: the expression over a window of text from the search's start that
+ * doubles until it holds a match not within ten characters of its end. Past `WINDOW_CAP` characters the
+ * window no longer grows but moves on, from a line start `WINDOW_OVERLAP` before its end, so that a
+ * search through a gibibyte never holds it as one string; a match then differs from the component's only
+ * if it is longer than the overlap or looks behind past a window's start.
+ */
 function* windowRegexpSteps(doc: Text, re: RegExp, test: RegexpTest | null, from: number, to: number): Generator<Step, void> {
   const span = Math.max(1, to - from);
   const chunkEnd = (pos: number) => (pos >= to ? to : doc.lineAt(pos).to);
   let matchPos = toCharEnd(doc, from);
+  let start = from;
   let flat = doc.sliceString(from, chunkEnd(from + MULTILINE_BASE));
   for (;;) {
-    const off = (re.lastIndex = matchPos - from);
+    const off = (re.lastIndex = matchPos - start);
     let match = re.exec(flat);
     // Empty matches right after the last match are passed over.
     if (match && !match[0] && match.index == off) {
@@ -621,20 +657,32 @@ function* windowRegexpSteps(doc: Text, re: RegExp, test: RegexpTest | null, from
       match = re.exec(flat);
     }
     if (match) {
-      const mFrom = from + match.index;
+      const mFrom = start + match.index;
       const mTo = mFrom + match[0].length;
       // A match that comes close to the end of a window that is not the whole range may grow with it.
-      if (from + flat.length >= to || match.index + match[0].length <= flat.length - 10) {
+      if (start + flat.length >= to || match.index + match[0].length <= flat.length - 10 || flat.length >= WINDOW_CAP) {
         matchPos = toCharEnd(doc, mTo + (mFrom == mTo ? 1 : 0));
         if (test && !test(mFrom, mTo, match)) continue;
         yield { from: mFrom, to: mTo, precise: true, match };
         continue;
       }
     }
-    if (from + flat.length == to) return;
-    const end = chunkEnd(from + flat.length * 2);
-    flat += doc.sliceString(from + flat.length, end);
-    yield { reached: (flat.length / span) * 0.5 };
+    if (start + flat.length == to) return;
+    if (flat.length < WINDOW_CAP) {
+      // The first window may reach past the range's end, to the end of its line; growing then cuts it
+      // back to the range, as the component's does.
+      const end = chunkEnd(start + flat.length * 2);
+      flat = end > start + flat.length ? flat + doc.sliceString(start + flat.length, end) : flat.slice(0, end - start);
+    } else if (start + flat.length > to) {
+      flat = flat.slice(0, to - start);
+    } else {
+      let next = doc.lineAt(Math.max(matchPos, start + flat.length - WINDOW_OVERLAP)).from;
+      if (next <= start) next = Math.max(matchPos, start + flat.length - WINDOW_OVERLAP);
+      matchPos = Math.max(matchPos, next);
+      start = next;
+      flat = doc.sliceString(start, chunkEnd(start + WINDOW_CAP));
+    }
+    yield { reached: (start + flat.length - from) / span };
   }
 }
 
@@ -781,7 +829,10 @@ function* regexpPrevInRange(
   const scaled = (start: number) => lo + (hi - lo) * ((to - start) / span);
   const lineWise = !spansLines(query.search);
   let previous: { start: number; first: Found | null; last: Found | null } | null = null;
-  for (let size = 1; ; size++) {
+  // The multi-line cursor's answer depends on where its window starts: windows then grow a chunk at a
+  // time as the component's do, and past 64 chunks twice as fast, so that a match far back is found in
+  // time.
+  for (let size = 1; ; size = lineWise || size < 64 ? size + 1 : size * 2) {
     const start = Math.max(from, to - size * PREV_CHUNK);
     let last: Found | null = null;
     let first: Found | null = null;

@@ -11,6 +11,7 @@ import {
   highlightSelectionMatches,
   openSearchPanel,
   search,
+  searchPanelOpen,
 } from '@codemirror/search';
 import type { WindowContext } from '../../window';
 import {
@@ -26,6 +27,7 @@ import {
   selectSelectionMatches,
   stopSearch,
   useWindow,
+  warm,
 } from './search';
 
 /** The commands that the menus and the editor's own search keys run, by name. */
@@ -43,6 +45,8 @@ export const commands = {
 };
 
 export type SearchCommand = keyof typeof commands;
+
+export { warm };
 
 /** The panel's buttons, by name, and what they run here. */
 const buttons: Record<string, (view: EditorView) => boolean> = {
@@ -87,10 +91,12 @@ export function searchExtension(ctx: WindowContext) {
         e.stopPropagation();
         run(view);
       };
+      if (searchPanelOpen(view.state)) warm(view);
       view.dom.addEventListener('click', onClick, true);
       view.dom.addEventListener('keydown', onKey, true);
       return {
         update(u) {
+          if (searchPanelOpen(u.state) && (!searchPanelOpen(u.startState) || u.docChanged)) warm(view);
           // A new query replaces a search still running.
           if (
             getSearchQuery(u.startState) !== getSearchQuery(u.state) &&
