@@ -66,18 +66,22 @@ const componentCursor = (state: EditorState, query: SearchQuery, from?: number, 
 
 /**
  * The steps of a search, checked on the way: progress never goes back nor past the text, and the search
- * comes to an end (a search that stalls would otherwise hold the test for ever).
+ * comes to an end (one that stalls, or finds more matches than the text has positions, would otherwise
+ * hold the test for ever).
  */
 function* checked<T>(steps: Generator<Step, T>, length: number): Generator<Step, T> {
   const limit = 1000 + length / 100;
   let reached = 0;
   let progress = 0;
   let still = 0;
+  let found = 0;
   for (;;) {
     const next = steps.next();
     if (next.done) return next.value;
     const step = next.value;
-    if ('reached' in step) {
+    if (!('reached' in step)) {
+      if (++found > length + 1) throw new Error(`more than ${length + 1} matches, the last at ${step.from}-${step.to}`);
+    } else {
       if (!(step.reached >= reached && step.reached <= length))
         throw new Error(`progress went to ${step.reached} after ${reached} in a text of ${length}`);
       still = step.reached === reached ? still + 1 : 0;

@@ -229,7 +229,13 @@ export const normalizedQuery = (text: string, fold: boolean) =>
 // ASCII character or ending the normalization): a fullwidth letter, a ligature, a superscript, a no-break
 // space. Only they, and ASCII, can give the anchor of a query; "é" gives "e" followed by a combining
 // accent, which no anchor holds. Each is kept with the ASCII characters it can give.
-let exoticTable: { pattern: RegExp; gives: Map<number, number[]> } | null = null;
+let exoticTable: {
+  pattern: RegExp;
+  gives: Map<number, number[]>;
+  /** A character class for expressions without the `u` flag: the exotic characters of the first plane and every high surrogate, much faster to look for. */
+  quick: string;
+  quickTest: RegExp;
+} | null = null;
 
 /** Builds the table of exotic characters, yielding between blocks of code points. */
 function* buildExotics(): Generator<Reached, void> {
@@ -259,7 +265,14 @@ function* buildExotics(): Generator<Reached, void> {
   }
   const hex = (code: number) => `\\u{${code.toString(16)}}`;
   const pattern = new RegExp(`[${ranges.map(([a, b]) => (a === b ? hex(a) : `${hex(a)}-${hex(b)}`)).join('')}]`, 'gu');
-  exoticTable ??= { pattern, gives };
+  const unit = (code: number) => `\\u${code.toString(16).padStart(4, '0')}`;
+  const quick =
+    ranges
+      .filter(([a]) => a < 0xd800)
+      .map(([a, b]) => (a === b ? unit(a) : `${unit(a)}-${unit(Math.min(b, 0xd7ff))}`))
+      .concat(ranges.filter(([a]) => a >= 0xe000 && a < 0x10000).map(([a, b]) => `${unit(a)}-${unit(Math.min(b, 0xffff))}`))
+      .join('') + '\\ud800-\\udbff';
+  exoticTable ??= { pattern, gives, quick, quickTest: new RegExp(`[${quick}]`) };
 }
 
 function exotics() {
@@ -299,11 +312,10 @@ const leafMasks = new WeakMap<string[], Uint32Array>();
 function leafMask(lines: string[]): Uint32Array {
   let mask = leafMasks.get(lines);
   if (mask) return mask;
-  const { pattern } = exotics();
+  const { quickTest } = exotics();
   let any: Uint32Array | null = null;
   for (const line of lines) {
-    pattern.lastIndex = 0;
-    if (!pattern.test(line)) continue;
+    if (!quickTest.test(line)) continue;
     any ??= new Uint32Array(4);
     exoticMask(line, any);
   }
@@ -416,6 +428,8 @@ interface Prepared {
   query: string;
   anchor: ReturnType<typeof anchorOf>;
   find: RegExp | null;
+  /** The anchor or an exotic character: a line without either holds no match. */
+  sieve: RegExp | null;
 }
 
 let prepared: Prepared | null = null;
@@ -426,7 +440,7 @@ function prepare(text: string, fold: boolean): Prepared {
   const query = normalizedQuery(text, fold);
   const anchor = anchorOf(query);
   const find = anchor && fold ? new RegExp(anchor.text.replace(/[\\^$.*+?()[\]{}|/-]/g, '\\$&'), 'gi') : null;
-  return (prepared = { text, fold, query, anchor, find });
+  return (prepared = { text, fold, query, anchor, find, sieve: null });
 }
 
 /**
@@ -448,11 +462,20 @@ function* plainSteps(
   }
   const span = Math.max(1, to - from);
   if (anchor && !exoticTable) for (const _ of buildExotics()) yield { reached: 0 };
+  const ready = prepare(text, fold);
+  if (anchor && !ready.sieve)
+    ready.sieve = new RegExp(`${anchor.text.replace(/[\\^$.*+?()[\]{}|/-]/g, '\\$&')}|[${exotics().quick}]`, fold ? 'i' : '');
+  const sieve = ready.sieve;
   let lines: Lines | null = new Lines(doc, from);
   let scan = from;
   let stepAt = from;
+  // The leaf the line is in: what its exotic characters can give when known, else whether it is being
+  // looked through from its first line, so that what is found of them is kept for the next search.
   let leaf: string[] | null = null;
   let leafUnsafe = false;
+  let sieving = false;
+  let wholeLeaf = false;
+  let found: Uint32Array | null = null;
   for (; lines; lines = lines.next() ? lines : null) {
     const line = lines.line;
     const start = lines.start;
@@ -463,17 +486,35 @@ function* plainSteps(
       yield { reached: (start - from) / span };
       stepAt = start;
     }
+    let unsafe = !anchor;
+    if (anchor) {
+      if (lines.leaf !== leaf) {
+        leaf = lines.leaf;
+        const known = leafMasks.get(leaf);
+        sieving = !known;
+        leafUnsafe = !!known && known !== NO_EXOTICS && meets(known, anchor.mask);
+        wholeLeaf = lines.index === 0;
+        found = null;
+      }
+      if (sieving) {
+        let held = false;
+        if (sieve!.test(line)) {
+          const mask = new Uint32Array(4);
+          exoticMask(line, mask);
+          if (mask[0] | mask[1] | mask[2] | mask[3]) found = found ? found.map((v, i) => v | mask[i]) : mask;
+          unsafe = meets(mask, anchor.mask);
+          held = true;
+        }
+        if (wholeLeaf && lines.index === lines.lines.length - 1) leafMasks.set(leaf, found ?? NO_EXOTICS);
+        if (!held) continue;
+      } else unsafe = leafUnsafe && lineHasExotics(line, anchor.mask);
+    }
     let test: ((from: number, to: number) => boolean) | null = null;
     if (categorizer) {
       const bufFrom = Math.max(start, from) - start;
       test = (mFrom, mTo) => plainWordTest(doc, categorizer, mFrom, mTo, line.slice(bufFrom, limit), start + bufFrom);
     }
-    if (anchor && lines.leaf !== leaf) {
-      leaf = lines.leaf;
-      const mask = leafMask(leaf);
-      leafUnsafe = mask !== NO_EXOTICS && meets(mask, anchor.mask);
-    }
-    if (!anchor || (leafUnsafe && lineHasExotics(line, anchor.mask))) {
+    if (unsafe || !anchor) {
       for (let m = firstInLine(query, fold, line, start, scan - start, limit, limit, test); m;) {
         yield m;
         scan = m.to;

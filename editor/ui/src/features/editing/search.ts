@@ -24,7 +24,22 @@ import { LARGE_SPAN } from './transform';
 
 const MAX_MATCHES = 1000;
 
-const nextFrame = (fn: () => void) => requestAnimationFrame(() => fn());
+const onNextFrame = (fn: () => void) => requestAnimationFrame(() => fn());
+
+/**
+ * Waits for the window's next frame, and goes on before it is drawn: the slice that follows delays that
+ * one frame, never lets frames go by undrawn (as a chain of time-outs can). A window that draws no frames
+ * (hidden) goes on after a short wait.
+ */
+function nextFrame(): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, 50);
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      resolve();
+    });
+  });
+}
 
 function field(view: EditorView, name: 'search' | 'replace'): HTMLInputElement | null {
   return view.dom.querySelector<HTMLInputElement>(`.cm-search input[name=${name}]`);
@@ -38,13 +53,13 @@ function focusField(input: HTMLInputElement | null): void {
 /** Opens the panel, or focuses it; the search field's content is selected once the panel is drawn. */
 export function find(view: EditorView): void {
   openSearchPanel(view);
-  nextFrame(() => focusField(field(view, 'search')));
+  onNextFrame(() => focusField(field(view, 'search')));
 }
 
 /** As find, but an already filled query leaves the replace field selected. */
 export function replace(view: EditorView): void {
   openSearchPanel(view);
-  nextFrame(() => {
+  onNextFrame(() => {
     const search = field(view, 'search');
     focusField(search && search.value === '' ? search : field(view, 'replace'));
   });
@@ -149,7 +164,7 @@ function runSearch<T>(
   const turn: Turn = async (reached) => {
     const percent = Math.min(99, Math.floor(reached * 100));
     if (percent !== shown) work?.show(`${label} : ${(shown = percent)} %`);
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    await nextFrame();
     return !stopped && view.state.doc === doc;
   };
   void runSliced(steps, turn)
@@ -552,7 +567,7 @@ export const replaceAll = withQuery((view, query) => {
   work?.show('Remplacement…');
   const turn: Turn = async (done) => {
     work?.show(`Remplacement : ${Math.floor(done * 100)} %`);
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    await nextFrame();
     return !stopped;
   };
   void replaceEveryMatch(state, query, turn)
