@@ -1,6 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import { Text } from '@codemirror/state';
-import { computeModified, directory, displayName, joinPath, LineCollector, nextUntitled, saveKey, shownPath } from './index';
+import {
+  computeModified,
+  directory,
+  sameText,
+  displayName,
+  joinPath,
+  LineCollector,
+  nextUntitled,
+  saveKey,
+  shownPath,
+} from './index';
 
 describe('document values', () => {
   it.each([
@@ -60,6 +70,20 @@ describe('document values', () => {
     expect(computeModified(d, Text.of(['a', 'c']))).toBe(true);
     expect(computeModified({ ...d, eol: 'crlf' }, saved)).toBe(true);
     expect(computeModified({ ...d, bom: true }, saved)).toBe(true);
+  });
+
+  it('tells texts of many leaves equal or not, a text replaced whole and undone included', () => {
+    const lines = Array.from({ length: 5000 }, (_, i) => `ligne ${i}`);
+    const old = Text.of(lines);
+    const replaced = old.replace(0, old.length, Text.of(lines.map((l) => l.toUpperCase())));
+    const undone = replaced.replace(0, replaced.length, old);
+    const edited = (at: number, line: string) => Text.of(lines.map((l, i) => (i === at ? line : l)));
+    expect(undone === old).toBe(false);
+    expect(sameText(undone, old)).toBe(true);
+    expect(sameText(Text.of([...lines]), old)).toBe(true);
+    for (const at of [0, 31, 32, 2500, 4999]) expect(sameText(edited(at, `ligne ${at}!`), old)).toBe(false);
+    expect(sameText(Text.of(['ab', 'c']), Text.of(['a', 'bc']))).toBe(false);
+    expect(sameText(replaced, old)).toBe(false);
   });
 
   it('numbers untitled documents with the smallest free number', () => {

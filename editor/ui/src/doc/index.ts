@@ -5,7 +5,8 @@ import type { Eol } from '../encoding';
 import type { ChangesSince } from './changes';
 
 export { ChangesSince, FOLLOWED_INSERTS } from './changes';
-export { LineCollector } from './lines';
+export { LineCollector, StoredLines } from './lines';
+import { StoredLines } from './lines';
 
 export interface Stat {
   exists: boolean;
@@ -113,5 +114,27 @@ export function nextUntitled(used: Iterable<number>): number {
 /** Whether the text or the save settings differ from what was last read or saved. */
 export function computeModified(d: Pick<Doc, 'saved' | 'savedMeta' | 'encoding' | 'bom' | 'eol'>, text: Text): boolean {
   if (saveKey(d) !== d.savedMeta) return true;
-  return text !== d.saved && !text.eq(d.saved);
+  return !sameText(text, d.saved);
+}
+
+/**
+ * Whether two texts hold the same lines. Leaves they share are passed over whole, so that a text undone
+ * back to the one it came from (a replace-all undone: millions of lines, all shared) is told equal without
+ * comparing every line.
+ */
+export function sameText(a: Text, b: Text): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length || a.lines !== b.lines) return false;
+  const x = new StoredLines(a, 0);
+  const y = new StoredLines(b, 0);
+  for (;;) {
+    let more: boolean;
+    if (x.index === 0 && y.index === 0 && x.leaf === y.leaf) {
+      x.index = x.leaf.length - 1;
+      y.index = y.leaf.length - 1;
+    } else if (x.line !== y.line) return false;
+    more = x.next();
+    if (more !== y.next()) return false;
+    if (!more) return true;
+  }
 }

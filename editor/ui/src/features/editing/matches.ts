@@ -14,6 +14,7 @@
 //   component's own cursor gives it.
 import { CharCategory, findClusterBreak, type EditorState, type Text } from '@codemirror/state';
 import { SearchCursor, type SearchQuery } from '@codemirror/search';
+import { StoredLines as Lines } from '../../doc';
 
 export interface Found {
   from: number;
@@ -58,104 +59,6 @@ interface Spec {
 export function unquoted(query: Spec, text = query.search): string {
   if (query.literal) return text;
   return text.replace(/\\([nrt\\])/g, (_, ch: string) => (ch === 'n' ? '\n' : ch === 'r' ? '\r' : ch === 't' ? '\t' : '\\'));
-}
-
-// ---------------------------------------------------------------------------------------------------
-// The document's lines, as its leaves store them.
-
-interface Leaf {
-  text: string[];
-}
-
-/** Walks a document's stored line strings forward from the line holding a position. */
-export class Lines {
-  lines: string[] = [];
-  index = 0;
-  /** Where `line` starts in the document. */
-  start = 0;
-  private stack: { node: Text; i: number }[] = [];
-
-  constructor(doc: Text, pos: number) {
-    let node = doc;
-    let at = 0;
-    for (let children = node.children; children; children = node.children) {
-      let i = 0;
-      for (; i < children.length - 1; i++) {
-        const end = at + children[i].length;
-        if (pos <= end) break;
-        at = end + 1;
-      }
-      this.stack.push({ node, i });
-      node = children[i];
-    }
-    this.take(node);
-    let i = 0;
-    for (; i < this.lines.length - 1; i++) {
-      const end = at + this.lines[i].length;
-      if (pos <= end) break;
-      at = end + 1;
-    }
-    this.index = i;
-    this.start = at;
-  }
-
-  private take(leaf: Text): void {
-    const lines = (leaf as unknown as Leaf).text;
-    if (!Array.isArray(lines)) throw new Error('the editor text no longer keeps its lines in its leaves');
-    this.lines = lines;
-  }
-
-  get line(): string {
-    return this.lines[this.index];
-  }
-
-  get end(): number {
-    return this.start + this.lines[this.index].length;
-  }
-
-  /** The leaf's own array of lines: unchanged leaves keep it from one text to the next. */
-  get leaf(): string[] {
-    return this.lines;
-  }
-
-  /** Moves to the next line; false at the end of the document. */
-  next(): boolean {
-    const start = this.end + 1;
-    if (this.index + 1 < this.lines.length) {
-      this.index++;
-      this.start = start;
-      return true;
-    }
-    for (let depth = this.stack.length - 1; depth >= 0; depth--) {
-      const frame = this.stack[depth];
-      const children = frame.node.children!;
-      if (frame.i + 1 >= children.length) continue;
-      frame.i++;
-      this.stack.length = depth + 1;
-      let node = children[frame.i];
-      for (let inner = node.children; inner; inner = node.children) {
-        this.stack.push({ node, i: 0 });
-        node = inner[0];
-      }
-      this.take(node);
-      this.index = 0;
-      this.start = start;
-      return true;
-    }
-    return false;
-  }
-
-  /** The first character of the next line, or -1 at the end of the document. */
-  nextLineFirst(doc: Text): number {
-    if (this.index + 1 < this.lines.length) {
-      const next = this.lines[this.index + 1];
-      return next.length ? next.charCodeAt(0) : -1;
-    }
-    const start = this.end + 1;
-    if (start > doc.length) return -1;
-    const next = doc.lineAt(start);
-    return next.length ? next.text.charCodeAt(0) : -1;
-  }
 }
 
 const isLow = (code: number) => code >= 0xdc00 && code < 0xe000;

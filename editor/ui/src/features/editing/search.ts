@@ -6,9 +6,9 @@
 import { EditorSelection, Text, type EditorState, type SelectionRange } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { closeSearchPanel, getSearchQuery, openSearchPanel, searchPanelOpen, type SearchQuery } from '@codemirror/search';
+import { StoredLines as Lines } from '../../doc';
 import { WRAP_FORCED, wideKnown, type WindowContext } from '../../window';
 import {
-  Lines,
   cursorSteps,
   isFound,
   matchAll,
