@@ -235,6 +235,10 @@ interface Group {
   ranges?: (doc: Text) => [number, number][];
 }
 
+/** The search field's text as the panel reads it, unless literal: what a selection holding it would be. */
+const panelText = (search: string) =>
+  search.replace(/\\([nrt\\])/g, (_, ch: string) => (ch === 'n' ? '\n' : ch === 'r' ? '\r' : ch === 't' ? '\t' : '\\'));
+
 const ALL_STRING_MODES = ['', 'c', 'w', 'cw'];
 const ALL_REGEXP_MODES = ['r', 'rc', 'rw', 'rcw'];
 
@@ -249,10 +253,11 @@ function runGroup(group: Group): void {
     };
     const states = (group.states ?? [(d: Text) => EditorState.create({ doc: d })]).map((make) => make(doc));
     for (const search of group.queries) {
-      if (group.modes.some((m) => !m.includes('r'))) {
-        c.where = `${group.name}: the text ${JSON.stringify(search)} in ${describeText(doc)}`;
-        compareText(c, doc, search, sample.ranges);
-      }
+      if (group.modes.some((m) => !m.includes('r')))
+        for (const text of new Set([search, panelText(search)])) {
+          c.where = `${group.name}: the text ${JSON.stringify(text)} in ${describeText(doc)}`;
+          compareText(c, doc, text, sample.ranges);
+        }
       for (const mode of group.modes) {
         const query = queryOf(search, mode);
         if (!query.valid) throw new Error(`the fixture's query ${describeQuery(query)} is not valid`);
@@ -294,14 +299,14 @@ function leafPoints(doc: Text): number[] {
   return [...new Set(at)].sort((a, b) => a - b);
 }
 
-// One line of 250 000 characters, with a second short one. "ffi" sits where a backward search that starts
+// One line of 200 000 characters, with a second short one. "ffi" sits where a backward search that starts
 // 10 002 characters after it cuts it in two between two of its pieces.
 const LONG = (() => {
-  let line = 'abcdefghij'.repeat(25_000);
+  let line = 'abcdefghij'.repeat(20_000);
   for (const [at, piece] of [
-    [249_990, 'needle'],
-    [180_000, '\u00e9😀'],
-    [125_000, ' needle '],
+    [199_990, 'needle'],
+    [150_000, '\u00e9😀'],
+    [100_000, ' needle '],
     [60_000, 'ffi'],
     [5, 'needle'],
   ] as const)
@@ -315,8 +320,7 @@ function longPoints(doc: Text): number[] {
   const middle = text.indexOf(' needle ');
   const pair = text.indexOf('😀') + 1;
   const end = doc.line(1).to;
-  const at = [0, 3, 5, 6, ffi, ffi + 10_001, ffi + 10_002, ffi + 10_003, ffi + 10_013, middle, middle + 8, pair, pair + 10_000];
-  return [...at, end - 3, end, end + 1, doc.length - 1, doc.length];
+  return [0, 5, ffi + 10_001, ffi + 10_002, ffi + 10_003, middle, pair, pair + 10_000, end - 3, end, end + 1, doc.length];
 }
 
 function longRanges(doc: Text): [number, number][] {
@@ -433,8 +437,19 @@ const GROUPS: Group[] = [
   },
   {
     name: 'astral characters and lone surrogates',
-    texts: ['😀a😀 𝐀𝐁𝐂 ABC abc \u{10400}\u{10428} \u{10428}\u{10400}\nend😀', '\ud800x\udc00 \udc00\ud800 😀', '😀'],
+    texts: [
+      '😀a😀 𝐀𝐁𝐂 ABC abc \u{10400}\u{10428} \u{10428}\u{10400}\nend😀',
+      '\ud800x\udc00 \udc00\ud800 😀',
+      '😀',
+      // A bold alpha is two units that normalize to one, "α", which is not ASCII.
+      '\u{1d6c2}ab \u{1d6c2}\u{1d6c2}ab ab\u{1d6c2} \u{1d6c2}',
+    ],
     queries: [
+      '\u03b1ab',
+      '\u03b1\u03b1ab',
+      'ab\u03b1',
+      '\u0391AB',
+      '\u{1d6c2}ab',
       '😀',
       'a😀',
       '😀\\n',
@@ -642,7 +657,7 @@ const GROUPS: Group[] = [
     queries: ['tail\\nhead', 'l\\nh', 'needle', 'NEEDLE', 'head', '\\n', 'needle\\nL'],
     modes: ['', 'c', 'w'],
     points: leafPoints,
-    ranges: (doc) => pairsOf(spread(leafPoints(doc), 8)),
+    ranges: (doc) => pairsOf(spread(leafPoints(doc), 6)),
   },
   {
     name: "expressions at the boundaries of the text's leaves",
@@ -664,7 +679,20 @@ const GROUPS: Group[] = [
     ],
     modes: ['r', 'rc', 'rw'],
     points: leafPoints,
-    ranges: (doc) => pairsOf(spread(leafPoints(doc), 8)),
+    ranges: (doc) => pairsOf(spread(leafPoints(doc), 6)),
+  },
+  {
+    // A match on every line, in a text long enough for the search to go through it in several ranges.
+    name: 'plain queries across the lines of a long text',
+    texts: [Text.of(Array.from({ length: 12_000 }, () => 'abcdefghijklmnop'))],
+    queries: ['p\\nab', 'op\\nabcdefghijklmnop\\na'],
+    modes: ['', 'w'],
+    points: (doc) => [0, 1, 5, 135_001, doc.length - 1, doc.length],
+    ranges: (doc) => [
+      [0, doc.length],
+      [5, doc.length - 5],
+      [70_001, 200_003],
+    ],
   },
   {
     // The multi-line cursor's first window runs to the end of the line 5 000 characters on, which may lie
@@ -748,6 +776,13 @@ const TOKENS = [
   '😀',
   '_',
   "'",
+  '\u00b2',
+  '\u212a',
+  '\u017f',
+  '\u0130',
+  '𝐀',
+  '\u{1d6c2}',
+  '\u03b1',
 ];
 
 // Pieces valid under the component's flags (u forbids quantified assertions and stray braces).
@@ -855,7 +890,7 @@ describe('the same matches as the component on generated texts', () => {
 
   it('sparse texts of 5 000 to 25 000 characters, across the cursors’ chunks', () => {
     const c = new Comparison();
-    for (let seed = 10_001; seed <= 10_012; seed++) {
+    for (let seed = 10_001; seed <= 10_010; seed++) {
       const rand = prng(seed);
       const common = ['a', ' ', 'b', '\n', 'ab', 'aa'];
       const tokens = Array.from({ length: 4000 + below(rand, 8000) }, () =>

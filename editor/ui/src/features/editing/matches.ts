@@ -9,7 +9,8 @@
 //   are checked is decided by an anchor, the longest run of the normalized query that only ASCII text can
 //   give (below). A query holding a line break goes through the component's own cursor, range by range.
 // - A regular expression runs as the component runs it: on each line (lastIndex, empty matches and the
-//   clipping of the range the same), or, when it may span lines, on the same growing window of text.
+//   clipping of the range the same), or, when it may span lines, on the same growing window of text, up
+//   to 16 Mi characters, past which the window moves on instead.
 // - Searching backwards repeats the component's chunks; within the one chunk that holds the answer, the
 //   component's own cursor gives it.
 import { CharCategory, findClusterBreak, type EditorState, type Text } from '@codemirror/state';
@@ -358,14 +359,14 @@ function* plainSteps(
   from: number,
   to: number,
 ): Generator<Step, void> {
-  const { query, anchor, find } = prepare(text, fold);
+  const ready = prepare(text, fold);
+  const { query, anchor, find } = ready;
   if (query.includes('\n')) {
     yield* spanningSteps(doc, text, fold, categorizer, from, to);
     return;
   }
   const span = Math.max(1, to - from);
   if (anchor && !exoticTable) for (const _ of buildExotics()) yield { reached: 0 };
-  const ready = prepare(text, fold);
   if (anchor && !ready.sieve)
     ready.sieve = new RegExp(`${anchor.text.replace(/[\\^$.*+?()[\]{}|/-]/g, '\\$&')}|[${exotics().quick}]`, fold ? 'i' : '');
   const sieve = ready.sieve;
@@ -664,16 +665,6 @@ function* firstOf(steps: Generator<Step, unknown>, lo = 0, hi = 1): Generator<Re
     yield { reached: lo + (hi - lo) * step.reached };
   }
   return null;
-}
-
-/** The last match of some steps. */
-function* lastOf(steps: Generator<Step, unknown>, lo = 0, hi = 1): Generator<Reached, Found | null> {
-  let last: Found | null = null;
-  for (const step of steps) {
-    if (isFound(step)) last = step;
-    else yield { reached: lo + (hi - lo) * step.reached };
-  }
-  return last;
 }
 
 /** What the component's query answers to "the next match after the selection", wrapping at the end. */
