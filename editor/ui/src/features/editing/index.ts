@@ -3,7 +3,7 @@
 // first use or once the window has started; a command or key given before its part has come waits for
 // it, so none is lost.
 import { Compartment, EditorState, Prec } from '@codemirror/state';
-import { EditorView, ViewPlugin, keymap, type KeyBinding } from '@codemirror/view';
+import { EditorView, keymap, type KeyBinding } from '@codemirror/view';
 import type { Doc } from '../../doc';
 import {
   editingCore,
@@ -85,8 +85,6 @@ const transformRow = (id: string, scope: text.Scope, transform: (s: string) => s
 
 const information = later(() => import('./information'));
 
-/** How long a large document stays unchanged before it gets ready for a search. */
-const WARM_AFTER_MS = 300;
 const panel = later(() => import('./panel'));
 
 /** A dialog of `./information`, at once when its part is there. */
@@ -135,21 +133,6 @@ export function editing(): Feature {
     ];
   }
 
-  // A large document gets ready for its first search once it has stopped changing for a while, so that
-  // the search does not do that work on its way.
-  const warmLarge = ViewPlugin.define((view) => {
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const later = () => {
-      clearTimeout(timer);
-      if (view.state.doc.length > text.LARGE_SPAN) timer = setTimeout(() => void panel.use((m) => m.warm(view)), WARM_AFTER_MS);
-    };
-    later();
-    return {
-      update: (u) => u.docChanged && later(),
-      destroy: () => clearTimeout(timer),
-    };
-  });
-
   /** A selection made before the panel's part has come fetches it: it highlights the other occurrences. */
   const firstSelection = EditorView.updateListener.of((u) => {
     if (panel.value || !u.selectionSet || u.state.selection.ranges.every((r) => r.empty)) return;
@@ -190,7 +173,6 @@ export function editing(): Feature {
       Prec.high(keymap.of(searchKeys(ctx))),
       searchSlot.of(panel.value ? panel.value.searchExtension(ctx) : []),
       firstSelection,
-      warmLarge,
     ],
     onStart(ctx) {
       // Editors made before the panel's part came take what it brings when it comes.

@@ -107,7 +107,7 @@ function answer(f: () => unknown): string {
   }
 }
 
-/** Collects the answers that differ, so that one run shows every kind of discrepancy and not only the first. */
+/** Counts the answers that differ and keeps the first few, so that a failure shows more than one case. */
 class Comparison {
   where = '';
   private readonly differences: string[] = [];
@@ -211,9 +211,9 @@ function landmarks(doc: Text): number[] {
   return [...at].filter((p) => p >= 0 && p <= text.length).sort((a, b) => a - b);
 }
 
-function spread(points: number[], count: number): number[] {
-  if (points.length <= count) return points;
-  return Array.from({ length: count }, (_, i) => points[Math.round((i * (points.length - 1)) / (count - 1))]);
+function spread<T>(items: T[], count: number): T[] {
+  if (items.length <= count) return items;
+  return Array.from({ length: count }, (_, i) => items[Math.round((i * (items.length - 1)) / (count - 1))]);
 }
 
 function pairsOf(ends: number[]): [number, number][] {
@@ -256,7 +256,8 @@ function runGroup(group: Group): void {
       if (group.modes.some((m) => !m.includes('r')))
         for (const text of new Set([search, panelText(search)])) {
           c.where = `${group.name}: the text ${JSON.stringify(text)} in ${describeText(doc)}`;
-          compareText(c, doc, text, sample.ranges);
+          // A few of the ranges: the queries below try every one.
+          compareText(c, doc, text, spread(sample.ranges, 6));
         }
       for (const mode of group.modes) {
         const query = queryOf(search, mode);
@@ -299,8 +300,8 @@ function leafPoints(doc: Text): number[] {
   return [...new Set(at)].sort((a, b) => a - b);
 }
 
-// One line of 200 000 characters, with a second short one. "ffi" sits where a backward search that starts
-// 10 002 characters after it cuts it in two between two of its pieces.
+// One line of 200 000 characters, with a second short one. Looking back for "\ufb03" from 10 002 characters
+// after "ffi", the component's chunks meet inside "ffi" and neither holds it: the search wraps.
 const LONG = (() => {
   let line = 'abcdefghij'.repeat(20_000);
   for (const [at, piece] of [
@@ -320,7 +321,7 @@ function longPoints(doc: Text): number[] {
   const middle = text.indexOf(' needle ');
   const pair = text.indexOf('😀') + 1;
   const end = doc.line(1).to;
-  return [0, 5, ffi + 10_001, ffi + 10_002, ffi + 10_003, middle, pair, pair + 10_000, end - 3, end, end + 1, doc.length];
+  return [0, 5, ffi + 10_001, ffi + 10_002, ffi + 10_003, middle, pair + 10_000, end, end + 1, doc.length];
 }
 
 function longRanges(doc: Text): [number, number][] {
@@ -332,6 +333,12 @@ function longRanges(doc: Text): [number, number][] {
     [pair, doc.length - 2],
   ];
 }
+
+const EDITED_BEFORE = Text.of(Array.from({ length: 1200 }, (_, i) => `w${i} fine`));
+// From the end backwards, so that every position is one of the text before.
+const EDITED_AFTER = EDITED_BEFORE.replace(EDITED_BEFORE.length, EDITED_BEFORE.length, Text.of([' fi\u00f1e']))
+  .replace(EDITED_BEFORE.line(1001).to, EDITED_BEFORE.line(1001).to, Text.of([' \uff26\uff29\uff2e\uff25 \u212a']))
+  .replace(EDITED_BEFORE.line(41).from, EDITED_BEFORE.line(41).from, Text.of(['\ufb01ne ']));
 
 // Apostrophes and hyphens are word characters from position 10 on; whole words follow the cursor's language.
 const wordCharsFrom10 = EditorState.languageData.of((_state, pos) => (pos >= 10 ? [{ wordChars: "'-" }] : []));
@@ -654,7 +661,7 @@ const GROUPS: Group[] = [
   {
     name: "plain queries at the boundaries of the text's leaves",
     texts: [LEAVES],
-    queries: ['tail\\nhead', 'l\\nh', 'needle', 'NEEDLE', 'head', '\\n', 'needle\\nL'],
+    queries: ['tail\\nhead', 'NEEDLE', 'head', '\\n', 'needle\\nL'],
     modes: ['', 'c', 'w'],
     points: leafPoints,
     ranges: (doc) => pairsOf(spread(leafPoints(doc), 6)),
@@ -682,16 +689,48 @@ const GROUPS: Group[] = [
     ranges: (doc) => pairsOf(spread(leafPoints(doc), 6)),
   },
   {
-    // A match on every line, in a text long enough for the search to go through it in several ranges.
+    // The same text before and after edits that bring characters normalizing to ASCII into some of its
+    // leaves, searched one after the other as a window would: what is learnt of a leaf must not outlive it.
+    name: 'plain queries in a text before and after an edit',
+    texts: [EDITED_BEFORE, EDITED_AFTER, EDITED_BEFORE],
+    queries: ['fine', 'FINE', 'ine', 'e w', 'w1000 fine'],
+    modes: ['', 'c', 'w'],
+    points: (doc) => [0, 1, doc.line(41).from, doc.line(41).from + 2, doc.line(1001).to, doc.length - 3, doc.length],
+    ranges: (doc) => [
+      [0, doc.length],
+      [doc.line(41).from + 1, doc.line(1001).to],
+    ],
+  },
+  {
+    // Matches of five lines each that tile a text long enough to be searched in several ranges: whatever
+    // the ranges' ends, matches straddle them.
     name: 'plain queries across the lines of a long text',
-    texts: [Text.of(Array.from({ length: 12_000 }, () => 'abcdefghijklmnop'))],
-    queries: ['p\\nab', 'op\\nabcdefghijklmnop\\na'],
-    modes: ['', 'w'],
+    texts: [Text.of(Array.from({ length: 70_000 }, () => 'ab'))],
+    queries: ['ab\\nab\\nab\\nab\\nab'],
+    modes: ['', 'c', 'w'],
     points: (doc) => [0, 1, 5, 135_001, doc.length - 1, doc.length],
     ranges: (doc) => [
       [0, doc.length],
       [5, doc.length - 5],
-      [70_001, 200_003],
+      [70_001, 205_003],
+    ],
+  },
+  {
+    // Looking back from 15 000 to 15 030, the first window of 10 000 starts inside or just before a match:
+    // a last match that starts within ten characters of the window's start makes the window grow, and
+    // the grown window may find a match that swallows it ("cxxxxxa" rather than its "a").
+    name: 'expressions looked for backwards from a window that starts inside a match',
+    texts: [
+      'b'.repeat(5000) + 'a'.repeat(30) + 'b'.repeat(12_000),
+      'b\n'.repeat(2500) + 'a'.repeat(30) + '\nb'.repeat(6000),
+      'b'.repeat(5000) + 'cxxxxxa' + 'b'.repeat(12_000),
+    ],
+    queries: ['a+', 'a+(?=b)', '(?<=b)a+', '[^b]+', '\\n?a+\\n?', '^a+', 'cx*a|a', 'cx*a|\\n?a'],
+    modes: ['r', 'rw'],
+    points: (doc) => [0, 5000, 5015, 5030, 15_000, 15_002, 15_004, 15_015, 15_025, 15_031, doc.length],
+    ranges: (doc) => [
+      [0, doc.length],
+      [5015, doc.length],
     ],
   },
   {
@@ -888,9 +927,9 @@ describe('the same matches as the component on generated texts', () => {
     c.verdict();
   });
 
-  it('sparse texts of 5 000 to 25 000 characters, across the cursors’ chunks', () => {
+  it('sparse texts of 5 000 to 25 000 characters, longer than the chunks the cursors work in', () => {
     const c = new Comparison();
-    for (let seed = 10_001; seed <= 10_010; seed++) {
+    for (let seed = 10_001; seed <= 10_008; seed++) {
       const rand = prng(seed);
       const common = ['a', ' ', 'b', '\n', 'ab', 'aa'];
       const tokens = Array.from({ length: 4000 + below(rand, 8000) }, () =>

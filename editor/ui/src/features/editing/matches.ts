@@ -138,7 +138,6 @@ let exoticTable: {
   gives: Map<number, number[]>;
   /** A character class for expressions without the `u` flag: the exotic characters of the first plane and every high surrogate, much faster to look for. */
   quick: string;
-  quickTest: RegExp;
 } | null = null;
 
 /** Builds the table of exotic characters, yielding between blocks of code points. */
@@ -176,28 +175,17 @@ function* buildExotics(): Generator<Reached, void> {
       .map(([a, b]) => (a === b ? unit(a) : `${unit(a)}-${unit(Math.min(b, 0xd7ff))}`))
       .concat(ranges.filter(([a]) => a >= 0xe000 && a < 0x10000).map(([a, b]) => `${unit(a)}-${unit(Math.min(b, 0xffff))}`))
       .join('') + '\\ud800-\\udbff';
-  exoticTable ??= { pattern, gives, quick, quickTest: new RegExp(`[${quick}]`) };
+  exoticTable ??= { pattern, gives, quick };
+}
+
+/** The work the first plain search would otherwise do on its way, in steps for an idle window. */
+export function* searchReady(): Generator<Reached, void> {
+  if (!exoticTable) yield* buildExotics();
 }
 
 function exotics() {
   if (!exoticTable) drain(buildExotics());
   return exoticTable!;
-}
-
-/**
- * Work a plain search would otherwise do on its first pass over a document: the table of exotic
- * characters, then what each leaf of `doc` holds of them. Run while the window is idle, it makes the
- * first search as fast as the next ones.
- */
-export function* warmUp(doc: Text): Generator<Reached, void> {
-  if (!exoticTable) yield* buildExotics();
-  const lines = new Lines(doc, 0);
-  for (let leaves = 0; ; leaves++) {
-    leafMask(lines.leaf);
-    lines.index = lines.lines.length - 1;
-    if (!lines.next()) return;
-    if (leaves % 64 === 63) yield { reached: lines.start / Math.max(1, doc.length) };
-  }
 }
 
 /** The ASCII characters that exotic characters of `text` can give, as a set of 128 bits. */
@@ -207,25 +195,6 @@ function exoticMask(text: string, into: Uint32Array): void {
   for (let m = pattern.exec(text); m; m = pattern.exec(text)) {
     for (const unit of gives.get(m[0].codePointAt(0)!)!) into[unit >> 5] |= 1 << (unit & 31);
   }
-}
-
-const NO_EXOTICS = new Uint32Array(4);
-const leafMasks = new WeakMap<string[], Uint32Array>();
-
-/** What the exotic characters of a leaf's lines can give, worked out once per leaf. */
-function leafMask(lines: string[]): Uint32Array {
-  let mask = leafMasks.get(lines);
-  if (mask) return mask;
-  const { quickTest } = exotics();
-  let any: Uint32Array | null = null;
-  for (const line of lines) {
-    if (!quickTest.test(line)) continue;
-    any ??= new Uint32Array(4);
-    exoticMask(line, any);
-  }
-  mask = any ?? NO_EXOTICS;
-  leafMasks.set(lines, mask);
-  return mask;
 }
 
 const meets = (a: Uint32Array, b: Uint32Array) => !!(a[0] & b[0] || a[1] & b[1] || a[2] & b[2] || a[3] & b[3]);
@@ -373,13 +342,6 @@ function* plainSteps(
   let lines: Lines | null = new Lines(doc, from);
   let scan = from;
   let stepAt = from;
-  // The leaf the line is in: what its exotic characters can give when known, else whether it is being
-  // looked through from its first line, so that what is found of them is kept for the next search.
-  let leaf: string[] | null = null;
-  let leafUnsafe = false;
-  let sieving = false;
-  let wholeLeaf = false;
-  let found: Uint32Array | null = null;
   for (; lines; lines = lines.next() ? lines : null) {
     const line = lines.line;
     const start = lines.start;
@@ -390,28 +352,11 @@ function* plainSteps(
       yield { reached: (start - from) / span };
       stepAt = start;
     }
+    // A line without the anchor and without an exotic character holds no match.
     let unsafe = !anchor;
     if (anchor) {
-      if (lines.leaf !== leaf) {
-        leaf = lines.leaf;
-        const known = leafMasks.get(leaf);
-        sieving = !known;
-        leafUnsafe = !!known && known !== NO_EXOTICS && meets(known, anchor.mask);
-        wholeLeaf = lines.index === 0;
-        found = null;
-      }
-      if (sieving) {
-        let held = false;
-        if (sieve!.test(line)) {
-          const mask = new Uint32Array(4);
-          exoticMask(line, mask);
-          if (mask[0] | mask[1] | mask[2] | mask[3]) found = found ? found.map((v, i) => v | mask[i]) : mask;
-          unsafe = meets(mask, anchor.mask);
-          held = true;
-        }
-        if (wholeLeaf && lines.index === lines.lines.length - 1) leafMasks.set(leaf, found ?? NO_EXOTICS);
-        if (!held) continue;
-      } else unsafe = leafUnsafe && lineHasExotics(line, anchor.mask);
+      if (!sieve!.test(line)) continue;
+      unsafe = lineHasExotics(line, anchor.mask);
     }
     let test: ((from: number, to: number) => boolean) | null = null;
     if (categorizer) {

@@ -11,7 +11,6 @@ import {
   highlightSelectionMatches,
   openSearchPanel,
   search,
-  searchPanelOpen,
 } from '@codemirror/search';
 import type { WindowContext } from '../../window';
 import {
@@ -46,8 +45,6 @@ export const commands = {
 
 export type SearchCommand = keyof typeof commands;
 
-export { warm };
-
 /** The panel's buttons, by name, and what they run here. */
 const buttons: Record<string, (view: EditorView) => boolean> = {
   next: findNext,
@@ -60,6 +57,7 @@ const buttons: Record<string, (view: EditorView) => boolean> = {
 /** The panel above the text, the selection's occurrences highlighted, and its commands in slices. */
 export function searchExtension(ctx: WindowContext) {
   useWindow(ctx);
+  warm();
   return [
     search({ top: true }),
     highlightSelectionMatches(),
@@ -91,12 +89,10 @@ export function searchExtension(ctx: WindowContext) {
         e.stopPropagation();
         run(view);
       };
-      if (searchPanelOpen(view.state)) warm(view);
       view.dom.addEventListener('click', onClick, true);
       view.dom.addEventListener('keydown', onKey, true);
       return {
         update(u) {
-          if (searchPanelOpen(u.state) && (!searchPanelOpen(u.startState) || u.docChanged)) warm(view);
           // A new query replaces a search still running.
           if (
             getSearchQuery(u.startState) !== getSearchQuery(u.state) &&

@@ -16,7 +16,7 @@ import {
   prevMatch,
   textSteps,
   unquoted,
-  warmUp,
+  searchReady,
   type Found,
   type Reached,
 } from './matches';
@@ -94,23 +94,14 @@ interface Job {
 const jobs = new WeakMap<EditorView, Job>();
 let windowContext: WindowContext | null = null;
 
-const warming = new WeakMap<EditorView, Text>();
-
-/**
- * Does, in short slices while the window is idle, the work the first search of the view's document would
- * otherwise do on its way.
- */
-export function warm(view: EditorView): void {
-  const doc = view.state.doc;
-  if (warming.get(view) === doc) return;
-  warming.set(view, doc);
-  const steps = warmUp(doc);
+/** Does, in short slices while the window is idle, the work the first search would do on its way. */
+export function warm(): void {
+  const steps = searchReady();
   const slice = () => {
-    if (warming.get(view) !== doc || !view.dom.isConnected) return;
     const started = performance.now();
     for (let next = steps.next(); !next.done; next = steps.next()) {
       if (performance.now() - started > 8) {
-        setTimeout(slice, jobs.has(view) ? 50 : 0);
+        setTimeout(slice, 0);
         return;
       }
     }
