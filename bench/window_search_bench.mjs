@@ -314,31 +314,36 @@ async function replaceAll() {
     await sleep(500);
     await frameGap(session);
     await pause(session);
-    const clicked = now();
-    await session.exec(`document.querySelector('.cm-search button[name=replaceAll]').click();`);
-    const done = await title.until('the replaced text', (t) => t.startsWith('• remplace.log ('), 60000);
-    const after = await within(length(), 60000, 'the length of the new text');
-    if (after !== before + count)
-      throw new Error(`the text is ${after} long, not ${before + count}: not every match was replaced`);
-    await sleep(AFTERMATH_MS);
-    const replaceFrame = await frameGap(session);
-    const replacePause = await pause(session);
-
+    // An action, until the title tells it is done and the text has the length it should; then its
+    // time, and the longest frame gap and ticker pause to some time after it.
+    const measured = async (act, what, titled, expected) => {
+      const started = now();
+      await act();
+      const done = await title.until(what, titled, 60000);
+      const got = await within(length(), 60000, `the length of ${what}`);
+      if (got !== expected) throw new Error(`after ${what} the text is ${got} long, not ${expected}`);
+      await sleep(AFTERMATH_MS);
+      return { time: done - started, frame: await frameGap(session), pause: await pause(session) };
+    };
+    const replacing = await measured(
+      () => session.exec(`document.querySelector('.cm-search button[name=replaceAll]').click();`),
+      'the replaced text',
+      (t) => t.startsWith('• remplace.log ('),
+      before + count,
+    );
     display.xdotool('key', 'Escape');
     await session.focused(20000);
-    const undoing = now();
-    display.xdotool('key', 'ctrl+z');
-    const undone = await title.until('the saved text again', (t) => t.startsWith('remplace.log ('), 60000);
-    if ((await within(length(), 60000, 'the length of the text')) !== before)
-      throw new Error('the undo did not bring the text back');
-    await sleep(AFTERMATH_MS);
-    const undoFrame = await frameGap(session);
-    const undoPause = await pause(session);
+    const undoing = await measured(
+      () => display.xdotool('key', 'ctrl+z'),
+      'the saved text again',
+      (t) => t.startsWith('remplace.log ('),
+      before,
+    );
+    const [replaceFrame, undoFrame, replacePause, undoPause] = [replacing.frame, undoing.frame, replacing.pause, undoing.pause];
 
-    const replaced = done - clicked;
-    line('window_search_replace_all_200mib', replaced / 1000, 's', replaced / 3000, '1 (3 s)');
+    line('window_search_replace_all_200mib', replacing.time / 1000, 's', replacing.time / 3000, '1 (3 s)');
     console.log(`  (${count} matches in ${log.size} bytes)`);
-    line('window_search_replace_all_200mib_undo', undone - undoing, 'ms', (undone - undoing) / 1000, '1 (1 s)');
+    line('window_search_replace_all_200mib_undo', undoing.time, 'ms', undoing.time / 1000, '1 (1 s)');
     const frame = Math.max(replaceFrame, undoFrame);
     line('window_search_replace_all_200mib_longest_frame', frame, 'ms', frame / 100, '1 (100 ms)');
     console.log(

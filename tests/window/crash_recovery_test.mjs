@@ -5,7 +5,17 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeHome, pageSession, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
+import {
+  editorWindow,
+  makeHome,
+  pageSession,
+  startAutomated,
+  startXvfb,
+  suiteArguments,
+  tearDown,
+  tempRoot,
+  waitFor,
+} from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
@@ -22,12 +32,7 @@ fs.writeFileSync(legacy, Buffer.from(legacyText, 'latin1'));
 const recoveryDir = path.join(home.userDir, 'recovery');
 
 const snapshot = (session) => session.exec('return window.__uvak.snapshot();');
-const windowOf = (editor) =>
-  waitFor(
-    'the window',
-    async () => xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0] || null,
-    30000,
-  );
+const windowOf = (editor) => editorWindow(xvfb, editor, 30000);
 
 let run = await startAutomated(uvaktext, home, [utf8, legacy]);
 let failed = 0;

@@ -244,6 +244,14 @@ export async function startAutomated(program, home, args = [], env = {}) {
   return { editor, driver };
 }
 
+/** The id of the editor's window on `xvfb`, once the window is shown. */
+export const editorWindow = (xvfb, editor, timeout = 15000) =>
+  waitFor(
+    'the window',
+    async () => xvfb.xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0] || null,
+    timeout,
+  );
+
 /** A WebDriver session on the editor's page, once the page has loaded. */
 export async function pageSession(driver) {
   const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);

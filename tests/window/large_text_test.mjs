@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { largeText } from '../../tools/large_text.mjs';
-import { makeHome, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
+import { editorWindow, makeHome, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
@@ -27,11 +27,7 @@ const { editor, driver } = await startAutomated(uvaktext, home, [file]);
 let failed = 0;
 try {
   const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
-  const wid = await waitFor(
-    'the window',
-    async () => xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0] || null,
-    15000,
-  );
+  const wid = await editorWindow(xvfb, editor);
   const title = `grand.txt (${path.dirname(file)}) — UvakText`;
   await waitFor('the large file', async () => xdotool('getwindowname', wid) === title, 120000, 250);
   const shown = await session.exec(`const t = window.__uvak.editor().state.doc.toString(); ${digest}`);

@@ -6,7 +6,17 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeHome, pageSession, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
+import {
+  editorWindow,
+  makeHome,
+  pageSession,
+  startAutomated,
+  startXvfb,
+  suiteArguments,
+  tearDown,
+  tempRoot,
+  waitFor,
+} from './harness.mjs';
 import { runToEnd } from '../support/processes.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
@@ -37,11 +47,7 @@ async function test(name, body) {
 
 try {
   const session = await pageSession(driver);
-  const wid = await waitFor(
-    'the window',
-    async () => xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0] || null,
-    15000,
-  );
+  const wid = await editorWindow(xvfb, editor);
   const status = () => session.exec(`return document.querySelector('.statusbar .spacer').textContent;`);
 
   await test(`one line of ${line.length} characters, wrapping off: keys land where the caret is, saved exactly`, async () => {

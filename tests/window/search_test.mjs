@@ -5,7 +5,17 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeHome, pageSession, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
+import {
+  editorWindow,
+  makeHome,
+  pageSession,
+  startAutomated,
+  startXvfb,
+  suiteArguments,
+  tearDown,
+  tempRoot,
+  waitFor,
+} from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
@@ -72,11 +82,7 @@ async function test(name, body) {
 const { editor, driver } = await startAutomated(uvaktext, home, [file]);
 try {
   const session = await pageSession(driver);
-  const wid = await waitFor(
-    'the window',
-    async () => xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0] || null,
-    15000,
-  );
+  const wid = await editorWindow(xvfb, editor);
   const title = `journal.log (${home.home}) — UvakText`;
   await waitFor('the log', async () => xdotool('getwindowname', wid) === title, 120000, 250);
   await waitFor(

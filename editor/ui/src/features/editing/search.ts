@@ -125,6 +125,7 @@ function runSearch<T>(
   label: string,
   steps: Generator<Reached, T>,
   done: (result: T) => void,
+  texts: { cancelled: string; changed?: string } = { cancelled: `${label} annulée` },
 ): void {
   const running = jobs.get(view);
   const doc = view.state.doc;
@@ -141,7 +142,7 @@ function runSearch<T>(
   const ctx = windowContext;
   const work = ctx?.beginWork(() => {
     stopped = true;
-    ctx.showStatus(`${label} annulée`);
+    ctx.showStatus(texts.cancelled);
   });
   const job: Job = {
     key,
@@ -160,7 +161,9 @@ function runSearch<T>(
   };
   void runSliced(steps, turn)
     .then((result) => {
-      if (result !== null && !stopped && view.state.doc === doc) done(result);
+      if (view.state.doc !== doc) {
+        if (texts.changed) ctx?.showStatus(texts.changed);
+      } else if (result !== null && !stopped) done(result);
     })
     .catch((error) => console.error('recherche', error))
     .finally(() => {
@@ -373,12 +376,9 @@ export function selectNextOccurrence(view: EditorView): boolean {
   return true;
 }
 
-/** The search text with `\n`, `\r`, `\t` and `\\` read as the panel reads them, unless it is literal. */
-const unquote = (query: SearchQuery, text: string) => unquoted(query, text);
-
 /** What replaces one match: the replace text, with `$&`, `$$` and `$1`… of a regular expression's groups. */
 export function replacementOf(query: SearchQuery, match: RegExpExecArray | null | undefined): string {
-  const text = unquote(query, query.replace);
+  const text = unquoted(query, query.replace);
   if (!query.regexp || !match) return text;
   return text.replace(/\$([$&]|\d+)/g, (whole, group: string) => {
     if (group === '&') return match[0];
@@ -528,8 +528,6 @@ export function* replacedText(
 export const replaceEveryMatch = (state: EditorState, query: SearchQuery, turn: Turn, sliceMs?: number) =>
   runSliced(replacedText(state, query), turn, sliceMs);
 
-const replacing = new WeakSet<EditorView>();
-
 /**
  * "Tout remplacer": every precise match replaced in one step. On a document of millions of characters
  * the new text is built a slice at a time, the status bar telling how far it has come, and lands as one
@@ -538,8 +536,9 @@ const replacing = new WeakSet<EditorView>();
 export const replaceAll = withQuery((view, query) => {
   const state = view.state;
   if (state.readOnly) return false;
+  const key = `replaceAll ${queryKey(query)}`;
   if (state.doc.length <= LARGE_SPAN) {
-    runSearch(view, `replaceAll ${queryKey(query)}`, 'Recherche', collectChanges(state, query), (changes) => {
+    runSearch(view, key, 'Recherche', collectChanges(state, query), (changes) => {
       if (!changes.length) return;
       view.dispatch({
         changes,
@@ -549,26 +548,17 @@ export const replaceAll = withQuery((view, query) => {
     });
     return true;
   }
-  if (replacing.has(view)) return true;
-  stopSearch(view);
-  replacing.add(view);
-  let stopped = false;
-  const ctx = windowContext;
-  const work = ctx?.beginWork(() => (stopped = true));
-  work?.show('Remplacement…');
-  const turn: Turn = async (done) => {
-    work?.show(`Remplacement : ${Math.floor(done * 100)} %`);
-    await nextFrame();
-    return !stopped;
+  const texts = {
+    cancelled: 'Remplacement annulé',
+    changed: 'Remplacement abandonné : le document a changé pendant le travail.',
   };
-  void replaceEveryMatch(state, query, turn)
-    .then((result) => {
-      if (!result) ctx?.showStatus('Remplacement annulé');
-      if (!result || !result.count) return;
-      if (view.state.doc !== state.doc) {
-        ctx?.showStatus('Remplacement abandonné : le document a changé pendant le travail.');
-        return;
-      }
+  runSearch(
+    view,
+    key,
+    'Remplacement',
+    replacedText(state, query),
+    (result) => {
+      if (!result.count) return;
       view.dispatch({
         changes: { from: 0, to: state.doc.length, insert: result.text },
         selection: { anchor: result.head },
@@ -579,12 +569,9 @@ export const replaceAll = withQuery((view, query) => {
           wideKnown.of(result.longest > WRAP_FORCED),
         ],
       });
-    })
-    .catch((error) => console.error('remplacement', error))
-    .finally(() => {
-      replacing.delete(view);
-      work?.end();
-    });
+    },
+    texts,
+  );
   return true;
 });
 
