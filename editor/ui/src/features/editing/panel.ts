@@ -11,6 +11,7 @@ import {
   highlightSelectionMatches,
   openSearchPanel,
   search,
+  searchPanelOpen,
 } from '@codemirror/search';
 import type { WindowContext } from '../../window';
 import {
@@ -57,7 +58,6 @@ const buttons: Record<string, (view: EditorView) => boolean> = {
 /** The panel above the text, the selection's occurrences highlighted, and its commands in slices. */
 export function searchExtension(ctx: WindowContext) {
   useWindow(ctx);
-  warm();
   return [
     search({ top: true }),
     highlightSelectionMatches(),
@@ -93,6 +93,8 @@ export function searchExtension(ctx: WindowContext) {
       view.dom.addEventListener('keydown', onKey, true);
       return {
         update(u) {
+          // The panel opening is when a search is near: the work its first one would do starts then.
+          if (searchPanelOpen(u.state) && !searchPanelOpen(u.startState)) warm();
           // A new query replaces a search still running.
           if (
             getSearchQuery(u.startState) !== getSearchQuery(u.state) &&
