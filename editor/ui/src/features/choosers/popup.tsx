@@ -30,7 +30,9 @@ export function Popup({ items, left, filterable, opener, choose, close }: PopupP
     first?.scrollIntoView({ block: 'nearest' });
   }, []);
 
-  useEffect(() => {
+  // Also before painting: a press that comes while the page is busy right after the chooser opened still
+  // finds it listening.
+  useLayoutEffect(() => {
     const press = (e: MouseEvent) => {
       const target = e.target as Node;
       if (panel.current?.contains(target) || opener?.contains(target)) return;
