@@ -3,6 +3,57 @@
 // opened, checked by its stat) starts the journal; the editor component's change sets follow it in
 // the order they happened, and newer document records replace older ones. Only appends touch a
 // journal, so a power cut can at worst leave its last record torn.
+//
+// The format, version 1. Integers are little-endian.
+//
+//   header   8 bytes   "UVKRJRNL"
+//            4 bytes   version: 1
+//   record   4 bytes   n, the length of the body: 1 to 3 << 29 (above 1 GiB of text with its JSON)
+//            8 bytes   SipHash-1-3 of the body, with the key 0x7563657279656b31, 0x72636f7665727931
+//            n bytes   the body: a kind byte, then the payload
+//
+// Records follow one another to the end of the file. Kinds, and their payload:
+//   'M'  the document's record, a JSON object (path, title, encoding, bom, eol, lang, stat, length,
+//        time); the latest one counts
+//   'T'  a base: the whole text, UTF-8
+//   'F'  a base: the file as it was opened, JSON {path, encoding, stat, time}
+//   'C'  a batch of changes to the text so far, JSON {time, length, changes: [change set, ...]}, each
+//        change set in the editor component's JSON form (see docs/bridge.md)
+// A base drops the changes before it. Every JSON payload may hold "time", in milliseconds since the
+// epoch: the journal's time is the latest one.
+//
+// Reading stops at the first damage and keeps what came before it (the `Damage` below):
+//   fewer than 12 bytes, none of them unlike the magic's             empty
+//   any other start                                                 foreign
+//   a version other than 1 (nothing is read)                        version
+//   fewer bytes left than a record's 12 or than its length           torn
+//   a length of 0 or above the limit                                malformed
+//   a body whose checksum differs                                   checksum
+//   an unknown kind, a JSON payload that is not an object, changes
+//   that are not an array or come before any base                   malformed
+//
+// An example: a document record {"title": "notes", "time": 1767225600000}, the text "abc", then one batch
+// {"time": 1767225601000, "length": 4, "changes": [[3, [0, "d"]]]} that puts "d" after it:
+// example begins
+//   55 56 4b 52 4a 52 4e 4c 01 00 00 00               header: "UVKRJRNL", version 1
+//   27 00 00 00                                       length 39
+//   cd 7c 5d 71 02 d3 cc 53                           checksum
+//   4d                                                kind 'M'
+//   7b 22 74 69 74 6c 65 22 3a 22 6e 6f 74 65 73 22   payload: {"title":"notes","time":1767225600000}
+//   2c 22 74 69 6d 65 22 3a 31 37 36 37 32 32 35 36
+//   30 30 30 30 30 7d
+//   04 00 00 00                                       length 4
+//   fc 0f 29 7b f4 3d 42 0f                           checksum
+//   54                                                kind 'T'
+//   61 62 63                                          payload: abc
+//   3a 00 00 00                                       length 58
+//   a2 c0 62 03 31 94 17 7e                           checksum
+//   43                                                kind 'C'
+//   7b 22 74 69 6d 65 22 3a 31 37 36 37 32 32 35 36   payload: {"time":1767225601000,"length":4,
+//   30 31 30 30 30 2c 22 6c 65 6e 67 74 68 22 3a 34   "changes":[[3,[0,"d"]]]}
+//   2c 22 63 68 61 6e 67 65 73 22 3a 5b 5b 33 2c 5b
+//   30 2c 22 64 22 5d 5d 5d 7d
+// example ends
 #pragma once
 
 #include <cstdint>

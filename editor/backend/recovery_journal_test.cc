@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 namespace uvak::recovery {
 namespace {
 
@@ -94,6 +99,62 @@ TEST(ReadJournal, TakesTheBaseTheLatestRecordAndTheLatestTime)
     EXPECT_TRUE(again.changes.empty());
     EXPECT_EQ(again.file["path"], "/f");
     EXPECT_EQ((*again.meta)["title"], "renamed");
+}
+
+// The example written at the top of the journal's header, as bytes.
+std::string documented_example()
+{
+    std::ifstream in(UVAK_SOURCE_DIR "/editor/backend/recovery_journal.hh");
+    std::string line;
+    std::string bytes;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line == "// example begins" || line == "// example ends") {
+            inside = line == "// example begins";
+            continue;
+        }
+        if (!inside)
+            continue;
+        std::istringstream words(line.substr(2));
+        std::string word;
+        // Two hex digits a byte; what follows them on the line describes them.
+        while (words >> word && word.size() == 2 && std::isxdigit(std::uint8_t(word[0])) &&
+            std::isxdigit(std::uint8_t(word[1])))
+            bytes.push_back(char(std::stoi(word, nullptr, 16)));
+    }
+    return bytes;
+}
+
+std::string hex_lines(std::string_view bytes)
+{
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char word[4];
+        std::snprintf(word, sizeof word, "%02x", unsigned(std::uint8_t(bytes[i])));
+        out += (i % 16 == 0 ? "\n//  " : "") + std::string(" ") + word;
+    }
+    return out;
+}
+
+TEST(ReadJournal, TheDocumentedExampleIsWhatTheCodeWritesAndReads)
+{
+    const std::string written = journal_header() +
+        journal_record(Kind::Meta, R"({"title":"notes","time":1767225600000})") + journal_record(Kind::Text, "abc") +
+        journal_record(Kind::Changes, R"({"time":1767225601000,"length":4,"changes":[[3,[0,"d"]]]})");
+    const std::string documented = documented_example();
+    EXPECT_EQ(documented, written) << "the code writes:" << hex_lines(written);
+
+    const Journal journal = read_journal(documented);
+    EXPECT_EQ(journal.damage, Damage::None);
+    EXPECT_EQ(journal.whole, documented.size());
+    EXPECT_EQ(journal.version, 1u);
+    EXPECT_EQ((*journal.meta)["title"], "notes");
+    ASSERT_EQ(journal.base, Kind::Text);
+    EXPECT_EQ(journal.text, "abc");
+    ASSERT_EQ(journal.changes.size(), 1u);
+    EXPECT_EQ(journal.changes[0], Json::parse(R"([3,[0,"d"]])"));
+    EXPECT_EQ(journal.length, 4u);
+    EXPECT_EQ(journal.time, 1767225601000u);
 }
 
 } // namespace
