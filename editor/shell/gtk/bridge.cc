@@ -72,27 +72,14 @@ ReplyFn replier(const BridgeLinks& links, Window& window, std::shared_ptr<Pendin
 {
     return [&links, label = window.label, pending](Reply answer) {
         // Made where the reply is made, so that a large one costs the event loop nothing.
-        std::optional<Reply> record;
-        std::shared_ptr<std::string> large;
-        if (answer.text && answer.text->size() > chunk_bytes) {
-            large = std::make_shared<std::string>(std::move(*answer.text));
-            answer.text.reset();
-            record = std::move(answer);
-        } else {
-            auto message = reply_message(std::move(answer));
-            if (message.size() <= chunk_bytes) {
-                links.app.host.post([pending, message = std::move(message)] { send_text(*pending, message); });
-                return;
-            }
-            large = std::make_shared<std::string>(std::move(message));
+        auto ready = std::make_shared<Outgoing>(outgoing(std::move(answer)));
+        if (!ready->large) {
+            links.app.host.post([pending, ready] { send_text(*pending, ready->message); });
+            return;
         }
-        auto head = std::make_shared<std::optional<Reply>>(std::move(record));
-        links.app.host.post([&links, label, pending, large, head] {
-            Window* window = links.find(label);
-            if (!window)
-                return;
-            auto kept = window->chunks.keep(std::move(*large));
-            send_text(*pending, handle_message(*head, kept.handle, kept.count));
+        links.app.host.post([&links, label, pending, ready] {
+            if (Window* window = links.find(label))
+                send_text(*pending, window->slices.message(std::move(*ready)));
         });
     };
 }
@@ -211,7 +198,7 @@ void Bridge::on_message(Window& window, JSCValue* value, WebKitScriptMessageRepl
             answer(Reply::error("invalid args for command `bridge.cut`: expected {\"id\": ID}"));
             return;
         }
-        window.chunks.cut(id.get<std::string>());
+        window.slices.cut(id.get<std::string>());
         answer(Reply::success());
         return;
     }
@@ -222,7 +209,7 @@ void Bridge::on_message(Window& window, JSCValue* value, WebKitScriptMessageRepl
             answer(Reply::error("invalid args for command `bridge.release`: expected {\"handle\": N}"));
             return;
         }
-        window.chunks.release(handle.get<std::uint64_t>());
+        window.slices.release(handle.get<std::uint64_t>());
         answer(Reply::success());
         return;
     }
@@ -234,7 +221,7 @@ void Bridge::on_message(Window& window, JSCValue* value, WebKitScriptMessageRepl
             answer(Reply::error("malformed message: expected \"text\": {\"stream\": ID, \"count\": N}"));
             return;
         }
-        streamed = window.chunks.stream(id.get<std::string>(), count.get<std::size_t>());
+        streamed = window.slices.stream(id.get<std::string>(), count.get<std::size_t>());
     }
     auto args = message.find("args");
     route(window, name, args == message.end() ? Json::object() : std::move(*args), std::move(answer),
@@ -251,7 +238,7 @@ void Bridge::pull(Window& window, const Json& args, const PendingReply& pending)
             pending.reply, "invalid args for command `bridge.pull`: expected {\"handle\": N, \"index\": I}");
         return;
     }
-    auto slice = window.chunks.pull(handle.get<std::uint64_t>(), index.get<std::size_t>());
+    auto slice = window.slices.pull(handle.get<std::uint64_t>(), index.get<std::size_t>());
     if (auto* refusal = std::get_if<std::string>(&slice)) {
         webkit_script_message_reply_return_error_message(pending.reply, refusal->c_str());
         return;
@@ -278,7 +265,7 @@ void Bridge::push(Window& window, JSCValue* message, std::shared_ptr<PendingRepl
         g_bytes_unref(bytes);
         // Answered once the command took the slice: the page sends the next ones only then, so that no
         // more than the few it sends ahead are ever held here.
-        window.chunks.push(*id, static_cast<std::size_t>(*index), std::move(slice),
+        window.slices.push(*id, static_cast<std::size_t>(*index), std::move(slice),
             [&host = links_.app.host, pending](std::optional<std::string> refusal) {
                 host.post([pending, refusal = std::move(refusal)] {
                     if (refusal)

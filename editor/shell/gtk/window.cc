@@ -139,13 +139,13 @@ std::variant<std::unique_ptr<Window>, std::string> build_window(
     g_signal_connect(w->view, "web-process-terminated",
         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
             static_cast<Window*>(data)->page_gone = true;
-            static_cast<Window*>(data)->chunks.clear();
+            static_cast<Window*>(data)->slices.clear();
         }),
         w);
     // A page that reloads never pulls the texts its previous self asked for.
     g_signal_connect(w->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         if (event == WEBKIT_LOAD_STARTED)
-            static_cast<Window*>(data)->chunks.clear();
+            static_cast<Window*>(data)->slices.clear();
     }),
         w);
     keep_to_page(w->view);

@@ -17,7 +17,7 @@
 
 #include "base/failure.hh"
 #include "editor/backend/router.hh"
-#include "editor/shell/chunks.hh"
+#include "editor/shell/slices.hh"
 
 namespace uvak::shell {
 
@@ -30,7 +30,7 @@ struct Window {
     GtkAccelGroup* accels = nullptr;
     // Command, check and submenu items by their id, for the page's later changes.
     std::map<std::string, GtkWidget*> items;
-    Chunks chunks;
+    Slices slices;
     // Key presses handed to the webview and not yet answered, to recognise each when WebKit hands
     // it back because the page left it alone; keys can be typed faster than the page answers.
     std::deque<std::pair<guint32, guint16>> keys_sent;

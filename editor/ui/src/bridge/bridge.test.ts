@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Text } from '@codemirror/state';
 import { LineCollector } from '../doc';
-import { cancelled, invoke, SLICE, slices } from './index';
+import { cancelled, invoke, SLICE_UNITS, slices } from './index';
 
 describe('bridge slices', () => {
   it('never split a surrogate pair and rebuild the text', () => {
@@ -18,7 +18,7 @@ describe('invoke over the test transport', () => {
   afterEach(() => vi.unstubAllGlobals());
 
   /**
-   * A fake /bridge that answers like the shell: texts above SLICE pulled and pushed as raw slices, a pushed
+   * A fake /bridge that answers like the shell: texts above SLICE_UNITS pulled and pushed as raw slices, a pushed
    * text's command taking its slices as they come; with `endsAfter`, the command ends after that many
    * slices and the shell refuses the rest.
    */
@@ -61,7 +61,7 @@ describe('invoke over the test transport', () => {
         args = { ...msg.args, text: stream.parts.join('') };
       }
       const reply: any = handle(msg.cmd, args);
-      if (typeof reply.ok?.text === 'string' && reply.ok.text.length > SLICE) {
+      if (typeof reply.ok?.text === 'string' && reply.ok.text.length > SLICE_UNITS) {
         const parts = slices(reply.ok.text);
         kept.set(1, parts);
         reply.ok.text = 1;
@@ -94,7 +94,7 @@ describe('invoke over the test transport', () => {
 
   it('stops pushing once the command ended early and rejects with its reason', async () => {
     const { calls } = fakeBridge(() => ({ err: { code: 'unmappable', line: 1 } }), 1);
-    await expect(invoke('write_text', { path: '/x', text: 'x'.repeat(20 * SLICE) })).rejects.toEqual({
+    await expect(invoke('write_text', { path: '/x', text: 'x'.repeat(20 * SLICE_UNITS) })).rejects.toEqual({
       code: 'unmappable',
       line: 1,
     });
@@ -103,7 +103,7 @@ describe('invoke over the test transport', () => {
 
   it('refuses a large text with a lone surrogate before sending anything', async () => {
     const { calls } = fakeBridge(() => ({ ok: null }));
-    await expect(invoke('write_text', { text: 'a'.repeat(SLICE) + '\uD800' })).rejects.toMatch(/lone surrogate/);
+    await expect(invoke('write_text', { text: 'a'.repeat(SLICE_UNITS) + '\uD800' })).rejects.toMatch(/lone surrogate/);
     expect(calls).toEqual([]);
   });
 
@@ -127,7 +127,7 @@ describe('invoke over the test transport', () => {
   }, 30000);
 
   it('stops pulling when told, drops the rest on the other side and rejects as cancelled', async () => {
-    const { calls } = fakeBridge(() => ({ ok: { text: 'x'.repeat(3 * SLICE) } }));
+    const { calls } = fakeBridge(() => ({ ok: { text: 'x'.repeat(3 * SLICE_UNITS) } }));
     const stop = new AbortController();
     const reading = invoke('read_text', { path: '/x' }, { signal: stop.signal, onSlice: () => stop.abort() });
     await expect(reading).rejects.toEqual(cancelled);

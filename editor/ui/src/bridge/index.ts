@@ -67,8 +67,9 @@ export interface CallOptions {
 /** The rejection of a call stopped through its signal. */
 export const cancelled: TextError = { code: 'cancelled', message: 'Annulé.' };
 
-// Above this many characters a document's text travels in raw slices of this size, never in JSON.
-export const SLICE = 4 * 1024 * 1024;
+// Above this many UTF-16 units a document's text travels in raw slices of this size, never in JSON (the
+// shell slices what it sends at the same number of UTF-8 bytes).
+export const SLICE_UNITS = 4 * 1024 * 1024;
 
 declare global {
   interface Window {
@@ -194,7 +195,7 @@ function sliceEnds(text: string | TextSource, size: number): number[] {
 }
 
 /** Slices of a string of about `size` characters, never splitting a surrogate pair. */
-export function slices(text: string, size = SLICE): string[] {
+export function slices(text: string, size = SLICE_UNITS): string[] {
   let start = 0;
   return sliceEnds(text, size).map((end) => text.slice(start, (start = end)));
 }
@@ -291,12 +292,12 @@ function unwrap<T>(reply: any): T {
 
 async function callCommand<T>(cmd: string, args: Record<string, unknown>, o: CallOptions): Promise<T> {
   const text = args.text;
-  if ((typeof text === 'string' || isSource(text)) && text.length > SLICE) {
+  if ((typeof text === 'string' || isSource(text)) && text.length > SLICE_UNITS) {
     // A lone surrogate has no UTF-8 form: it is refused here as JSON would refuse it, never replaced. A
     // document's text is checked slice by slice as it goes, never joined for the check.
     if (typeof text === 'string' && !wellFormed(text)) throw loneSurrogate;
     const id = newId();
-    const ends = sliceEnds(text, SLICE);
+    const ends = sliceEnds(text, SLICE_UNITS);
     const link = transport();
     // The call goes first: its command takes the slices as they come (a save writes them at once).
     const { text: _, ...rest } = args;

@@ -1,6 +1,6 @@
 // What the recovery feature keeps of a document between two sends, and how a journal becomes a text again.
 import { ChangeSet, Text } from '@codemirror/state';
-import { SLICE } from '../../bridge';
+import { SLICE_UNITS } from '../../bridge';
 import { displayName, type Doc } from '../../doc';
 
 /** The document's record as its entry holds it: what reopens it as it was. */
@@ -41,7 +41,7 @@ export function metaKey(meta: EntryMeta): string {
  * change sets, which travel inside JSON when they are read back, outgrow one text slice.
  */
 export function compactAt(length: number): number {
-  return Math.min(Math.max(length, 64 * 1024), SLICE);
+  return Math.min(Math.max(length, 64 * 1024), SLICE_UNITS);
 }
 
 /** Change sets larger than this go as a new base: a pasted book travels as text, never in JSON. */

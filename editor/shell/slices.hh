@@ -22,10 +22,10 @@ namespace uvak::shell {
 // A text longer than this travels in slices of at most this size: one 50 MiB string in one message
 // blocks the page's main thread for about a second, 4 MiB slices for a few milliseconds each, and
 // wrapping them in JSON adds a parse of the whole text on that thread.
-inline constexpr std::size_t chunk_bytes = std::size_t(4) << 20;
+inline constexpr std::size_t slice_bytes = std::size_t(4) << 20;
 
 // Consecutive slices of at most `max` bytes, never cutting a UTF-8 character.
-std::vector<std::string_view> utf8_slices(std::string_view text, std::size_t max = chunk_bytes);
+std::vector<std::string_view> utf8_slices(std::string_view text, std::size_t max = slice_bytes);
 
 // A text whose characters all lie in U+0000..U+00FF, some of them above ASCII, written as a JSON string
 // literal in ASCII alone; nothing for any other text. The page's engine keeps a string made from UTF-8
@@ -41,6 +41,15 @@ std::string reply_message(Reply reply);
 // pulled text is the whole message.
 std::string handle_message(const std::optional<Reply>& reply, std::uint64_t handle, std::size_t count);
 
+// A reply made ready on the thread that made it: its message, or a text above the slice size to keep
+// (the reply's text, or the whole message when that is larger) with the record that will name its handle.
+struct Outgoing {
+    std::string message;
+    std::shared_ptr<std::string> large;
+    std::optional<Reply> record;
+};
+Outgoing outgoing(Reply reply, std::size_t text_max = slice_bytes, std::size_t message_max = slice_bytes);
+
 // One pulled slice: `bytes` lies in `text`, which stays alive as long as the slice does.
 struct Slice {
     std::shared_ptr<const std::string> text;
@@ -49,18 +58,21 @@ struct Slice {
 
 // The slices of one window's texts. Handles are unique in the process, so that a handle made for
 // another window is unknown here rather than naming one of this window's texts.
-class Chunks {
+class Slices {
 public:
-    Chunks() = default;
-    ~Chunks();
-    Chunks(const Chunks&) = delete;
-    Chunks& operator=(const Chunks&) = delete;
+    Slices() = default;
+    ~Slices();
+    Slices(const Slices&) = delete;
+    Slices& operator=(const Slices&) = delete;
 
     struct Kept {
         std::uint64_t handle;
         std::size_t count;
     };
-    Kept keep(std::string text, std::size_t max = chunk_bytes);
+    Kept keep(std::string text, std::size_t max = slice_bytes);
+    // The message that answers a call: the ready one, or the one naming the handle its large text is
+    // kept under.
+    std::string message(Outgoing reply, std::size_t max = slice_bytes);
     // Slice `index` of the text under `handle`, each slice once; the text is forgotten when its last
     // slice is taken. Else the refusal's text.
     std::variant<Slice, std::string> pull(std::uint64_t handle, std::size_t index);

@@ -1,4 +1,4 @@
-#include "editor/shell/chunks.hh"
+#include "editor/shell/slices.hh"
 
 #include <atomic>
 
@@ -81,13 +81,26 @@ std::string handle_message(const std::optional<Reply>& reply, std::uint64_t hand
     return message.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+Outgoing outgoing(Reply reply, std::size_t text_max, std::size_t message_max)
+{
+    if (reply.text && reply.text->size() > text_max) {
+        auto large = std::make_shared<std::string>(std::move(*reply.text));
+        reply.text.reset();
+        return {{}, std::move(large), std::move(reply)};
+    }
+    auto message = reply_message(std::move(reply));
+    if (message.size() <= message_max)
+        return {std::move(message), nullptr, std::nullopt};
+    return {{}, std::make_shared<std::string>(std::move(message)), std::nullopt};
+}
+
 namespace {
 
 std::atomic<std::uint64_t> next_handle{1};
 
 } // namespace
 
-Chunks::Kept Chunks::keep(std::string text, std::size_t max)
+Slices::Kept Slices::keep(std::string text, std::size_t max)
 {
     auto handle = next_handle++;
     Text kept;
@@ -102,7 +115,15 @@ Chunks::Kept Chunks::keep(std::string text, std::size_t max)
     return {handle, count};
 }
 
-std::variant<Slice, std::string> Chunks::pull(std::uint64_t handle, std::size_t index)
+std::string Slices::message(Outgoing reply, std::size_t max)
+{
+    if (!reply.large)
+        return std::move(reply.message);
+    auto kept = keep(std::move(*reply.large), max);
+    return handle_message(reply.record, kept.handle, kept.count);
+}
+
+std::variant<Slice, std::string> Slices::pull(std::uint64_t handle, std::size_t index)
 {
     auto found = kept_.find(handle);
     if (found == kept_.end()) {
@@ -125,7 +146,7 @@ std::variant<Slice, std::string> Chunks::pull(std::uint64_t handle, std::size_t 
     return slice;
 }
 
-bool Chunks::release(std::uint64_t handle)
+bool Slices::release(std::uint64_t handle)
 {
     auto found = kept_.find(handle);
     if (found == kept_.end())
@@ -135,7 +156,7 @@ bool Chunks::release(std::uint64_t handle)
     return true;
 }
 
-std::shared_ptr<TextStream> Chunks::stream(const std::string& id, std::size_t count)
+std::shared_ptr<TextStream> Slices::stream(const std::string& id, std::size_t count)
 {
     std::erase_if(streams_, [](const auto& entry) { return entry.second.expired(); });
     auto stream = std::make_shared<TextStream>(count);
@@ -143,7 +164,7 @@ std::shared_ptr<TextStream> Chunks::stream(const std::string& id, std::size_t co
     return stream;
 }
 
-void Chunks::push(const std::string& id, std::size_t index, std::string data, TextStream::Taken taken)
+void Slices::push(const std::string& id, std::size_t index, std::string data, TextStream::Taken taken)
 {
     auto found = streams_.find(id);
     std::shared_ptr<TextStream> stream = found == streams_.end() ? nullptr : found->second.lock();
@@ -154,7 +175,7 @@ void Chunks::push(const std::string& id, std::size_t index, std::string data, Te
     stream->put(index, std::move(data), std::move(taken));
 }
 
-void Chunks::cut(const std::string& id)
+void Slices::cut(const std::string& id)
 {
     auto found = streams_.find(id);
     if (found == streams_.end())
@@ -164,12 +185,12 @@ void Chunks::cut(const std::string& id)
     streams_.erase(found);
 }
 
-Chunks::~Chunks()
+Slices::~Slices()
 {
     clear();
 }
 
-void Chunks::clear()
+void Slices::clear()
 {
     kept_.clear();
     for (auto& [id, stream] : streams_)

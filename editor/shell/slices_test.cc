@@ -1,11 +1,11 @@
-#include "editor/shell/chunks.hh"
+#include "editor/shell/slices.hh"
 
 #include <gtest/gtest.h>
 
 namespace uvak::shell {
 namespace {
 
-TEST(Chunks, SlicesNeverCutACharacter)
+TEST(Slices, SlicesNeverCutACharacter)
 {
     // "é" is 2 bytes, "€" 3, "😀" 4: every cut position lands inside one of them at some size.
     const std::string text = "aé€😀b😀€éa";
@@ -23,46 +23,46 @@ TEST(Chunks, SlicesNeverCutACharacter)
     EXPECT_TRUE(utf8_slices("", 4).empty());
 }
 
-TEST(Chunks, AKeptTextIsPulledRawEachSliceOnce)
+TEST(Slices, AKeptTextIsPulledRawEachSliceOnce)
 {
     const std::string text = std::string(100, 'x') + "é\"\\\n" + std::string("\0😀", 5);
-    Chunks chunks;
-    auto kept = chunks.keep(text, 16);
+    Slices slices;
+    auto kept = slices.keep(text, 16);
     ASSERT_GT(kept.count, 1u);
     std::string joined;
     for (std::size_t i = 0; i < kept.count; ++i) {
-        auto slice = chunks.pull(kept.handle, i);
+        auto slice = slices.pull(kept.handle, i);
         ASSERT_TRUE(std::holds_alternative<Slice>(slice)) << std::get<std::string>(slice);
         joined += std::get<Slice>(slice).bytes;
         if (i == 0) {
-            auto again = chunks.pull(kept.handle, 0);
+            auto again = slices.pull(kept.handle, 0);
             ASSERT_TRUE(std::holds_alternative<std::string>(again));
             EXPECT_EQ(std::get<std::string>(again),
                 "the slice 0 under the handle " + std::to_string(kept.handle) + " was already taken");
         }
     }
     EXPECT_EQ(joined, text);
-    EXPECT_EQ(std::get<std::string>(chunks.pull(kept.handle, 0)),
+    EXPECT_EQ(std::get<std::string>(slices.pull(kept.handle, 0)),
         "the text under the handle " + std::to_string(kept.handle) + " was already taken");
-    EXPECT_EQ(std::get<std::string>(chunks.pull(kept.handle + 100, 0)),
+    EXPECT_EQ(std::get<std::string>(slices.pull(kept.handle + 100, 0)),
         "no text under the handle " + std::to_string(kept.handle + 100) + " for this window");
 }
 
-TEST(Chunks, AReleasedTextIsForgottenWithTheSlicesNotTaken)
+TEST(Slices, AReleasedTextIsForgottenWithTheSlicesNotTaken)
 {
-    Chunks chunks;
-    auto kept = chunks.keep(std::string(64, 'a'), 16);
-    ASSERT_TRUE(std::holds_alternative<Slice>(chunks.pull(kept.handle, 0)));
-    EXPECT_TRUE(chunks.release(kept.handle));
-    EXPECT_EQ(std::get<std::string>(chunks.pull(kept.handle, 1)),
+    Slices slices;
+    auto kept = slices.keep(std::string(64, 'a'), 16);
+    ASSERT_TRUE(std::holds_alternative<Slice>(slices.pull(kept.handle, 0)));
+    EXPECT_TRUE(slices.release(kept.handle));
+    EXPECT_EQ(std::get<std::string>(slices.pull(kept.handle, 1)),
         "the text under the handle " + std::to_string(kept.handle) + " was already taken");
-    EXPECT_FALSE(chunks.release(kept.handle));
+    EXPECT_FALSE(slices.release(kept.handle));
 }
 
-TEST(Chunks, HandlesOfOtherWindowsAndOfAPreviousPageAreRefused)
+TEST(Slices, HandlesOfOtherWindowsAndOfAPreviousPageAreRefused)
 {
-    Chunks mine;
-    Chunks other;
+    Slices mine;
+    Slices other;
     auto theirs = other.keep("le texte de l'autre fenêtre");
     auto own = mine.keep("mon texte");
     EXPECT_NE(theirs.handle, own.handle);
@@ -72,16 +72,16 @@ TEST(Chunks, HandlesOfOtherWindowsAndOfAPreviousPageAreRefused)
     EXPECT_EQ(std::get<Slice>(other.pull(theirs.handle, 0)).bytes, "le texte de l'autre fenêtre");
 }
 
-TEST(Chunks, ASliceOutlivesItsTakenText)
+TEST(Slices, ASliceOutlivesItsTakenText)
 {
-    Chunks chunks;
-    auto kept = chunks.keep(std::string(10, 'a'));
-    auto slice = std::get<Slice>(chunks.pull(kept.handle, 0));
-    chunks.clear();
+    Slices slices;
+    auto kept = slices.keep(std::string(10, 'a'));
+    auto slice = std::get<Slice>(slices.pull(kept.handle, 0));
+    slices.clear();
     EXPECT_EQ(slice.bytes, std::string(10, 'a'));
 }
 
-TEST(Chunks, RepliesNameTheirHandleInPlaceOfTheText)
+TEST(Slices, RepliesNameTheirHandleInPlaceOfTheText)
 {
     EXPECT_EQ(reply_message(Reply::success()), R"({"ok":null})");
     EXPECT_EQ(reply_message(Reply::error("Command x not found")), R"({"err":"Command x not found"})");
@@ -91,39 +91,39 @@ TEST(Chunks, RepliesNameTheirHandleInPlaceOfTheText)
     EXPECT_EQ(handle_message(std::nullopt, 9, 2), R"({"pull":{"handle":9,"count":2}})");
 }
 
-TEST(Chunks, PushedSlicesGoToTheCommandHoldingTheirTextOnly)
+TEST(Slices, PushedSlicesGoToTheCommandHoldingTheirTextOnly)
 {
-    Chunks chunks;
+    Slices slices;
     std::vector<std::string> told;
     auto tell = [&told](std::optional<std::string> refusal) { told.push_back(refusal.value_or("taken")); };
-    auto text = chunks.stream("a", 2);
-    chunks.push("a", 0, "é", tell);
-    chunks.push("b", 0, "x", tell);
+    auto text = slices.stream("a", 2);
+    slices.push("a", 0, "é", tell);
+    slices.push("b", 0, "x", tell);
     EXPECT_EQ(told, std::vector<std::string>{"no text streamed under b"});
     EXPECT_EQ(text->next(), "é");
     text.reset();
-    chunks.push("a", 1, "😀", tell);
+    slices.push("a", 1, "😀", tell);
     EXPECT_EQ(told.back(), "no text streamed under a") << "the command holding the text is over";
 
     // A page that stops sending one text stops its command only.
-    auto dropped = chunks.stream("d", 2);
-    auto kept = chunks.stream("e", 1);
-    chunks.cut("d");
+    auto dropped = slices.stream("d", 2);
+    auto kept = slices.stream("e", 1);
+    slices.cut("d");
     EXPECT_EQ(dropped->next(), std::nullopt);
     EXPECT_EQ(dropped->failure(), base::Failure("the page stopped sending this text"));
-    chunks.push("e", 0, "x", tell);
+    slices.push("e", 0, "x", tell);
     EXPECT_EQ(kept->next(), "x");
 
     // A page that goes away stops the command waiting for its slices.
-    auto waiting = chunks.stream("c", 2);
-    chunks.push("c", 0, "x", tell);
-    chunks.clear();
+    auto waiting = slices.stream("c", 2);
+    slices.push("c", 0, "x", tell);
+    slices.clear();
     EXPECT_EQ(waiting->next(), std::nullopt);
     EXPECT_EQ(waiting->failure(), base::Failure("the page that sent this text is gone"));
     EXPECT_EQ(told.back(), "the page that sent this text is gone");
 }
 
-TEST(Chunks, TextsOfOneByteCharactersGoAsAsciiJsonLiterals)
+TEST(Slices, TextsOfOneByteCharactersGoAsAsciiJsonLiterals)
 {
     struct Case {
         std::string text;
