@@ -67,6 +67,20 @@ void emit_all(App& app, std::string_view event, const Json& payload, std::option
             app.host.emit(label, event, payload);
 }
 
+Progress progress_channel(const Context& context, std::optional<std::string> channel)
+{
+    if (!channel || !context.app)
+        return {};
+    return [app = context.app, window = context.window, channel = std::move(*channel), shown = std::uint64_t(101)](
+               std::uint64_t done, std::uint64_t total) mutable {
+        const std::uint64_t percent = total ? done * 100 / total : 100;
+        if (percent == shown)
+            return;
+        shown = percent;
+        app->host.emit(window, "bridge.channel", Json{{"channel", channel}, {"done", done}, {"total", total}});
+    };
+}
+
 std::string window_label(std::uint32_t n)
 {
     if (n == 0)

@@ -91,6 +91,12 @@ struct App {
 // Sends an event to every open window but `except`.
 void emit_all(App& app, std::string_view event, const Json& payload, std::optional<std::string> except = {});
 
+// The progress of a long command: `done` of `total`, told a hundredth at a time to the one call that
+// passed `channel` (progress_arg), as the event "bridge.channel" {"channel": ID, "done", "total"} of its
+// window, which the page hands to that call alone. Does nothing without a channel or a window.
+using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+Progress progress_channel(const Context& context, std::optional<std::string> channel);
+
 // The label the n-th window of the process gets: "main", then "w1", "w2", ...
 std::string window_label(std::uint32_t n);
 

@@ -99,18 +99,9 @@ Reply write_changes(const Args& a, const Context& c)
     auto file = textio::open_regular(base);
     if (!file)
         return changed(file.error().message);
-    // The share of the file read is the save's progress, told to the page a hundredth at a time.
-    textio::ChangedFile::Progress progress;
-    if (const auto token = a.opt_string("progress"); token && c.app)
-        progress = [app = c.app, window = c.window, token = *token, shown = std::uint64_t(0)](
-                       std::uint64_t done, std::uint64_t total) mutable {
-            const std::uint64_t percent = total ? done * 100 / total : 100;
-            if (percent == shown)
-                return;
-            shown = percent;
-            app->host.emit(window, "write_progress", Json{{"token", token}, {"done", done}, {"total", total}});
-        };
-    textio::ChangedFile text(std::move(file).value(), a.string("digest"), std::move(*changes), std::move(progress));
+    // The share of the file read is the save's progress.
+    textio::ChangedFile text(std::move(file).value(), a.string("digest"), std::move(*changes),
+        progress_channel(c, a.opt_string("progress")));
     textio::Digest digest;
     auto written =
         textio::write_file(a.path("path"), text, a.string("encoding"), a.boolean("bom"), eol_of(a, "eol"), &digest);
@@ -305,7 +296,7 @@ std::vector<Entry> command_table()
             write_text, RunMode::Worker, file_failure},
         {"write_changes",
             {path_arg("path"), path_arg("base"), string_arg("digest"), any_arg("changes"), string_arg("encoding"),
-                bool_arg("bom"), eol_arg("eol"), opt_string_arg("progress")},
+                bool_arg("bom"), eol_arg("eol"), progress_arg("progress")},
             write_changes, RunMode::Worker, file_failure},
         {"stat_files", {paths_arg("paths")}, stat_files},
         {"app_info", {}, app_info_row},

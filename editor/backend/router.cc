@@ -45,6 +45,17 @@ ArgSpec opt_string_arg(std::string_view key)
     return spec;
 }
 
+ArgSpec progress_arg(std::string_view key)
+{
+    return {key, true, [](Json& v) {
+                const auto channel = v.is_object() ? v.find("channel") : v.end();
+                if (!v.is_object() || channel == v.end() || !channel->is_string() || channel->empty())
+                    return base::Failure("expected {\"channel\": ID}");
+                v = Json(*channel);
+                return base::Failure::none();
+            }};
+}
+
 ArgSpec bool_arg(std::string_view key)
 {
     return {key, false, [](const Json& v) { return expect(v, v.is_boolean(), "a boolean"); }};

@@ -50,6 +50,9 @@ ArgSpec strings_arg(std::string_view key);
 ArgSpec opt_strings_arg(std::string_view key);
 ArgSpec sequence_arg(std::string_view key);
 ArgSpec any_arg(std::string_view key);
+// Where a long command tells its progress: {"channel": ID}, an id the page chose for this one call, or
+// absent. Decodes as the id; the handler reports through `progress_channel` (app.hh).
+ArgSpec progress_arg(std::string_view key);
 
 // The member of a call's arguments or of a reply's record that may hold a whole document. It can travel
 // beside the JSON as plain bytes: making or parsing a JSON string of tens of megabytes costs more than

@@ -101,7 +101,8 @@ public:
             CallText text;
             if (message.contains("text"))
                 text = slices_.stream(message["text"]["stream"], message["text"]["count"]);
-            router_.call(cmd, std::move(args), Context{"main", nullptr},
+            router_.call(
+                cmd, std::move(args), Context{"main", nullptr},
                 [this](Reply reply) { arrived(example_outgoing(std::move(reply))); }, std::move(text));
         }
     }

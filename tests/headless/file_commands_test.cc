@@ -1,5 +1,6 @@
 // read_text, write_text and stat_files through the harness: the router's decoding, the codec's
 // records and errors as the page receives them, with real files.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -208,14 +209,28 @@ TEST_F(FileCommands, WriteChangesSavesALargeFileFromItsChanges)
     auto opened = harness.call("read_text", {{"path", path}, {"force", true}});
     ASSERT_TRUE(opened.ok) << opened.value.dump().substr(0, 200);
     ASSERT_TRUE(opened.value["digest"].is_string());
-    const auto save = [&](const Json& digest, const Json& changes, const std::string& eol) {
+    const auto save = [&](const Json& digest, const Json& changes, const std::string& eol, Json progress = nullptr) {
         return harness.call("write_changes",
             {{"path", path}, {"base", path}, {"digest", digest}, {"changes", changes}, {"encoding", "UTF-8"},
-                {"bom", false}, {"eol", eol}});
+                {"bom", false}, {"eol", eol}, {"progress", progress}});
     };
 
-    auto first = save(opened.value["digest"], Json::array({Json::array({0, "début"}), text.size()}), "lf");
+    harness.take_events();
+    auto first = save(
+        opened.value["digest"], Json::array({Json::array({0, "début"}), text.size()}), "lf", Json{{"channel", "c1"}});
     ASSERT_TRUE(first.ok) << first.value.dump();
+    // Its progress went to its own channel, a hundredth at a time at most, up to the whole file.
+    std::vector<std::uint64_t> done;
+    for (const auto& event : harness.take_events())
+        if (event.name == "bridge.channel") {
+            EXPECT_EQ(event.payload["channel"], "c1");
+            EXPECT_EQ(event.payload["total"], text.size());
+            done.push_back(event.payload["done"]);
+        }
+    ASSERT_FALSE(done.empty());
+    EXPECT_LE(done.size(), 101u);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.back(), text.size());
     EXPECT_EQ(slurp(path), "début" + text);
     EXPECT_EQ(first.value["stat"]["size"], text.size() + 6);
     ASSERT_TRUE(first.value["digest"].is_string());

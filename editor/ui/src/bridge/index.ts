@@ -56,7 +56,11 @@ export interface TextSource {
 }
 
 export interface CallOptions {
-  /** Told after each slice of a large text, pulled or pushed: slices done out of the total. */
+  /**
+   * Told how far the call has come: after each slice of a large text, pulled or pushed (slices done of
+   * the total), and whatever a long command reports itself (it gets the argument `progress`, the channel
+   * its reports come back on).
+   */
   progress?: (done: number, total: number) => void;
   /** Stops a call whose reply text is still being pulled: the slices left are dropped on both sides. */
   signal?: AbortSignal;
@@ -84,12 +88,23 @@ const handlers = new Map<string, Set<(payload: any) => void>>();
  * snapshot of a page. */
 export const delivered = new Map<string, number>();
 
+/** The progress callbacks of the calls under way, by the channel each call passed. */
+const channels = new Map<string, (done: number, total: number) => void>();
+
+/** The event that carries a call's progress: it goes to that call's callback alone. */
+const CHANNEL_EVENT = 'bridge.channel';
+
 function deliver(name: string, payload: string): void {
   let value: unknown = null;
   try {
     value = payload === undefined || payload === '' ? null : JSON.parse(payload);
   } catch {
     value = payload;
+  }
+  if (name === CHANNEL_EVENT) {
+    const { channel, done, total } = (value ?? {}) as { channel?: string; done?: number; total?: number };
+    if (typeof channel === 'string') channels.get(channel)?.(done ?? 0, total ?? 0);
+    return;
   }
   for (const handler of [...(handlers.get(name) ?? [])]) {
     try {
@@ -277,9 +292,15 @@ const isSource = (text: unknown): text is TextSource =>
  */
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}, o: CallOptions = {}): Promise<T> {
   calls.set(cmd, (calls.get(cmd) ?? 0) + 1);
+  const channel = o.progress && newId();
+  if (channel) {
+    channels.set(channel, o.progress!);
+    args = { ...args, progress: { channel } };
+  }
   try {
     return await callCommand<T>(cmd, args, o);
   } finally {
+    if (channel) channels.delete(channel);
     answered.set(cmd, (answered.get(cmd) ?? 0) + 1);
   }
 }

@@ -1,5 +1,5 @@
 // Saving documents, asking for a path when needed, and the answers to a failed write.
-import { invoke, listen, shell } from '../../bridge';
+import { invoke, shell } from '../../bridge';
 import { directory, displayName, isDirty, joinPath, shownPath, type Doc, type Source, type Stat } from '../../doc';
 import { defaultExtension, detectLanguage, fileName } from '../../lang';
 import { normalizeError, type WindowContext } from '../../window';
@@ -8,8 +8,6 @@ import type { Recent } from './recent';
 
 /** A save's progress: bytes or characters done of the total. */
 type Progress = (done: number, total: number) => void;
-
-let saves = 0;
 
 /**
  * Writes `text` to `path`: from the file it came from and the changes made since, when they were all
@@ -25,25 +23,16 @@ async function send(
   const from = doc.source;
   const changes = from && doc.changes.since(from.text, text);
   if (from && changes) {
-    const token = `${doc.id}.${++saves}`;
-    const stop = listen('write_progress', (p: { token: string; done: number; total: number }) => {
-      if (p?.token === token) progress(p.done, p.total);
-    });
     try {
-      const saved = await invoke<{ stat: Stat; digest: string | null }>('write_changes', {
-        path,
-        base: from.path,
-        digest: from.digest,
-        changes: changes.toJSON(),
-        ...settings,
-        progress: token,
-      });
+      const saved = await invoke<{ stat: Stat; digest: string | null }>(
+        'write_changes',
+        { path, base: from.path, digest: from.digest, changes: changes.toJSON(), ...settings },
+        { progress },
+      );
       return { stat: saved.stat, source: saved.digest ? { path, digest: saved.digest, text } : null };
     } catch (failure) {
       // The file is no longer the one the changes were made to: the text goes whole instead.
       if (normalizeError(failure).code !== 'changed') throw failure;
-    } finally {
-      stop();
     }
   }
   // The document's text goes as it is held, slice by slice: never joined into one string. The digest of
