@@ -1,5 +1,6 @@
 #include "editor/shell/gtk/bridge.hh"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -83,6 +84,56 @@ ReplyFn replier(const BridgeLinks& links, Window& window, std::shared_ptr<Pendin
         });
     };
 }
+
+// A whole number at least 0.
+ArgSpec whole_arg(std::string_view key)
+{
+    return {key, false, [](const Json& v) {
+                return v.is_number_unsigned() ? base::Failure::none() : base::Failure("expected a whole number");
+            }};
+}
+
+// The page takes slice `index` of the text kept under `handle`: the reply is the slice itself.
+void pull_slice(const Args& a, Window& window, const PendingReply& pending)
+{
+    auto slice = window.slices.pull(a.any("handle").get<std::uint64_t>(), a.any("index").get<std::size_t>());
+    if (auto* refusal = std::get_if<std::string>(&slice)) {
+        webkit_script_message_reply_return_error_message(pending.reply, refusal->c_str());
+        return;
+    }
+    const auto bytes = std::get<Slice>(slice).bytes;
+    send_bytes(pending, bytes);
+    // Each slice is taken once: what the reply copied is never read here again.
+    platform::give_back(bytes.data(), bytes.size());
+}
+
+// The page stopped sending a text's slices: its command stops waiting for them.
+void cut_text(const Args& a, Window& window, const PendingReply& pending)
+{
+    window.slices.cut(a.string("id"));
+    send_text(pending, "{\"ok\":null}");
+}
+
+// The page stopped reading a kept text: the slices it did not take are forgotten.
+void release_text(const Args& a, Window& window, const PendingReply& pending)
+{
+    window.slices.release(a.any("handle").get<std::uint64_t>());
+    send_text(pending, "{\"ok\":null}");
+}
+
+// The bridge's own operations, on the slices of the window's texts, one row each like the shell's
+// operations; their replies and refusals go straight back to the page's promise.
+struct SliceOperation {
+    std::string_view name;
+    std::vector<ArgSpec> args;
+    void (*run)(const Args&, Window&, const PendingReply&);
+};
+
+const std::vector<SliceOperation> slice_operations = {
+    {"bridge.pull", {whole_arg("handle"), whole_arg("index")}, pull_slice},
+    {"bridge.cut", {string_arg("id")}, cut_text},
+    {"bridge.release", {whole_arg("handle")}, release_text},
+};
 
 // The number a message's property holds, when it holds a whole number.
 std::optional<double> number_property(JSCValue* object, const char* name)
@@ -186,31 +237,15 @@ void Bridge::on_message(Window& window, JSCValue* value, WebKitScriptMessageRepl
         answer(Reply::success());
         return;
     }
-    if (name == "bridge.pull") {
-        pull(window, message.value("args", Json::object()), *pending);
-        return;
-    }
-    if (name == "bridge.cut") {
-        // The page stopped sending a text's slices: its command stops waiting for them.
-        const Json args = message.value("args", Json::object());
-        const Json& id = args.is_object() ? args.value("id", Json()) : Json();
-        if (!id.is_string()) {
-            answer(Reply::error("invalid args for command `bridge.cut`: expected {\"id\": ID}"));
-            return;
-        }
-        window.slices.cut(id.get<std::string>());
-        answer(Reply::success());
-        return;
-    }
-    if (name == "bridge.release") {
-        const Json args = message.value("args", Json::object());
-        const Json& handle = args.is_object() ? args.value("handle", Json()) : Json();
-        if (!handle.is_number_unsigned()) {
-            answer(Reply::error("invalid args for command `bridge.release`: expected {\"handle\": N}"));
-            return;
-        }
-        window.slices.release(handle.get<std::uint64_t>());
-        answer(Reply::success());
+    if (auto row = std::find_if(
+            slice_operations.begin(), slice_operations.end(), [&](const SliceOperation& o) { return o.name == name; });
+        row != slice_operations.end()) {
+        Json args = message.value("args", Json::object());
+        auto decoded = decode_args(row->name, row->args, args);
+        if (auto* refusal = std::get_if<std::string>(&decoded))
+            webkit_script_message_reply_return_error_message(pending->reply, refusal->c_str());
+        else
+            row->run(std::get<Args>(decoded), window, *pending);
         return;
     }
     CallText streamed;
@@ -226,27 +261,6 @@ void Bridge::on_message(Window& window, JSCValue* value, WebKitScriptMessageRepl
     auto args = message.find("args");
     route(window, name, args == message.end() ? Json::object() : std::move(*args), std::move(answer),
         std::move(streamed));
-}
-
-void Bridge::pull(Window& window, const Json& args, const PendingReply& pending)
-{
-    // Refusals reject the page's promise: a pulled slice's reply is the slice itself, never JSON.
-    const Json& handle = args.is_object() ? args.value("handle", Json()) : Json();
-    const Json& index = args.is_object() ? args.value("index", Json()) : Json();
-    if (!handle.is_number_unsigned() || !index.is_number_unsigned()) {
-        webkit_script_message_reply_return_error_message(
-            pending.reply, "invalid args for command `bridge.pull`: expected {\"handle\": N, \"index\": I}");
-        return;
-    }
-    auto slice = window.slices.pull(handle.get<std::uint64_t>(), index.get<std::size_t>());
-    if (auto* refusal = std::get_if<std::string>(&slice)) {
-        webkit_script_message_reply_return_error_message(pending.reply, refusal->c_str());
-        return;
-    }
-    const auto bytes = std::get<Slice>(slice).bytes;
-    send_bytes(pending, bytes);
-    // Each slice is taken once: what the reply copied is never read here again.
-    platform::give_back(bytes.data(), bytes.size());
 }
 
 void Bridge::push(Window& window, JSCValue* message, std::shared_ptr<PendingReply> pending)

@@ -43,7 +43,6 @@ private:
     static gboolean on_script_message(
         WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data);
     void on_message(Window& window, JSCValue* value, WebKitScriptMessageReply* reply);
-    void pull(Window& window, const Json& args, const PendingReply& pending);
     void push(Window& window, JSCValue* message, std::shared_ptr<PendingReply> pending);
     void route(Window& window, const std::string& cmd, Json args, ReplyFn reply, CallText text = {});
 
