@@ -86,6 +86,9 @@ struct App {
 
     // A window got the focus: launches without a window of their own go to it.
     void window_focused(const std::string& label) { state.set_last_focused(label); }
+    // A window was closed by its page, once each of its documents was saved or given up: the recovery
+    // journals of its documents go.
+    void window_ended(const std::string& label) { state.recovery().remove_window(label); }
 };
 
 // Sends an event to every open window but `except`.

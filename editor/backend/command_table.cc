@@ -236,7 +236,8 @@ Reply prefs_save(const Args& a, const Context& c)
 
 Reply recent_files(const Args& a, const Context& c)
 {
-    storage::RecentChange change{a.opt_string("add"), a.opt_string("remove"), a.opt_boolean("clear").value_or(false)};
+    const storage::RecentChange change{
+        .add = a.opt_string("add"), .remove = a.opt_string("remove"), .clear = a.opt_boolean("clear").value_or(false)};
     auto recent = storage::recent_files(c.app->state.user_dir(), change);
     if (recent.changed)
         emit_all(*c.app, "recent", recent.list);

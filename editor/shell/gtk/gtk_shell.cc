@@ -72,7 +72,7 @@ void GtkShell::attach(Router& router, App& app)
             },
         .windows = [this] { return windows(); },
         .desktop_dark = [this] { return theme_.dark(); },
-        .window_ended = [&app](const std::string& label) { app.state.recovery().remove_window(label); },
+        .window_ended = [&app](const std::string& label) { app.window_ended(label); },
     };
     bridge_ = std::make_unique<Bridge>(BridgeLinks{
         .router = router,

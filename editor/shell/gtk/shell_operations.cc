@@ -58,13 +58,20 @@ void set_theme(const ShellReach& shell, const Args& a, ReplyFn reply)
 void show_open_dialog(const Args& a, Window& window, ReplyFn reply)
 {
     open_dialog(window,
-        {a.string("title"), a.opt_string("directory"), {}, a.opt_boolean("multiple").value_or(false), a.any("filters")},
+        {.title = a.string("title"),
+            .directory = a.opt_string("directory"),
+            .multiple = a.opt_boolean("multiple").value_or(false),
+            .filters = a.any("filters")},
         std::move(reply));
 }
 
 void show_save_dialog(const Args& a, Window& window, ReplyFn reply)
 {
-    save_dialog(window, {a.string("title"), a.opt_string("directory"), a.opt_string("name"), false, a.any("filters")},
+    save_dialog(window,
+        {.title = a.string("title"),
+            .directory = a.opt_string("directory"),
+            .name = a.opt_string("name"),
+            .filters = a.any("filters")},
         std::move(reply));
 }
 
