@@ -42,10 +42,7 @@ public:
     }
 
     void present(const std::string&) override {}
-    base::Failure print(const std::string&) override
-    {
-        return base::Failure("impression impossible sans fenêtre");
-    }
+    base::Failure print(const std::string&) override { return base::Failure("impression impossible sans fenêtre"); }
 
     void post(std::function<void()> job) override
     {
