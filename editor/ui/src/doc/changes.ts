@@ -2,6 +2,15 @@
 // file edited a little is saved as its file and these changes, and its text never travels whole.
 import { ChangeSet, type Text } from '@codemirror/state';
 
+/** How many characters a change set puts in, line breaks counted as one. */
+export function insertedLength(changes: ChangeSet): number {
+  let length = 0;
+  changes.iterChanges((_fromA, _toA, _fromB, _toB, inserted) => {
+    length += inserted.length;
+  });
+  return length;
+}
+
 /** Past this much inserted text, the changes since a text are no longer followed: the text goes whole. */
 export const FOLLOWED_INSERTS = 1024 * 1024;
 
@@ -40,10 +49,7 @@ export class ChangesSince {
     if (from !== this.now) this.marks = [];
     this.now = to;
     if (this.marks.length === 0) return;
-    let inserted = 0;
-    changes.iterChanges((_fromA, _toA, _fromB, _toB, text) => {
-      inserted += text.length;
-    });
+    const inserted = insertedLength(changes);
     this.marks = this.marks.filter((m) => (m.inserted += inserted) <= FOLLOWED_INSERTS);
     for (const m of this.marks) m.changes = m.changes.compose(changes);
   }

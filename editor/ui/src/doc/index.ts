@@ -4,7 +4,7 @@ import type { Text } from '@codemirror/state';
 import type { Eol } from '../encoding';
 import type { ChangesSince } from './changes';
 
-export { ChangesSince, FOLLOWED_INSERTS } from './changes';
+export { ChangesSince, FOLLOWED_INSERTS, insertedLength } from './changes';
 export { LineCollector, StoredLines } from './lines';
 import { StoredLines } from './lines';
 

@@ -15,15 +15,7 @@ import { newRecord, windowTitle, type CreateOptions, type Mutable } from './docu
 import { createEditor, editingCore, setIndent, setLanguage } from './editor';
 import type { AppInfo, DocChange, Feature, WindowContext, Work } from './feature';
 import { fetchLater } from './later';
-
-/** Long work the status bar shows once it has run for this long. */
-const WORK_SHOWN_AFTER = 500;
-
-interface Running {
-  text: string;
-  shown: boolean;
-  cancel?: () => void;
-}
+import { WorkList } from './work';
 
 const nextFrame = (fn: () => void) =>
   typeof requestAnimationFrame === 'function' ? requestAnimationFrame(() => fn()) : setTimeout(fn, 0);
@@ -57,7 +49,10 @@ export class WindowCore implements WindowContext {
   private statusToken = 0;
   private torn = false;
   private disposers: (() => void)[] = [];
-  private readonly works: Running[] = [];
+  private readonly works = new WorkList(
+    () => this.render(),
+    () => this.dialogs.shown,
+  );
 
   /** What the commands' repeat window is measured with. */
   readonly clock = new PageClock();
@@ -337,54 +332,16 @@ export class WindowCore implements WindowContext {
   // ----- long work
 
   beginWork(cancel?: () => void): Work {
-    const work: Running = { text: '', shown: false, cancel };
-    this.works.push(work);
-    const timer = setTimeout(() => {
-      work.shown = true;
-      this.render();
-    }, WORK_SHOWN_AFTER);
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape' || this.dialogs.shown || this.latestWork((w) => !!w.cancel) !== work) return;
-      e.preventDefault();
-      e.stopPropagation();
-      this.cancelWork();
-    };
-    if (cancel && typeof document !== 'undefined') document.addEventListener('keydown', onKey, true);
-    return {
-      show: (text) => {
-        if (work.text === text) return;
-        work.text = text;
-        if (work.shown) this.render();
-      },
-      end: () => {
-        clearTimeout(timer);
-        if (cancel && typeof document !== 'undefined') document.removeEventListener('keydown', onKey, true);
-        const index = this.works.indexOf(work);
-        if (index >= 0) this.works.splice(index, 1);
-        if (work.shown) this.render();
-      },
-    };
-  }
-
-  private latestWork(test: (w: Running) => boolean): Running | undefined {
-    for (let i = this.works.length - 1; i >= 0; i--) if (test(this.works[i])) return this.works[i];
-    return undefined;
+    return this.works.begin(cancel);
   }
 
   cancelWork(): boolean {
-    const work = this.latestWork((w) => !!w.cancel);
-    if (!work) return false;
-    const cancel = work.cancel!;
-    work.cancel = undefined;
-    cancel();
-    this.render();
-    return true;
+    return this.works.cancel();
   }
 
   /** The long work the status bar shows, the latest first; null when there is none to show yet. */
   shownWork(): { text: string; cancellable: boolean } | null {
-    const work = this.latestWork((w) => w.shown && !!w.text);
-    return work ? { text: work.text, cancellable: !!work.cancel } : null;
+    return this.works.shown();
   }
 
   // ----- title, status message, dialogs

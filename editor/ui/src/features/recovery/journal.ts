@@ -1,7 +1,7 @@
 // What the recovery feature keeps of a document between two sends, and how a journal becomes a text again.
 import { ChangeSet, Text } from '@codemirror/state';
 import { SLICE_UNITS } from '../../bridge';
-import { displayName, type Doc } from '../../doc';
+import { displayName, insertedLength, type Doc } from '../../doc';
 
 /** The document's record as its entry holds it: what reopens it as it was. */
 export interface EntryMeta {
@@ -52,11 +52,7 @@ export const LARGE_BATCH = 1024 * 1024;
  * gibibyte would hold the window for seconds only to be thrown away for being above `LARGE_BATCH`.
  */
 export function jsonLengthAtLeast(changes: ChangeSet): number {
-  let length = 0;
-  changes.iterChanges((_fromA, _toA, _fromB, _toB, inserted) => {
-    length += inserted.length;
-  });
-  return length;
+  return insertedLength(changes);
 }
 
 /** Changes made since the last send, composed into one change set. */
