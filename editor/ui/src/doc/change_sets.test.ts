@@ -1,11 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { readFileSync } from 'node:fs';
 import { ChangeSet, Text } from '@codemirror/state';
+import shared from '../../../../tests/support/change_sets.json';
 
 // The cases the backend's save from changes runs too: both sides read a change set the same way.
-const table = JSON.parse(readFileSync(new URL('../../../../tests/support/change_sets.json', import.meta.url), 'utf8')) as {
-  cases: { name: string; text: string; changes: unknown; result: string | null }[];
-};
+const table = shared as { cases: { name: string; text: string; changes: unknown; result: string | null }[] };
 
 describe('the shared change sets', () => {
   it.each(table.cases.map((c) => [c.name, c] as const))('%s', (_, c) => {
