@@ -50,7 +50,8 @@ export function freePort() {
   });
 }
 
-// A home of its own for one editor: HOME and XDG_* inside a temporary folder.
+// A home of its own for one editor: HOME and XDG_* inside a temporary folder (the system's
+// configuration folders too, so that a checker installed on the machine stays out of the tests).
 export function makeHome(root, name, display) {
   const home = path.join(root, name);
   const runtime = path.join(home, 'run');
@@ -59,6 +60,7 @@ export function makeHome(root, name, display) {
     PATH: process.env.PATH,
     HOME: home,
     XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CONFIG_DIRS: path.join(home, 'xdg'),
     XDG_DATA_HOME: path.join(home, '.local/share'),
     XDG_CACHE_HOME: path.join(home, '.cache'),
     XDG_STATE_HOME: path.join(home, '.local/state'),
