@@ -254,6 +254,33 @@ export const editorWindow = (xvfb, editor, timeout = 15000) =>
     timeout,
   );
 
+/**
+ * The real pointer over the page of window `wid`: `at(selector, text)` is the centre of the first
+ * element matching the selector (and whose text is `text`, when given) in the window's coordinates;
+ * `move` and `click` take the pointer there, `away` to an empty place of the page.
+ */
+export async function pagePointer(session, xdotool, wid) {
+  // The menu bar sits above the page: the page's coordinates start where the window's height ends.
+  const windowHeight = Number(/Geometry: \d+x(\d+)/.exec(xdotool('getwindowgeometry', wid))[1]);
+  const pageTop = windowHeight - (await session.exec('return window.innerHeight'));
+  const at = async (selector, text) => {
+    const [x, y] = await session.exec(
+      `const e = [...document.querySelectorAll(arguments[0])].find((e) => arguments[1] === null || e.textContent === arguments[1]);
+       const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
+      selector,
+      text ?? null,
+    );
+    return [x, y + pageTop];
+  };
+  const move = async (selector, text) => xdotool('mousemove', '--window', wid, ...(await at(selector, text)).map(String));
+  const click = async (selector, text) => {
+    await move(selector, text);
+    xdotool('click', '1');
+  };
+  const away = () => xdotool('mousemove', '--window', wid, '5', String(pageTop + 400));
+  return { pageTop, at, move, click, away };
+}
+
 /** A WebDriver session on the editor's page, once the page has loaded. */
 export async function pageSession(driver) {
   const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);

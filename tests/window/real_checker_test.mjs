@@ -6,7 +6,17 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeHome, pageSession, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
+import {
+  makeHome,
+  pagePointer,
+  pageSession,
+  startAutomated,
+  startXvfb,
+  suiteArguments,
+  tearDown,
+  tempRoot,
+  waitFor,
+} from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 const checker = path.resolve(path.dirname(uvaktext), '../lib/uvaktext/uvaktext-checker');
@@ -36,24 +46,11 @@ try {
 
   const wid = xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0];
   xdotool('windowfocus', '--sync', wid);
-  const windowHeight = Number(/Geometry: \d+x(\d+)/.exec(xdotool('getwindowgeometry', wid))[1]);
-  const pageTop = windowHeight - (await session.exec('return window.innerHeight'));
-  const centre = (selector, text) =>
-    session.exec(
-      `const e = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent === arguments[1]);
-       const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
-      selector,
-      text,
-    );
-  const click = async (selector, text) => {
-    const [x, y] = await centre(selector, text);
-    xdotool('mousemove', '--window', wid, String(x), String(y + pageTop), 'click', '1');
-  };
+  const pointer = await pagePointer(session, xdotool, wid);
   const tooltipOf = async (word) => {
-    xdotool('mousemove', '--window', wid, '5', String(pageTop + 400));
+    pointer.away();
     await waitFor('no tooltip', async () => !(await session.exec("return !!document.querySelector('.cm-tooltip-lint')")), 5000);
-    const [x, y] = await centre('.cm-lintRange', word);
-    xdotool('mousemove', '--window', wid, String(x), String(y + pageTop));
+    await pointer.move('.cm-lintRange', word);
     await waitFor('the tooltip', async () => await session.exec("return !!document.querySelector('.cm-tooltip-lint')"), 5000);
     return session.exec(`const t = document.querySelector('.cm-tooltip-lint');
       return [t.querySelector('.cm-diagnosticText').textContent,
@@ -62,7 +59,7 @@ try {
   };
 
   // Typed at the end of the text, with mistakes of grammar.
-  xdotool('mousemove', '--window', wid, '400', String(pageTop + 300), 'click', '1');
+  await pointer.click('.editor-host:not([hidden]) .cm-scroller');
   await session.focused();
   xdotool('key', 'ctrl+End');
   xdotool('type', '--delay', '15', 'Les enfant mangent des pomme.');
@@ -88,7 +85,7 @@ try {
   assert.equal(actions.at(-1), 'Ignorer');
   assert.ok(actions.length <= 6);
   assert.equal(source, 'UvakCorrect · Orthographe');
-  await click('.cm-diagnosticAction', 'faute');
+  await pointer.click('.cm-diagnosticAction', 'faute');
   await waitFor('the suggestion in the text', async () => (await snapshot()).docs[0].text.startsWith('Une faute ici.\n'), 5000);
   await waitFor('its underline gone', async () => !(await underlined()).includes('fote'), 10000);
   console.log(`ok   a suggestion replaces the misspelt word (screenshot: ${shot})`);
@@ -97,11 +94,11 @@ try {
   const grammar = await tooltipOf('enfant');
   assert.match(grammar[0], /pluriel/);
   assert.equal(grammar[2], 'UvakCorrect · Grammaire');
-  await click('.cm-diagnosticAction', 'Ignorer');
+  await pointer.click('.cm-diagnosticAction', 'Ignorer');
   await waitFor('the ignored remark gone', async () => !(await underlined()).includes('enfant'), 5000);
   assert.ok((await underlined()).includes('pomme'));
   // A later check (it finds the new mistake) keeps the ignored one away.
-  xdotool('mousemove', '--window', wid, '400', String(pageTop + 300), 'click', '1');
+  await pointer.click('.editor-host:not([hidden]) .cm-scroller');
   xdotool('key', 'ctrl+End');
   xdotool('type', '--delay', '15', ' Une fote.');
   await waitFor('the next check', async () => (await underlined()).includes('fote'), 15000);
