@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/child.hh"
 #include "tests/support/temp_dir.hh"
@@ -33,6 +37,25 @@ inline double best_of(int runs, const std::function<void()>& work)
     for (int i = 0; i < runs; ++i)
         best = std::min(best, millis(work));
     return best;
+}
+
+inline double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// Runs `command` with /bin/sh and waits for it: a baseline without the editor's own machinery.
+inline int run_shell(const std::string& command)
+{
+    std::string sh = "/bin/sh", flag = "-c", text = command;
+    char* argv[] = {sh.data(), flag.data(), text.data(), nullptr};
+    pid_t pid;
+    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
 }
 
 // A figure with its ratio to its baseline; a goal of 0 says the figure has none, being there to read

@@ -62,7 +62,13 @@ export async function openPage(
   const files = path.join(dir, 'files');
   await mkdir(path.join(home, 'Documents'), { recursive: true });
   await mkdir(files, { recursive: true });
-  const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), LANG: 'C.UTF-8' };
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CONFIG_DIRS: path.join(home, 'xdg'),
+    LANG: 'C.UTF-8',
+  };
   const server = await startServer({ dist, headless, env, dirs: { documents: path.join(home, 'Documents'), home } });
   const page = await browser.context.newPage();
   await page.emulateMedia({ colorScheme });

@@ -15,8 +15,8 @@ namespace uvak::headless {
 Harness::Harness(std::filesystem::path home, std::vector<std::pair<std::string, std::optional<std::string>>> env)
     : home_(std::move(home))
 {
-    std::vector<std::pair<std::string, std::optional<std::string>>> changes{
-        {"HOME", home_.string()}, {"XDG_CONFIG_HOME", (home_ / ".config").string()}};
+    std::vector<std::pair<std::string, std::optional<std::string>>> changes{{"HOME", home_.string()},
+        {"XDG_CONFIG_HOME", (home_ / ".config").string()}, {"XDG_CONFIG_DIRS", (home_ / "xdg").string()}};
     changes.insert(changes.end(), env.begin(), env.end());
     auto child = test_support::spawn_piped(harness_program(), {}, test_support::environment_with(changes));
     pid_ = child.pid;

@@ -25,6 +25,8 @@ expected=(
   bin/uvaktext
   "$private/uvaktext-shell.so"
   "$private/uvaktext-headless"
+  "$private/uvaktext-checker"
+  etc/xdg/Evrane/uvakcorrect.json
   "$engine/uvak-engine"
   "share/applications/$app.desktop"
   "share/metainfo/$app.metainfo.xml"
@@ -37,6 +39,8 @@ expected=(
   share/doc/uvak-engine/changelog.Debian.gz
   share/doc/uvak-engine/engine-protocol.md
   share/doc/uvak-engine/engine_tile.mjs
+  share/doc/uvaktext-checker/copyright
+  share/doc/uvaktext-checker/changelog.Debian.gz
 )
 for size in 16 22 24 32 48 64 128 256 512; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$app.png")
@@ -46,7 +50,7 @@ wanted="$(printf '%s\n' "${expected[@]}" | sort)"
 if [ "$actual" = "$wanted" ]; then pass "installed files"; else
   fail "installed files differ from the list:"; diff <(echo "$wanted") <(echo "$actual") >&2 || true
 fi
-for program in bin/uvaktext "$private/uvaktext-headless" "$engine/uvak-engine"; do
+for program in bin/uvaktext "$private/uvaktext-headless" "$private/uvaktext-checker" "$engine/uvak-engine"; do
   [ -x "$prefix/$program" ] || fail "$program is not executable"
 done
 
@@ -96,6 +100,25 @@ node -e '
   for (const [key, value] of Object.entries(want))
     if (reply.ok?.[key] !== value) { console.error(`${key}: ${JSON.stringify(reply.ok?.[key] ?? reply)}`); process.exit(1); }
 ' "$reply" && pass "installed harness reads windows-1252" || fail "installed harness: $reply"
+
+# The installed checker through the installed harness. The system settings name the checker at the
+# prefix the build was configured for, so a user's settings file points at this one.
+node -e '
+  const s = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+  if (!/^Grammalecte \d/.test(s.uvakcorrect_version) || !s.cli.endsWith(process.argv[2]) || s.products?.uvaktext?.enabled !== true)
+    { console.error(JSON.stringify(s)); process.exit(1); }
+' "$prefix/etc/xdg/Evrane/uvakcorrect.json" "/$private/uvaktext-checker" \
+  && pass "system settings of the checker" || fail "system settings of the checker"
+mkdir -p "$work/home/.config/Evrane"
+printf '{"cli":"%s","products":{"uvaktext":{"enabled":true}}}' "$prefix/$private/uvaktext-checker" \
+  >"$work/home/.config/Evrane/uvakcorrect.json"
+reply="$(printf '%s\n' '{"id":1,"cmd":"uvakcorrect_check","args":{"text":"Une fote.","international":false}}' \
+  | timeout 60 "${bare[@]}" "$prefix/$private/uvaktext-headless")"
+node -e '
+  const r = JSON.parse(process.argv[1]).ok?.[0];
+  if (r?.from !== 4 || r.to !== 8 || r.category !== "Spelling" || r.suggestions[0] !== "faute") { console.error(process.argv[1]); process.exit(1); }
+' "$reply" && pass "installed checker finds a misspelt word" || fail "installed checker: $reply"
+rm "$work/home/.config/Evrane/uvakcorrect.json"
 
 # The installed engine, driven by the example parent installed with it, renders a page of a real
 # document with the real LibreOffice of this machine.

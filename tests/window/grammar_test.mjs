@@ -6,7 +6,17 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { installChecker } from '../checker/install.mjs';
-import { makeHome, pageSession, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
+import {
+  makeHome,
+  pagePointer,
+  pageSession,
+  startAutomated,
+  startXvfb,
+  suiteArguments,
+  tearDown,
+  tempRoot,
+  waitFor,
+} from './harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 
@@ -47,19 +57,7 @@ try {
 
   const wid = xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0];
   xdotool('windowfocus', '--sync', wid);
-  const windowHeight = Number(/Geometry: \d+x(\d+)/.exec(xdotool('getwindowgeometry', wid))[1]);
-  const pageTop = windowHeight - (await session.exec('return window.innerHeight'));
-  const centre = (selector, text) =>
-    session.exec(
-      `const e = [...document.querySelectorAll(arguments[0])].find((e) => !arguments[1] || e.textContent === arguments[1]);
-       const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
-      selector,
-      text ?? '',
-    );
-  const pointAt = async (selector, text) => {
-    const [x, y] = await centre(selector, text);
-    xdotool('mousemove', '--window', wid, String(x), String(y + pageTop));
-  };
+  const pointer = await pagePointer(session, xdotool, wid);
 
   const shots = {};
   for (const scheme of ['light', 'dark']) {
@@ -70,9 +68,9 @@ try {
       5000,
     );
     // Away from the mark first, so that pointing at it again opens its tooltip in the new look.
-    xdotool('mousemove', '--window', wid, '5', String(pageTop + 400));
+    pointer.away();
     await waitFor('no tooltip', async () => !(await session.exec("return !!document.querySelector('.cm-tooltip-lint')")), 5000);
-    await pointAt('.cm-lintRange-error');
+    await pointer.move('.cm-lintRange-error');
     await waitFor('the tooltip', async () => await session.exec("return !!document.querySelector('.cm-tooltip-lint')"), 5000);
     await session.painted();
     shots[scheme] = path.join(outDir, `grammar-tooltip-${scheme}.png`);
@@ -90,8 +88,7 @@ try {
   console.log(`ok   a remark's underline and tooltip (screenshots: ${shots.light}, ${shots.dark})`);
   passed++;
 
-  const [x, y] = await centre('.cm-diagnosticAction', 'faute');
-  xdotool('mousemove', '--window', wid, String(x), String(y + pageTop), 'click', '1');
+  await pointer.click('.cm-diagnosticAction', 'faute');
   await waitFor(
     'the suggestion in the text',
     async () => (await snapshot()).docs[0].text === 'Une faute dans une grosse phrase.\n',

@@ -50,7 +50,8 @@ export function freePort() {
   });
 }
 
-// A home of its own for one editor: HOME and XDG_* inside a temporary folder.
+// A home of its own for one editor: HOME and XDG_* inside a temporary folder (the system's
+// configuration folders too, so that a checker installed on the machine stays out of the tests).
 export function makeHome(root, name, display) {
   const home = path.join(root, name);
   const runtime = path.join(home, 'run');
@@ -59,6 +60,7 @@ export function makeHome(root, name, display) {
     PATH: process.env.PATH,
     HOME: home,
     XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CONFIG_DIRS: path.join(home, 'xdg'),
     XDG_DATA_HOME: path.join(home, '.local/share'),
     XDG_CACHE_HOME: path.join(home, '.cache'),
     XDG_STATE_HOME: path.join(home, '.local/state'),
@@ -251,6 +253,33 @@ export const editorWindow = (xvfb, editor, timeout = 15000) =>
     async () => xvfb.xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0] || null,
     timeout,
   );
+
+/**
+ * The real pointer over the page of window `wid`: `at(selector, text)` is the centre of the first
+ * element matching the selector (and whose text is `text`, when given) in the window's coordinates;
+ * `move` and `click` take the pointer there, `away` to an empty place of the page.
+ */
+export async function pagePointer(session, xdotool, wid) {
+  // The menu bar sits above the page: the page's coordinates start where the window's height ends.
+  const windowHeight = Number(/Geometry: \d+x(\d+)/.exec(xdotool('getwindowgeometry', wid))[1]);
+  const pageTop = windowHeight - (await session.exec('return window.innerHeight'));
+  const at = async (selector, text) => {
+    const [x, y] = await session.exec(
+      `const e = [...document.querySelectorAll(arguments[0])].find((e) => arguments[1] === null || e.textContent === arguments[1]);
+       const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
+      selector,
+      text ?? null,
+    );
+    return [x, y + pageTop];
+  };
+  const move = async (selector, text) => xdotool('mousemove', '--window', wid, ...(await at(selector, text)).map(String));
+  const click = async (selector, text) => {
+    await move(selector, text);
+    xdotool('click', '1');
+  };
+  const away = () => xdotool('mousemove', '--window', wid, '5', String(pageTop + 400));
+  return { pageTop, at, move, click, away };
+}
 
 /** A WebDriver session on the editor's page, once the page has loaded. */
 export async function pageSession(driver) {

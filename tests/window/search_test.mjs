@@ -8,6 +8,7 @@ import path from 'node:path';
 import {
   editorWindow,
   makeHome,
+  pagePointer,
   pageSession,
   startAutomated,
   startXvfb,
@@ -93,16 +94,7 @@ try {
   );
   xdotool('windowfocus', '--sync', wid);
 
-  const windowHeight = Number(/Geometry: \d+x(\d+)/.exec(xdotool('getwindowgeometry', wid))[1]);
-  const pageTop = windowHeight - (await session.exec('return window.innerHeight'));
-  const click = async (selector) => {
-    const [x, y] = await session.exec(
-      `const r = document.querySelector(arguments[0]).getBoundingClientRect();
-       return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
-      selector,
-    );
-    xdotool('mousemove', '--window', wid, String(x), String(y + pageTop), 'click', '1');
-  };
+  const { click } = await pagePointer(session, xdotool, wid);
   const intoEditor = async () => {
     await click('.cm-scroller');
     await session.focused(20000);

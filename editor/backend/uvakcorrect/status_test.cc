@@ -1,5 +1,10 @@
 #include "editor/backend/uvakcorrect/status.hh"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "editor/backend/uvakcorrect/application.hh"
@@ -70,16 +75,59 @@ TEST_F(Settings, MissingOrWrongValuesGiveLess)
     EXPECT_EQ(read_status(scratch.path("missing.json")), Status{});
 }
 
-TEST(SettingsPath, FollowsTheConfigurationFolder)
+// Sets the variables for the life of the object and puts the old values back.
+class Environment {
+public:
+    Environment(std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        for (auto [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            value ? ::setenv(name, value, 1) : ::unsetenv(name);
+        }
+    }
+    ~Environment()
+    {
+        for (const auto& [name, old] : saved_)
+            old ? ::setenv(name.c_str(), old->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(SettingsPath, TheUsersFileThenTheSystemFolders)
 {
-    const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = old_xdg ? old_xdg : "";
-    ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
-    EXPECT_EQ(settings_path(), "/cfg/Evrane/uvakcorrect.json");
-    ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(settings_path(), std::filesystem::path(std::getenv("HOME")) / ".config/Evrane/uvakcorrect.json");
-    if (old_xdg)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    test_support::ScratchDir scratch;
+    auto settings = [&](const std::string& dir) { return scratch.path(dir + "/Evrane/uvakcorrect.json"); };
+    auto put = [&](const std::string& dir) {
+        std::filesystem::create_directories(scratch.path(dir + "/Evrane"));
+        scratch.write(dir + "/Evrane/uvakcorrect.json", "{}");
+    };
+    std::string user = scratch.path("user"), first = scratch.path("first"), second = scratch.path("second");
+    std::string dirs = "relative:" + first + "::" + second;
+    {
+        Environment env{{"XDG_CONFIG_HOME", user.c_str()}, {"XDG_CONFIG_DIRS", dirs.c_str()}};
+        // Nothing anywhere: the user's path, which reads as no file.
+        EXPECT_EQ(settings_path(), settings("user"));
+        put("second");
+        EXPECT_EQ(settings_path(), settings("second"));
+        put("first");
+        EXPECT_EQ(settings_path(), settings("first"));
+        // The user's file wins even when it is not valid JSON.
+        put("user");
+        scratch.write("user/Evrane/uvakcorrect.json", "{");
+        EXPECT_EQ(settings_path(), settings("user"));
+    }
+    {
+        Environment env{{"XDG_CONFIG_HOME", nullptr}, {"XDG_CONFIG_DIRS", nullptr}};
+        auto user_default = std::filesystem::path(std::getenv("HOME")) / ".config/Evrane/uvakcorrect.json";
+        bool system_present = std::filesystem::exists("/etc/xdg/Evrane/uvakcorrect.json");
+        EXPECT_EQ(settings_path(),
+            std::filesystem::exists(user_default) || !system_present
+                ? user_default
+                : std::filesystem::path("/etc/xdg/Evrane/uvakcorrect.json"));
+    }
 }
 
 TEST(Application, BundlesAreNamedByTheirExtension)
