@@ -48,7 +48,46 @@ std::optional<std::string> encode(std::string_view path, bool directory)
     return url;
 }
 
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace
+
+std::optional<std::string> file_url_path(std::string_view url)
+{
+    constexpr std::string_view scheme = "file://";
+    constexpr std::string_view localhost = "localhost";
+    if (url.substr(0, scheme.size()) != scheme)
+        return std::nullopt;
+    url.remove_prefix(scheme.size());
+    if (url.substr(0, localhost.size()) == localhost)
+        url.remove_prefix(localhost.size());
+    if (url.empty() || url.front() != '/')
+        return std::nullopt;
+    std::string path;
+    path.reserve(url.size());
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        if (url[i] != '%') {
+            path.push_back(url[i]);
+            continue;
+        }
+        int high = i + 2 < url.size() ? hex_value(url[i + 1]) : -1;
+        int low = high >= 0 ? hex_value(url[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0))
+            return std::nullopt;
+        path.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return path;
+}
 
 std::optional<std::string> file_url(std::string_view absolute_path)
 {
