@@ -79,8 +79,7 @@ void remove_private_temp_on_signals()
         return;
     std::thread([stopping] {
         int signal = 0;
-        while (sigwait(&stopping, &signal) != 0) {
-        }
+        while (sigwait(&stopping, &signal) != 0) {}
         remove_folder();
         // Ended by the signal itself, as the parent expects of a process it stopped.
         std::signal(signal, SIG_DFL);

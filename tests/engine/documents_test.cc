@@ -632,6 +632,45 @@ TEST_F(Events, ArriveWithoutAFurtherRequest)
     }
 }
 
+// ---- old spreadsheet formats whose filter has an options dialog
+
+// A Lotus worksheet: records of a 16-bit type and length, then their data, little-endian.
+std::string lotus_worksheet()
+{
+    auto record = [](std::uint16_t type, const std::string& data) {
+        std::string out{char(type & 0xFF), char(type >> 8), char(data.size() & 0xFF), char(data.size() >> 8)};
+        return out + data;
+    };
+    std::string label = std::string("\xFF\0\0\0\0", 5) + "'Bonjour Lotus" + std::string(1, '\0');
+    return record(0x00, "\x04\x04") + record(0x0F, label) + record(0x01, "");
+}
+
+TEST(OldSpreadsheets, OpenWithoutTheirOptionsDialog)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"feuille.wks", lotus_worksheet()},
+        {"feuille.dif",
+            "TABLE\n0,1\n\"\"\nVECTORS\n0,1\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nBOT\n1,0\n"
+            "\"Bonjour DIF\"\n-1,0\nEOD\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir root;
+        write_file(root.path + "/" + c.name, c.bytes);
+        RealEngine engine(root.path);
+        ASSERT_TRUE(engine.ready) << engine.client->stderr_text();
+        Json reply = engine.call({{"cmd", "load"}, {"path", root.path + "/" + c.name}});
+        EXPECT_EQ(reply["type"], "spreadsheet") << c.name << " " << reply;
+        auto tile = engine.frame_of(
+            {{"cmd", "paint"}, {"px_w", 256}, {"px_h", 256}, {"x", 0}, {"y", 0}, {"w", 3840}, {"h", 3840}});
+        EXPECT_TRUE(drawn(tile.payload)) << c.name << ": the label is in the first cell";
+        engine.call({{"cmd", "quit"}});
+    }
+}
+
 // ---- what an engine leaves behind, however it ends
 
 // The entries of a folder, sorted.
