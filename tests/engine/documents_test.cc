@@ -609,6 +609,15 @@ TEST_F(Events, ArriveWithoutAFurtherRequest)
             pages + "</office:text></office:body></office:document>\n");
     Json loaded = engine->call({{"cmd", "load"}, {"path", path("pages.fodt")}}, 120s);
     ASSERT_EQ(loaded["ok"], true) << loaded;
+    // LibreOffice's progress of the load reaches the parent while the load runs.
+    std::vector<std::string> progress;
+    for (const auto& e : engine->client->events)
+        if (std::string name = e.value.value("name", ""); name.rfind("status_indicator_", 0) == 0)
+            progress.push_back(name);
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), "status_indicator_start");
+    EXPECT_EQ(progress[1], "status_indicator_set_value");
+    EXPECT_EQ(progress.back(), "status_indicator_finish");
     const std::string& rectangles = loaded["pages"].get_ref<const std::string&>();
     EXPECT_EQ(std::count(rectangles.begin(), rectangles.end(), ';') + 1, 300) << "laid out before the reply";
 
