@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <signal.h>
 #include <sstream>
@@ -74,8 +75,10 @@ bool drawn(const Bytes& rgba)
 
 // One engine on real LibreOffice with a fresh profile, and the requests of a test.
 struct RealEngine {
-    // `tmp`, when given, is the engine's TMPDIR.
-    explicit RealEngine(const std::string& root, const std::string& tmp = {}) : profile(root + "/profil")
+    // `tmp`, when given, is the engine's TMPDIR; `extra` adds to or overrides the variables below.
+    explicit RealEngine(const std::string& root, const std::string& tmp = {},
+        const std::map<std::string, std::optional<std::string>>& extra = {})
+        : profile(root + "/profil")
     {
         EngineSpec spec{ENGINE_PROGRAM, {}, {}};
         spec.env = {
@@ -91,6 +94,8 @@ struct RealEngine {
         };
         if (!tmp.empty())
             spec.env["TMPDIR"] = tmp;
+        for (const auto& [name, value] : extra)
+            spec.env[name] = value;
         client = std::make_unique<EngineClient>(spec);
         while (auto frame = client->next(startup_limit)) {
             if (frame->value["event"] == "ready") {
@@ -639,6 +644,32 @@ TEST_F(Events, ArriveWithoutAFurtherRequest)
         const std::string& payload = (*size)["payload"].get_ref<const std::string&>();
         taller = std::stol(payload.substr(payload.find(',') + 1)) > height;
     }
+}
+
+// A misspelt word typed into a text is underlined by LibreOffice's own idle checking: red in a tile
+// painted once LibreOffice has gone quiet, with no request in between.
+TEST(Spelling, TypedWordsAreUnderlinedWithoutAFurtherRequest)
+{
+    if (!fs::exists("/usr/share/hunspell/en_US.dic"))
+        GTEST_SKIP() << "no English dictionary on this machine";
+    TempDir root;
+    write_file(root.path + "/lettre.fodt", text_fodt);
+    RealEngine engine(root.path, {}, {{"UVAK_ENGINE_LANG", "en-US"}, {"UVAK_ENGINE_DOC_LANG", "en-US"}});
+    ASSERT_TRUE(engine.ready) << engine.client->stderr_text();
+    ASSERT_EQ(engine.call({{"cmd", "load"}, {"path", root.path + "/lettre.fodt"}})["ok"], true);
+    engine.call(
+        {{"cmd", "client_zoom"}, {"tile_px_w", 256}, {"tile_px_h", 256}, {"tile_twip_w", 3840}, {"tile_twip_h", 3840}});
+    engine.call({{"cmd", "visible_area"}, {"x", 0}, {"y", 0}, {"w", 20000}, {"h", 20000}});
+    engine.call({{"cmd", "text"}, {"text", "helllo wrold "}});
+    while (engine.client->next(3s)) {}
+    auto tile = engine.frame_of(
+        {{"cmd", "paint"}, {"px_w", 512}, {"px_h", 128}, {"x", 0}, {"y", 1000}, {"w", 7680}, {"h", 1920}});
+    std::size_t red = 0;
+    for (std::size_t i = 0; i + 3 < tile.payload.size(); i += 4)
+        if (tile.payload[i] > 180 && tile.payload[i + 1] < 80 && tile.payload[i + 2] < 80 && tile.payload[i + 3] == 255)
+            ++red;
+    EXPECT_GE(red, 20u) << "the wavy underline of the misspelt words";
+    engine.call({{"cmd", "quit"}});
 }
 
 // ---- old spreadsheet formats whose filter has an options dialog
