@@ -1,5 +1,7 @@
 #include "engine/file_url.hh"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -48,17 +50,6 @@ std::optional<std::string> encode(std::string_view path, bool directory)
     return url;
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::optional<std::string> file_url_path(std::string_view url)
@@ -79,11 +70,13 @@ std::optional<std::string> file_url_path(std::string_view url)
             path.push_back(url[i]);
             continue;
         }
-        int high = i + 2 < url.size() ? hex_value(url[i + 1]) : -1;
-        int low = high >= 0 ? hex_value(url[i + 2]) : -1;
-        if (low < 0 || (high == 0 && low == 0))
+        unsigned byte = 0;
+        const char* digits = url.data() + i + 1;
+        const char* end = url.data() + std::min(url.size(), i + 3);
+        auto [stop, error] = std::from_chars(digits, end, byte, 16);
+        if (error != std::errc{} || stop != digits + 2 || byte == 0)
             return std::nullopt;
-        path.push_back(static_cast<char>(high * 16 + low));
+        path.push_back(static_cast<char>(byte));
         i += 2;
     }
     return path;
