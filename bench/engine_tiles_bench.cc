@@ -290,6 +290,7 @@ double bare_startup_seconds(const std::string& profile)
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--bare-start") {
+        allow_every_language();
         auto office = Office::init("/usr/lib/libreoffice/program", "file://" + std::string(argv[2]));
         _exit(office ? 0 : 1);
     }
@@ -355,6 +356,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     // Debian's LibreOffice announces older table sizes.
     ::setenv("UVAK_LOK_ANY_LAYOUT", "1", 1);
+    allow_every_language();
     auto office = Office::init("/usr/lib/libreoffice/program", "file://" + (dir / "profil-0").string());
     if (!office) {
         std::fprintf(stderr, "engine_tiles: %s\n", office.error().message.c_str());

@@ -10,6 +10,7 @@
 
 #include "engine/engine.hh"
 #include "engine/life_mark.hh"
+#include "engine/lok_loader.hh"
 #include "engine/lok_office.hh"
 #include "engine/private_temp.hh"
 #include "engine/profile.hh"
@@ -72,11 +73,7 @@ void start(int argc, char** argv)
         hold(*settings->profile);
     }
 
-    // With LibreOfficeKit active, LibreOffice uses the dictionaries of allowlisted languages only, and
-    // of none without a list: spelling marked nothing. The list is of prefixes; every language tag
-    // starts with a letter, so these allow every installed dictionary, as LibreOffice does outside
-    // LibreOfficeKit. A list the parent gives is kept.
-    ::setenv("LOK_ALLOWLIST_LANGUAGES", "a b c d e f g h i j k l m n o p q r s t u v w x y z", 0);
+    allow_every_language();
 
     std::fprintf(
         stderr, "uvak-engine %s : démarrage de LibreOffice (%s)\n", engine_version, settings->program_dir.c_str());
