@@ -1,8 +1,10 @@
 // Tiles through uvak-engine on real LibreOffice, against what cannot be avoided: LibreOffice
 // painting the tile (through the binding, in this process, no frames) plus moving its bytes
-// through a pipe between two processes. Also prints the engine's start-up and load times.
+// through a pipe between two processes. Also prints the engine's start-up and load times, how soon
+// what LibreOffice does after a reply reaches the parent, and what an idle engine costs.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,6 +129,15 @@ public:
     Json next_reply()
     {
         for (;;) {
+            Json value = next_frame();
+            if (!value.contains("event") || value["event"] == "ready")
+                return value;
+        }
+    }
+    // The next frame, reply or event.
+    Json next_frame()
+    {
+        {
             std::uint8_t header[8];
             if (!read_all(from_, header, 8))
                 std::exit(1);
@@ -139,12 +152,27 @@ public:
             if (!read_all(from_, reinterpret_cast<std::uint8_t*>(json.data()), json.size()) ||
                 !read_all(from_, payload.data(), size))
                 std::exit(1);
-            Json value = Json::parse(json);
-            if (!value.contains("event"))
-                return value;
-            if (value["event"] == "ready")
-                return value;
+            return Json::parse(json);
         }
+    }
+    // Waits up to `timeout` for frames to read.
+    bool readable(std::chrono::milliseconds timeout) const
+    {
+        pollfd p{from_, POLLIN, 0};
+        return ::poll(&p, 1, int(timeout.count())) > 0;
+    }
+    // Processor time used by the engine so far.
+    double processor_seconds() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 0; i < 13 && fields >> field; ++i)
+            if (i >= 11)
+                ticks += std::stod(field);
+        return ticks / double(::sysconf(_SC_CLK_TCK));
     }
     Json call(const Json& request)
     {
@@ -164,6 +192,41 @@ private:
     int to_ = -1;
     int from_ = -1;
 };
+
+// Milliseconds from the reply to `request` to the last event named `name` that follows it with no
+// other request, the events being over once none comes for a second; negative when none came.
+double last_event_after_reply(Parent& parent, const Json& request, const std::string& name)
+{
+    parent.call(request);
+    auto replied = Clock::now();
+    double last = -1;
+    while (parent.readable(std::chrono::seconds(1))) {
+        Json event = parent.next_frame();
+        if (event.value("name", "") == name)
+            last = seconds_since(replied) * 1e3;
+    }
+    return last;
+}
+
+// What LibreOffice does on its own after a reply, and what an engine holding a document costs idle.
+void measure_work_between_requests(Parent& parent)
+{
+    parent.call(
+        {{"cmd", "client_zoom"}, {"tile_px_w", 256}, {"tile_px_h", 256}, {"tile_twip_w", 3840}, {"tile_twip_h", 3840}});
+    parent.call({{"cmd", "visible_area"}, {"x", 0}, {"y", 0}, {"w", 20000}, {"h", 20000}});
+    double result = last_event_after_reply(
+        parent, {{"cmd", "uno"}, {"command", ".uno:Bold"}, {"notify", true}}, "uno_command_result");
+    std::printf("engine_uno_result_after_reply: %.1f ms (ratio %.2f, goal ≤ 1) [50 ms]\n", result, result / 50);
+    double typed = last_event_after_reply(parent, {{"cmd", "text"}, {"text", "Bonjour fote "}}, "invalidate_tiles");
+    std::printf("engine_text_invalidation_after_reply: %.1f ms (ratio %.2f, goal ≤ 1) [50 ms]\n", typed, typed / 50);
+    double before = parent.processor_seconds();
+    auto start = Clock::now();
+    while (seconds_since(start) < 10)
+        if (parent.readable(std::chrono::milliseconds(200)))
+            parent.next_frame();
+    double share = (parent.processor_seconds() - before) / seconds_since(start) * 100;
+    std::printf("engine_idle_with_document: %.2f %% of a core (ratio %.2f, goal ≤ 1) [1 %%]\n", share, share);
+}
 
 struct Sample {
     const char* document;
@@ -227,6 +290,7 @@ double bare_startup_seconds(const std::string& profile)
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--bare-start") {
+        allow_every_language();
         auto office = Office::init("/usr/lib/libreoffice/program", "file://" + std::string(argv[2]));
         _exit(office ? 0 : 1);
     }
@@ -275,6 +339,8 @@ int main(int argc, char** argv)
                 parent.call({{"cmd", "aucune"}});
             std::printf("engine_round_trip_without_libreoffice: %.3f ms\n", seconds_since(start) / 200 * 1e3);
         }
+        if (d == 1)
+            measure_work_between_requests(parent);
         for (int s = 0; s < 2; ++s) {
             parent.call(paint_request(sizes[s].pixels)); // warm-up
             start = Clock::now();
@@ -290,6 +356,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     // Debian's LibreOffice announces older table sizes.
     ::setenv("UVAK_LOK_ANY_LAYOUT", "1", 1);
+    allow_every_language();
     auto office = Office::init("/usr/lib/libreoffice/program", "file://" + (dir / "profil-0").string());
     if (!office) {
         std::fprintf(stderr, "engine_tiles: %s\n", office.error().message.c_str());

@@ -5,6 +5,8 @@
 
 #include <LibreOfficeKit/LibreOfficeKitEnums.h>
 
+#include "engine/private_temp.hh"
+
 namespace uvak::engine {
 
 namespace {
@@ -120,7 +122,7 @@ void Engine::shutdown()
     }
     // No other thread may be half-way through writing to standard output when the process ends.
     flockfile(stdout);
-    _exit(0);
+    end_process(0);
 }
 
 Json reply_json(const Json& id, Json result)

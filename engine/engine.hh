@@ -49,7 +49,7 @@ public:
     // Forwards office callbacks as events and answers LibreOffice's password requests.
     void register_office_callback();
 
-    // Ends the process with status 0, without shutting LibreOffice down.
+    // Ends the process with status 0 through end_process, without shutting LibreOffice down.
     [[noreturn]] void shutdown();
 
     // Commands. Those of the table's rows that need a document receive the open one.

@@ -1,5 +1,7 @@
 #include "engine/file_url.hh"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -49,6 +51,36 @@ std::optional<std::string> encode(std::string_view path, bool directory)
 }
 
 } // namespace
+
+std::optional<std::string> file_url_path(std::string_view url)
+{
+    constexpr std::string_view scheme = "file://";
+    constexpr std::string_view localhost = "localhost";
+    if (url.substr(0, scheme.size()) != scheme)
+        return std::nullopt;
+    url.remove_prefix(scheme.size());
+    if (url.substr(0, localhost.size()) == localhost)
+        url.remove_prefix(localhost.size());
+    if (url.empty() || url.front() != '/')
+        return std::nullopt;
+    std::string path;
+    path.reserve(url.size());
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        if (url[i] != '%') {
+            path.push_back(url[i]);
+            continue;
+        }
+        unsigned byte = 0;
+        const char* digits = url.data() + i + 1;
+        const char* end = url.data() + std::min(url.size(), i + 3);
+        auto [stop, error] = std::from_chars(digits, end, byte, 16);
+        if (error != std::errc{} || stop != digits + 2 || byte == 0)
+            return std::nullopt;
+        path.push_back(static_cast<char>(byte));
+        i += 2;
+    }
+    return path;
+}
 
 std::optional<std::string> file_url(std::string_view absolute_path)
 {

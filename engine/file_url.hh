@@ -14,6 +14,10 @@ std::optional<std::string> file_url(std::string_view absolute_path);
 // The same with a trailing slash, for a directory.
 std::optional<std::string> directory_file_url(std::string_view absolute_path);
 
+// The path a local "file" URL names, percent-decoded; none for another scheme or host, or a URL
+// that names no absolute path.
+std::optional<std::string> file_url_path(std::string_view url);
+
 // The directory's URL after resolving links and dots when the directory exists; the empty string
 // when no URL can be formed.
 std::string canonical_directory_url(const std::string& path);

@@ -86,7 +86,8 @@ Outcome Engine::load(const Json& request, const Bytes&)
             if (!root.empty())
                 root_url = std::move(root);
         }
-        if (params.flag("ignore_lock") || is_suite_profile(owner->profile, profile_url, root_url)) {
+        if (params.flag("ignore_lock") || is_suite_profile(owner->profile, profile_url, root_url) ||
+            is_dead_engine_lock(*owner, this_host())) {
             if (auto lock = lock_file(*path))
                 std::remove(lock->c_str());
             owner.reset();

@@ -5,7 +5,11 @@
 #include <iterator>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/utf8.hh"
+#include "engine/file_url.hh"
+#include "engine/life_mark.hh"
 #include "engine/path_name.hh"
 
 namespace uvak::engine {
@@ -61,6 +65,28 @@ std::optional<LockOwner> lock_owner(std::string_view path)
     if (in.bad() || !base::is_valid_utf8(text))
         return std::nullopt;
     return parse_lock_owner(text);
+}
+
+bool is_dead_engine_lock(const LockOwner& owner, std::string_view host)
+{
+    if (host.empty() || owner.host != host)
+        return false;
+    auto profile = file_url_path(owner.profile);
+    if (!profile)
+        return false;
+    std::error_code ec;
+    bool present = std::filesystem::exists(*profile, ec);
+    if (ec)
+        return false;
+    return !present || left_by_dead_engine(*profile);
+}
+
+std::string this_host()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
 }
 
 bool is_own_profile(std::string_view profile, const std::optional<std::string>& profile_url)

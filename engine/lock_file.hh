@@ -30,6 +30,14 @@ LockOwner parse_lock_owner(std::string_view text);
 bool is_suite_profile(std::string_view profile, const std::optional<std::string>& profile_url,
     const std::optional<std::string>& root_url);
 
+// True when the lock was left by an engine of this machine (`host`) that no longer runs: its host
+// is this one, and the profile it names is gone or bears the mark of an engine that no longer holds
+// it. Any other lock, LibreOffice's own included, may belong to someone at work on the document.
+bool is_dead_engine_lock(const LockOwner& owner, std::string_view host);
+
+// The name this machine writes in its lock files; empty when it cannot be read.
+std::string this_host();
+
 // True when `profile` names the engine's own profile, trailing slashes ignored.
 bool is_own_profile(std::string_view profile, const std::optional<std::string>& profile_url);
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/file_url.hh"
+#include "engine/life_mark.hh"
 #include "engine/path_name.hh"
 
 namespace uvak::engine {
@@ -120,6 +122,63 @@ TEST(LockFile, SuiteProfiles)
     }
     EXPECT_FALSE(is_suite_profile("file:///home/u/engines/e1/", none, none));
     EXPECT_TRUE(is_suite_profile("file:///home/u/engines/e2", none, std::string("file:///home/u/engines/")));
+}
+
+// A lock is a dead engine's only when it names this host and a profile that is gone or whose mark
+// nobody holds; a profile without the mark is anyone's.
+TEST(LockFile, DeadEngineLocks)
+{
+    auto root = std::filesystem::temp_directory_path() / ("uvak-lock-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "ordinary");
+    std::filesystem::create_directories(root / "dead");
+    std::filesystem::create_directories(root / "alive");
+    std::ofstream(root / "dead" / ".uvak-engine-vivant") << "";
+    ASSERT_TRUE(hold((root / "alive").string()));
+    auto owner = [&](const char* host, const std::string& profile) {
+        return LockOwner{"u1", host, "01.02.2025 10:11", *directory_file_url(profile)};
+    };
+    struct Case {
+        LockOwner owner;
+        bool dead;
+    };
+    const Case cases[] = {
+        {owner("ici", (root / "gone").string()), true},
+        {owner("ici", (root / "dead").string()), true},
+        {owner("ici", (root / "alive").string()), false},
+        {owner("ici", (root / "ordinary").string()), false},
+        {owner("ailleurs", (root / "gone").string()), false},
+        {owner("", (root / "gone").string()), false},
+        {LockOwner{"u1", "ici", "", "https://ici/profil"}, false},
+        {LockOwner{"u1", "ici", "", ""}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_dead_engine_lock(c.owner, "ici"), c.dead) << c.owner.host << " " << c.owner.profile;
+    EXPECT_FALSE(is_dead_engine_lock(owner("", (root / "gone").string()), ""));
+    std::filesystem::remove_all(root);
+}
+
+TEST(FileUrl, PathsOfLocalUrls)
+{
+    struct Case {
+        const char* url;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {"file:///tmp/profil", "/tmp/profil"},
+        {"file://localhost/tmp/profil/", "/tmp/profil/"},
+        {"file:///tmp/a%20b%C3%A9%25", "/tmp/a b\xC3\xA9%"},
+        {"file:///tmp/a%2", std::nullopt},
+        {"file:///tmp/a%zz", std::nullopt},
+        {"file:///tmp/a%00b", std::nullopt},
+        {"file://autre/tmp", std::nullopt},
+        {"https:///tmp", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(file_url_path(c.url), c.path) << c.url;
+    auto round = file_url(std::string("/tmp/\x01#?%é"));
+    ASSERT_TRUE(round);
+    EXPECT_EQ(file_url_path(*round), "/tmp/\x01#?%é");
 }
 
 } // namespace

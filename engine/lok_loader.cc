@@ -37,6 +37,12 @@ base::Failure check_class_size(std::string_view class_name, std::size_t announce
         std::string(expected_libreoffice_version) + ")");
 }
 
+void allow_every_language()
+{
+    // The list is of prefixes, and every language tag starts with a letter.
+    ::setenv("LOK_ALLOWLIST_LANGUAGES", "a b c d e f g h i j k l m n o p q r s t u v w x y z", 0);
+}
+
 Result<Loaded> lok_init_2(const std::string& program_dir, const std::optional<std::string>& user_profile)
 {
     std::string pending = "aucune bibliothèque LibreOffice trouvée";

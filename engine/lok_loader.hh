@@ -44,6 +44,11 @@ struct Loaded {
 };
 
 // Opens the first LibreOffice library found in `program_dir` and starts LibreOfficeKit.
+// With LibreOfficeKit active, LibreOffice uses the dictionaries of allowlisted languages only, and
+// of none without a list: spelling marks nothing. Allows every language, as LibreOffice does outside
+// LibreOfficeKit, unless the environment already gives a list. Called before lok_init_2.
+void allow_every_language();
+
 Result<Loaded> lok_init_2(const std::string& program_dir, const std::optional<std::string>& user_profile);
 
 // Closes the library, if one is open; LibreOffice itself is never shut down.

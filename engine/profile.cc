@@ -34,6 +34,12 @@ constexpr const char* french_locales[] = {"fr-CA", "fr-FR", "fr-BE", "fr-CH", "f
 constexpr const char* language_tool = "/org.openoffice.Office.Linguistic/GrammarChecking/LanguageTool";
 constexpr const char* service_manager = "/org.openoffice.Office.Linguistic/ServiceManager";
 
+std::string filter_path(std::string_view filter)
+{
+    return "/org.openoffice.TypeDetection.Filter/Filters/org.openoffice.TypeDetection.Filter:Filter['" +
+        std::string(filter) + "']";
+}
+
 std::string os_error_text(const std::error_code& error)
 {
     return error.message() + " (os error " + std::to_string(error.value()) + ")";
@@ -114,10 +120,7 @@ std::vector<Item> registry_items(const std::string& doc_lang, const std::optiona
         {"ooVendor", "<value>Projet Evrane</value>", "/org.openoffice.Setup/Product", false},
         {"DefaultLocale", xml_value(doc_lang), "/org.openoffice.Office.Linguistic/General", false},
         // Without a dialog component LibreOffice imports CSV files with the options the engine passes.
-        {"UIComponent", "<value></value>",
-            "/org.openoffice.TypeDetection.Filter/Filters/org.openoffice.TypeDetection.Filter:Filter['Text - txt - csv "
-            "(StarCalc)']",
-            false},
+        {"UIComponent", "<value></value>", filter_path("Text - txt - csv (StarCalc)"), false},
         {"IsEnabled", grammar ? "<value>true</value>" : "<value>false</value>", language_tool, false},
         {"BaseURL", grammar ? std::optional(xml_value(*grammar_url)) : std::nullopt, language_tool, false},
         {"SSLCertVerify", when_grammar("<value>false</value>"), language_tool, false},
@@ -137,6 +140,11 @@ std::vector<Item> registry_items(const std::string& doc_lang, const std::optiona
         items.push_back({locale, when_grammar("<value><it>org.openoffice.lingu.MySpellSpellChecker</it></value>"),
             std::string(service_manager) + "/LastFoundSpellCheckers", true});
     }
+    // With LibreOfficeKit active, a filter with an options dialog asks for its options on every load,
+    // even one that gives them, and the dialog nobody answers abandons the load. Without it these
+    // import with their default character set, as LibreOffice's own conversions do.
+    for (const char* filter : {"Lotus", "DIF"})
+        items.push_back({"UIComponent", "<value></value>", filter_path(filter), false});
     return items;
 }
 

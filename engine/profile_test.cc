@@ -34,8 +34,8 @@ TEST(Profile, ItemsWithAndWithoutGrammar)
 {
     auto with = registry_items("fr-CA", std::string("http://h/v2?a=1&b=2"));
     auto without = registry_items("fr-CA", std::nullopt);
-    ASSERT_EQ(with.size(), 32u);
-    ASSERT_EQ(without.size(), 32u);
+    ASSERT_EQ(with.size(), 34u);
+    ASSERT_EQ(without.size(), 34u);
     EXPECT_EQ(with[5].name, "BaseURL");
     EXPECT_EQ(with[5].value, "<value>http://h/v2?a=1&amp;b=2</value>");
     EXPECT_EQ(with[4].value, "<value>true</value>");
@@ -53,6 +53,14 @@ TEST(Profile, ItemsWithAndWithoutGrammar)
     EXPECT_EQ(with[21].value, "<value><it>org.openoffice.lingu.MySpellSpellChecker</it></value>");
     EXPECT_TRUE(with[31].string_list);
     EXPECT_FALSE(with[7].string_list);
+    // The filters whose options dialog would abandon a load, whatever the grammar.
+    for (std::size_t i : {3u, 32u, 33u}) {
+        EXPECT_EQ(with[i].name, "UIComponent");
+        EXPECT_EQ(with[i].value, "<value></value>");
+        EXPECT_EQ(with[i].value, without[i].value);
+    }
+    EXPECT_EQ(with[32].path,
+        "/org.openoffice.TypeDetection.Filter/Filters/org.openoffice.TypeDetection.Filter:Filter['Lotus']");
 }
 
 TEST(Profile, AppliesToTheSkeletonAndAgainToItsResult)
@@ -62,7 +70,7 @@ TEST(Profile, AppliesToTheSkeletonAndAgainToItsResult)
         std::string once = apply_items(start, items);
         EXPECT_EQ(once.rfind(std::string(registry_skeleton.substr(0, 197)), 0), 0u);
         EXPECT_EQ(once.substr(once.size() - 13), "</oor:items>\n");
-        EXPECT_EQ(count(once, "<item "), 32u);
+        EXPECT_EQ(count(once, "<item "), 34u);
         EXPECT_NE(once.find(product_entry), std::string::npos);
         EXPECT_NE(once.find("<prop oor:name=\"fr-CH\" oor:op=\"fuse\" oor:type=\"oor:string-list\"><value><it>"),
             std::string::npos);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/fd_io.hh"
+#include "engine/private_temp.hh"
 
 namespace uvak::engine {
 
@@ -229,7 +230,7 @@ void send(Output& out, const Json& value, const Bytes& payload)
 {
     std::lock_guard guard(out.lock);
     if (write_frame(out.writer, value, payload))
-        _exit(0);
+        end_process(0);
 }
 
 std::string_view callback_name(int type)

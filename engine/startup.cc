@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include "engine/engine.hh"
+#include "engine/life_mark.hh"
+#include "engine/lok_loader.hh"
 #include "engine/lok_office.hh"
+#include "engine/private_temp.hh"
 #include "engine/profile.hh"
 #include "engine/protocol.hh"
 #include "engine/request_loop.hh"
@@ -59,9 +62,18 @@ void start(int argc, char** argv)
     ::dup2(2, 1);
     auto out = std::make_shared<Output>(frames);
 
+    remove_private_temp_on_signals();
+    if (!make_private_temp())
+        std::fputs("uvak-engine : dossier temporaire privé impossible, LibreOffice utilise celui du système\n", stderr);
+
     std::optional<std::string> profile_url;
-    if (settings->profile)
+    if (settings->profile) {
         profile_url = prepare_profile(*settings);
+        // Tells another engine of this machine that the locks naming this profile are still held.
+        hold(*settings->profile);
+    }
+
+    allow_every_language();
 
     std::fprintf(
         stderr, "uvak-engine %s : démarrage de LibreOffice (%s)\n", engine_version, settings->program_dir.c_str());
@@ -69,7 +81,7 @@ void start(int argc, char** argv)
     if (!office) {
         std::fprintf(stderr, "uvak-engine : échec de l'initialisation : %s\n", office.error().message.c_str());
         send(*out, Json{{"event", "fatal"}, {"error", office.error().message}});
-        _exit(1);
+        end_process(1);
     }
     std::fprintf(
         stderr, "uvak-engine : LibreOffice initialisé (%s)\n", office->version_info().value_or(std::string{}).c_str());

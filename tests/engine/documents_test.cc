@@ -12,7 +12,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <signal.h>
 #include <sstream>
 #include <thread>
 
@@ -72,7 +75,10 @@ bool drawn(const Bytes& rgba)
 
 // One engine on real LibreOffice with a fresh profile, and the requests of a test.
 struct RealEngine {
-    explicit RealEngine(const std::string& root) : profile(root + "/profil")
+    // `tmp`, when given, is the engine's TMPDIR; `extra` adds to or overrides the variables below.
+    explicit RealEngine(const std::string& root, const std::string& tmp = {},
+        const std::map<std::string, std::optional<std::string>>& extra = {})
+        : profile(root + "/profil")
     {
         EngineSpec spec{ENGINE_PROGRAM, {}, {}};
         spec.env = {
@@ -86,6 +92,10 @@ struct RealEngine {
             // Debian's LibreOffice announces older table sizes.
             {"UVAK_LOK_ANY_LAYOUT", "1"},
         };
+        if (!tmp.empty())
+            spec.env["TMPDIR"] = tmp;
+        for (const auto& [name, value] : extra)
+            spec.env[name] = value;
         client = std::make_unique<EngineClient>(spec);
         while (auto frame = client->next(startup_limit)) {
             if (frame->value["event"] == "ready") {
@@ -577,6 +587,229 @@ TEST_F(FullDisk, SavesFailCleanlyAndKeepTheOldFiles)
     // Where there is room, the same document saves.
     EXPECT_EQ(engine->call({{"cmd", "save_as_location"}, {"path", path("long.txt")}}, 120s)["ok"], true);
     EXPECT_GT(fs::file_size(path("long.txt")), 64u << 10);
+}
+
+// ---- LibreOffice's own work between requests
+
+class Events : public Suite {
+protected:
+    static void SetUpTestSuite() { start(); }
+};
+
+// Each wait below is on the event stream alone: no request follows the one that caused the event.
+TEST_F(Events, ArriveWithoutAFurtherRequest)
+{
+    std::string pages;
+    for (int page = 1; page <= 300; ++page)
+        pages += "<text:p text:style-name=\"Saut\">Page " + std::to_string(page) + "</text:p>";
+    write_file(path("pages.fodt"),
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3"
+ office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:automatic-styles><style:style style:name="Saut" style:family="paragraph">
+  <style:paragraph-properties fo:break-before="page"/></style:style></office:automatic-styles>
+ <office:body><office:text>)" +
+            pages + "</office:text></office:body></office:document>\n");
+    Json loaded = engine->call({{"cmd", "load"}, {"path", path("pages.fodt")}}, 120s);
+    ASSERT_EQ(loaded["ok"], true) << loaded;
+    // LibreOffice's progress of the load reaches the parent while the load runs.
+    std::vector<std::string> progress;
+    for (const auto& e : engine->client->events)
+        if (std::string name = e.value.value("name", ""); name.rfind("status_indicator_", 0) == 0)
+            progress.push_back(name);
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), "status_indicator_start");
+    EXPECT_EQ(progress[1], "status_indicator_set_value");
+    EXPECT_EQ(progress.back(), "status_indicator_finish");
+    const std::string& rectangles = loaded["pages"].get_ref<const std::string&>();
+    EXPECT_EQ(std::count(rectangles.begin(), rectangles.end(), ';') + 1, 300) << "laid out before the reply";
+
+    EXPECT_EQ(engine->call({{"cmd", "text"}, {"text", "Bonjour fote "}})["ok"], true);
+    EXPECT_TRUE(engine->event("invalidate_tiles", ""));
+
+    EXPECT_EQ(engine->call({{"cmd", "uno"}, {"command", ".uno:Italic"}, {"notify", true}})["ok"], true);
+    EXPECT_TRUE(engine->event("uno_command_result", ".uno:Italic"));
+
+    std::string lines;
+    for (int line = 0; line < 2000; ++line)
+        lines += "Une ligne collée de plus, assez longue pour passer à la ligne suivante de la page.\n";
+    EXPECT_EQ(engine->call({{"cmd", "paste"}, {"data", lines}})["pasted"], true);
+    const long height = loaded["height"].get<long>();
+    bool taller = false;
+    while (!taller) {
+        auto size = engine->event("document_size_changed", ", ", 60s);
+        ASSERT_TRUE(size) << "the pasted lines' pages never announced";
+        const std::string& payload = (*size)["payload"].get_ref<const std::string&>();
+        taller = std::stol(payload.substr(payload.find(',') + 1)) > height;
+    }
+}
+
+// A misspelt word typed into a text is underlined by LibreOffice's own idle checking: red in a tile
+// painted once LibreOffice has gone quiet, with no request in between.
+TEST(Spelling, TypedWordsAreUnderlinedWithoutAFurtherRequest)
+{
+    if (!fs::exists("/usr/share/hunspell/en_US.dic"))
+        GTEST_SKIP() << "no English dictionary on this machine";
+    TempDir root;
+    write_file(root.path + "/lettre.fodt", text_fodt);
+    RealEngine engine(root.path, {}, {{"UVAK_ENGINE_LANG", "en-US"}, {"UVAK_ENGINE_DOC_LANG", "en-US"}});
+    ASSERT_TRUE(engine.ready) << engine.client->stderr_text();
+    ASSERT_EQ(engine.call({{"cmd", "load"}, {"path", root.path + "/lettre.fodt"}})["ok"], true);
+    engine.call(
+        {{"cmd", "client_zoom"}, {"tile_px_w", 256}, {"tile_px_h", 256}, {"tile_twip_w", 3840}, {"tile_twip_h", 3840}});
+    engine.call({{"cmd", "visible_area"}, {"x", 0}, {"y", 0}, {"w", 20000}, {"h", 20000}});
+    engine.call({{"cmd", "text"}, {"text", "helllo wrold "}});
+    while (engine.client->next(3s)) {}
+    auto tile = engine.frame_of(
+        {{"cmd", "paint"}, {"px_w", 512}, {"px_h", 128}, {"x", 0}, {"y", 1000}, {"w", 7680}, {"h", 1920}});
+    std::size_t red = 0;
+    for (std::size_t i = 0; i + 3 < tile.payload.size(); i += 4)
+        if (tile.payload[i] > 180 && tile.payload[i + 1] < 80 && tile.payload[i + 2] < 80 && tile.payload[i + 3] == 255)
+            ++red;
+    EXPECT_GE(red, 20u) << "the wavy underline of the misspelt words";
+    engine.call({{"cmd", "quit"}});
+}
+
+// ---- old spreadsheet formats whose filter has an options dialog
+
+// A Lotus worksheet: records of a 16-bit type and length, then their data, little-endian.
+std::string lotus_worksheet()
+{
+    auto record = [](std::uint16_t type, const std::string& data) {
+        std::string out{char(type & 0xFF), char(type >> 8), char(data.size() & 0xFF), char(data.size() >> 8)};
+        return out + data;
+    };
+    std::string label = std::string("\xFF\0\0\0\0", 5) + "'Bonjour Lotus" + std::string(1, '\0');
+    return record(0x00, "\x04\x04") + record(0x0F, label) + record(0x01, "");
+}
+
+TEST(OldSpreadsheets, OpenWithoutTheirOptionsDialog)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"feuille.wks", lotus_worksheet()},
+        {"feuille.dif",
+            "TABLE\n0,1\n\"\"\nVECTORS\n0,1\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nBOT\n1,0\n"
+            "\"Bonjour DIF\"\n-1,0\nEOD\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir root;
+        write_file(root.path + "/" + c.name, c.bytes);
+        RealEngine engine(root.path);
+        ASSERT_TRUE(engine.ready) << engine.client->stderr_text();
+        Json reply = engine.call({{"cmd", "load"}, {"path", root.path + "/" + c.name}});
+        EXPECT_EQ(reply["type"], "spreadsheet") << c.name << " " << reply;
+        auto tile = engine.frame_of(
+            {{"cmd", "paint"}, {"px_w", 256}, {"px_h", 256}, {"x", 0}, {"y", 0}, {"w", 3840}, {"h", 3840}});
+        EXPECT_TRUE(drawn(tile.payload)) << c.name << ": the label is in the first cell";
+        engine.call({{"cmd", "quit"}});
+    }
+}
+
+// ---- what an engine leaves behind, however it ends
+
+// The entries of a folder, sorted.
+std::vector<std::string> entries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Leftovers, NoTemporaryFileOutlivesTheEngine)
+{
+    struct Case {
+        const char* way;
+        std::function<void(EngineClient&)> end;
+        int status; // as `wait` gives it
+    };
+    const Case cases[] = {
+        {"quit",
+            [](EngineClient& c) {
+                c.request({{"cmd", "quit"}});
+            },
+            0},
+        {"end of input", [](EngineClient& c) { c.close_input(); }, 0},
+        {"unreadable frame", [](EngineClient& c) { c.send_raw(std::string("\x05\0\0\0\0\0\0\0{{{{{", 13)); }, 0},
+        {"parent gone",
+            [](EngineClient& c) {
+                c.close_output(), c.send({{"cmd", "hello"}});
+            },
+            0},
+        {"SIGTERM", [](EngineClient& c) { ::kill(c.pid(), SIGTERM); }, 128 + SIGTERM},
+    };
+    for (const auto& c : cases) {
+        TempDir root;
+        const std::string tmp = root.path + "/tmp";
+        fs::create_directories(tmp);
+        write_file(root.path + "/lettre.fodt", text_fodt);
+        RealEngine engine(root.path, tmp);
+        ASSERT_TRUE(engine.ready) << c.way << engine.client->stderr_text();
+        ASSERT_EQ(engine.call({{"cmd", "load"}, {"path", root.path + "/lettre.fodt"}})["ok"], true) << c.way;
+        EXPECT_EQ(entries(tmp).size(), 1u) << c.way << ": LibreOffice's files in the engine's own folder";
+        c.end(*engine.client);
+        // As a parent does: its events keep coming until the engine ends, and a parent that stopped
+        // reading would leave LibreOffice blocked on a full pipe.
+        engine.client->read_to_end(60s);
+        EXPECT_EQ(engine.client->wait(60s), c.status) << c.way;
+        EXPECT_EQ(entries(tmp), std::vector<std::string>{}) << c.way;
+    }
+}
+
+// An engine killed in the middle of a request leaves its lock and its temporary folder: the next
+// engine of this machine takes neither for someone else's, while it keeps a live engine's lock.
+TEST(Leftovers, AKilledEnginesLockAndFolderAreCleared)
+{
+    TempDir root;
+    const std::string tmp = root.path + "/tmp", doc = root.path + "/lettre.fodt";
+    fs::create_directories(tmp);
+    write_file(doc, text_fodt);
+    const std::string lock = root.path + "/.~lock.lettre.fodt#";
+    {
+        RealEngine first(root.path + "/a", tmp);
+        ASSERT_TRUE(first.ready) << first.client->stderr_text();
+        ASSERT_EQ(first.call({{"cmd", "load"}, {"path", doc}})["ok"], true);
+        ASSERT_TRUE(fs::exists(lock));
+        {
+            RealEngine live(root.path + "/b", tmp);
+            ASSERT_TRUE(live.ready);
+            Json reply = live.call({{"cmd", "load"}, {"path", doc}});
+            EXPECT_EQ(reply["read_only"], true) << reply;
+            EXPECT_EQ(reply["locked_by"]["profile"], first.profile_url().substr(0, first.profile_url().size() - 1))
+                << reply;
+            live.call({{"cmd", "quit"}});
+            EXPECT_EQ(live.client->wait(60s), 0);
+        }
+        std::string lines(200000, 'x');
+        ASSERT_TRUE(first.client->send({{"cmd", "paste"}, {"data", lines}}));
+        ::kill(first.client->pid(), SIGKILL);
+        EXPECT_EQ(first.client->wait(60s), 128 + SIGKILL);
+    }
+    ASSERT_TRUE(fs::exists(lock));
+    EXPECT_EQ(entries(tmp).size(), 1u) << "the killed engine's folder";
+
+    RealEngine next(root.path + "/c", tmp);
+    ASSERT_TRUE(next.ready);
+    EXPECT_EQ(entries(tmp).size(), 1u) << "only the new engine's own folder";
+    // A damaged file fails cleanly and leaves the engine ready for the document.
+    write_file(root.path + "/abime.docx", std::string("PK\x03\x04", 4) + std::string(3000, '\x7f'));
+    Json damaged = next.call({{"cmd", "load"}, {"path", root.path + "/abime.docx"}});
+    EXPECT_EQ(damaged["ok"], false) << damaged;
+    Json reply = next.call({{"cmd", "load"}, {"path", doc}});
+    EXPECT_EQ(reply["read_only"], false) << reply;
+    EXPECT_EQ(reply["locked_by"], nullptr) << reply;
+    next.call({{"cmd", "quit"}});
+    EXPECT_EQ(next.client->wait(60s), 0);
+    EXPECT_FALSE(fs::exists(lock)) << "no stale lock";
+    EXPECT_EQ(entries(tmp), std::vector<std::string>{});
 }
 
 } // namespace

@@ -59,6 +59,7 @@ public:
 
     // The exit status (or 128 + signal), or none if it did not end in time (it is then killed).
     std::optional<int> wait(std::chrono::milliseconds timeout = 30s);
+    pid_t pid() const { return pid_; }
     // Everything written to standard error so far.
     std::string stderr_text() const;
 
