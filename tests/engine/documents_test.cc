@@ -646,21 +646,21 @@ TEST_F(Events, ArriveWithoutAFurtherRequest)
     }
 }
 
-// A misspelt word typed into a text is underlined by LibreOffice's own idle checking: red in a tile
-// painted once LibreOffice has gone quiet, with no request in between.
+// A misspelt French word typed into a text is underlined by LibreOffice's own idle checking, in the
+// engine's own languages (Québec French for documents): red in a tile painted once LibreOffice has gone
+// quiet, with no request in between.
 TEST(Spelling, TypedWordsAreUnderlinedWithoutAFurtherRequest)
 {
-    if (!fs::exists("/usr/share/hunspell/en_US.dic"))
-        GTEST_SKIP() << "no English dictionary on this machine";
+    ASSERT_TRUE(fs::exists("/usr/share/hunspell/fr_CA.dic")) << "the French dictionaries (hunspell-fr) are missing";
     TempDir root;
     write_file(root.path + "/lettre.fodt", text_fodt);
-    RealEngine engine(root.path, {}, {{"UVAK_ENGINE_LANG", "en-US"}, {"UVAK_ENGINE_DOC_LANG", "en-US"}});
+    RealEngine engine(root.path);
     ASSERT_TRUE(engine.ready) << engine.client->stderr_text();
     ASSERT_EQ(engine.call({{"cmd", "load"}, {"path", root.path + "/lettre.fodt"}})["ok"], true);
     engine.call(
         {{"cmd", "client_zoom"}, {"tile_px_w", 256}, {"tile_px_h", 256}, {"tile_twip_w", 3840}, {"tile_twip_h", 3840}});
     engine.call({{"cmd", "visible_area"}, {"x", 0}, {"y", 0}, {"w", 20000}, {"h", 20000}});
-    engine.call({{"cmd", "text"}, {"text", "helllo wrold "}});
+    engine.call({{"cmd", "text"}, {"text", "Une fote d'ortografe "}});
     while (engine.client->next(3s)) {}
     auto tile = engine.frame_of(
         {{"cmd", "paint"}, {"px_w", 512}, {"px_h", 128}, {"x", 0}, {"y", 1000}, {"w", 7680}, {"h", 1920}});
