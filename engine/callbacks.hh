@@ -1,8 +1,8 @@
-#pragma once
 // The document's callback handler and the two lists it shares with the commands: UNO commands
 // the request loop waits for, and in-place saves whose reply is sent when LibreOffice reports them.
 // The handler runs on any thread, LibreOffice's own or the request loop's during a call. It takes
 // one lock at a time and never holds one while it writes a frame or wakes a waiter.
+#pragma once
 
 #include <chrono>
 #include <condition_variable>

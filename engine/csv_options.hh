@@ -1,6 +1,6 @@
-#pragma once
 // Import settings for CSV files, guessed from the first bytes of the file, so that LibreOffice never
 // needs to show its import dialog.
+#pragma once
 
 #include <cstddef>
 #include <string>

@@ -1,5 +1,5 @@
-#pragma once
 // The URL under which LibreOffice opens or writes the file the parent names.
+#pragma once
 
 #include <string>
 #include <string_view>

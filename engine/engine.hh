@@ -1,6 +1,6 @@
-#pragma once
 // The engine's central object: LibreOffice, the one document it may hold, the configuration, the
 // state shared with LibreOffice's callbacks, and the table of commands.
+#pragma once
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
-#pragma once
 // "file" URLs for absolute paths, percent-encoded so that any byte of a file name survives the trip
 // through LibreOffice.
+#pragma once
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
-#pragma once
 // Allocation of the engine's byte buffers. Tiles and frames reach 64 MiB and more, allocated afresh
 // for each request; mapping them in huge pages where the system offers them turns some 16,000 page
 // faults per tile into a few dozen.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#pragma once
 // A mark an engine keeps in a folder for as long as it runs: a file it holds locked with flock. The
 // kernel releases the lock however the process ends, killed included, so another engine can tell a
 // folder of an engine that no longer runs from one still in use, whatever became of its process id.
+#pragma once
 
 #include <string>
 

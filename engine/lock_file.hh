@@ -1,6 +1,6 @@
-#pragma once
 // LibreOffice's lock files: ".~lock.{name}#" beside a document, one line
 // "{display name},{user},{host},{date},{profile URL};".
+#pragma once
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#pragma once
 // What crosses LibreOfficeKit's C interface besides plain numbers: strings both ways and the one
 // callback, shared by the office and the document.
+#pragma once
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
-#pragma once
 // The document LibreOfficeKit opened: the wrapper every command uses instead of calling its table
 // directly. A function absent from the table makes its operation do nothing and return its default.
+#pragma once
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#pragma once
 // Loading LibreOffice: opening its library, starting LibreOfficeKit, and checking the layout of
 // the function tables it hands out. A function missing from a table (beyond the size the table
 // announces, or null) is absent.
+#pragma once
 
 #include <cstddef>
 #include <optional>

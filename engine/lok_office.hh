@@ -1,7 +1,7 @@
-#pragma once
 // The office LibreOfficeKit hands out once loaded: opening documents, its options and its own
 // callbacks (progress, passwords). A function absent from its table makes its operation do nothing
 // and return its default.
+#pragma once
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
-#pragma once
 // Readers for the parameters of a request. A parameter of the wrong JSON type reads as its
 // default: the parent is never told that a key was ignored.
+#pragma once
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#pragma once
 // The last component of a path and its extension, read the way file names are read everywhere in
 // the engine: trailing separators and "." components do not count, and ".." or "/" name nothing.
+#pragma once
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#pragma once
 // LibreOffice paints premultiplied pixels, BGRA or RGBA by tile mode; the parent wants straight
 // RGBA.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

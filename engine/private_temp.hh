@@ -1,7 +1,7 @@
-#pragma once
 // LibreOffice's temporary files go to a folder of the engine's own, under the system's temporary
 // folder, removed however the engine ends: on its ways out (end_process), on the signals that ask a
 // process to stop, and, for an engine killed or crashed, by the next engine that starts.
+#pragma once
 
 #include <optional>
 #include <string>

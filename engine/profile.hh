@@ -1,7 +1,7 @@
-#pragma once
 // The LibreOffice user profile the engine runs with: product name, document language, grammar and
 // spell checking and the CSV import dialog, written as items of "user/registrymodifications.xcu".
 // Items replace whatever entries for the same property exist; all other text is left untouched.
+#pragma once
 
 #include <optional>
 #include <string>

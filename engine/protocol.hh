@@ -1,7 +1,7 @@
-#pragma once
 // Frames between the engine and its parent: an 8-byte little-endian header (JSON length, binary
 // length), compact JSON with sorted keys, then raw bytes. Replies and events share one output,
 // guarded by one lock, so that frames written from LibreOffice's threads never interleave.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#pragma once
 // Reads one request frame at a time from standard input and answers it before reading the next.
+#pragma once
 
 #include <memory>
 

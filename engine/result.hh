@@ -1,5 +1,5 @@
-#pragma once
 // Errors as values: a French message, or the value an operation produced.
+#pragma once
 
 #include <string>
 

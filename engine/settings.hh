@@ -1,6 +1,6 @@
-#pragma once
 // The engine's configuration, read from UVAK_ENGINE_* variables. A variable counts as set only when
 // it exists, is valid UTF-8 and is not empty.
+#pragma once
 
 #include <functional>
 #include <optional>

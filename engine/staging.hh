@@ -1,8 +1,8 @@
-#pragma once
 // Where a saved copy waits before it reaches its target. Some of LibreOffice's export filters
 // (plain text, the old binary word-processor format) ignore write errors: on a full disk they leave
 // a copy cut short (or full of holes) in place of the old file and report success. A copy written
 // first into a private directory, then moved into place with every write checked, cannot do that.
+#pragma once
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
-#pragma once
 // From the command line and the environment to the request loop.
+#pragma once
 
 namespace uvak::engine {
 

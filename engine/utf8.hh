@@ -1,6 +1,6 @@
-#pragma once
 // Small UTF-8 routines for bytes that come from files (CSV samples, lock files), the environment
 // and LibreOffice; the validity check itself is base/utf8.hh.
+#pragma once
 
 #include <cstddef>
 #include <string>

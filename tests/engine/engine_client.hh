@@ -1,7 +1,7 @@
-#pragma once
 // A test client for uvak-engine: starts the program with a chosen environment, speaks frames to it
 // over its standard input and output, keeps its standard error in a file, and never waits longer
 // than told (a process that overstays is killed).
+#pragma once
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,3 @@
-#pragma once
 // Control of the fake LibreOfficeKit library from tests that load it in their own process. The
 // library is opened with global visibility, so these are found with dlsym(RTLD_DEFAULT, ...).
 //
@@ -24,6 +23,7 @@
 //                                   unset: never
 //   FAKE_LOK_UNO_FAILS              comma-separated commands reported with "success": false
 // Window 404 does not exist: painting or closing it leaves an error for getError.
+#pragma once
 
 #ifdef __cplusplus
 extern "C" {
