@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/fd_io.hh"
+#include "base/little_endian.hh"
 #include "engine/lok_office.hh"
 #include "engine/protocol.hh"
 
@@ -141,10 +142,7 @@ public:
             std::uint8_t header[8];
             if (!read_all(from_, header, 8))
                 std::exit(1);
-            auto le = [&](int at) {
-                return std::uint32_t(header[at]) | std::uint32_t(header[at + 1]) << 8 |
-                    std::uint32_t(header[at + 2]) << 16 | std::uint32_t(header[at + 3]) << 24;
-            };
+            auto le = [&](int at) { return uvak::base::load_le<std::uint32_t>(header + at); };
             std::string json(le(0), '\0');
             std::size_t size = le(4);
             if (payload.size() < size)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/fd_io.hh"
+#include "base/little_endian.hh"
 #include "engine/private_temp.hh"
 
 namespace uvak::engine {
@@ -15,19 +16,6 @@ namespace {
 std::string errno_text(int error)
 {
     return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
-}
-
-std::uint32_t load_le32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
-void store_le32(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-    p[2] = std::uint8_t(v >> 16);
-    p[3] = std::uint8_t(v >> 24);
 }
 
 // Reads exactly `size` bytes into `into`. The buffer's address space is reserved at once but only
@@ -170,8 +158,8 @@ ReadResult read_frame(FdReader& reader)
         return FrameError{errno_text(errno)};
     if (got < static_cast<long>(header.size()))
         return EndOfInput{};
-    std::uint32_t json_length = load_le32(header.data());
-    std::uint32_t binary_length = load_le32(header.data() + 4);
+    std::uint32_t json_length = base::load_le<std::uint32_t>(header.data());
+    std::uint32_t binary_length = base::load_le<std::uint32_t>(header.data() + 4);
     if (json_length > max_frame_part || binary_length > max_frame_part)
         return FrameError{"trame trop grande"};
 
@@ -213,8 +201,8 @@ base::Failure write_frame(FdWriter& writer, const Json& value, const Bytes& payl
     text.reserve(128);
     text = to_json_text(value);
     std::array<std::uint8_t, 8> header;
-    store_le32(header.data(), static_cast<std::uint32_t>(text.size()));
-    store_le32(header.data() + 4, static_cast<std::uint32_t>(payload.size()));
+    base::store_le(header.data(), static_cast<std::uint32_t>(text.size()));
+    base::store_le(header.data() + 4, static_cast<std::uint32_t>(payload.size()));
     if (auto error = writer.write(header.data(), header.size()))
         return error;
     if (auto error = writer.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))

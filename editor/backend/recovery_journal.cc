@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "base/little_endian.hh"
 #include "editor/backend/siphash.hh"
 #include "editor/backend/storage.hh"
 
@@ -14,20 +15,6 @@ std::uint64_t checksum(std::string_view payload)
 {
     return siphash13({0x7563657279656b31, 0x72636f7665727931},
         std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
-}
-
-void put_le(std::string& out, std::uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(char((value >> (8 * i)) & 0xff));
-}
-
-std::uint64_t get_le(std::string_view in, int bytes)
-{
-    std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | std::uint8_t(in[std::size_t(i)]);
-    return value;
 }
 
 std::optional<std::uint64_t> time_of(const Json& value)
@@ -104,7 +91,7 @@ std::string_view damage_name(Damage damage)
 std::string journal_header()
 {
     std::string out(journal_magic);
-    put_le(out, journal_version, 4);
+    base::append_le(out, journal_version);
     return out;
 }
 
@@ -116,8 +103,8 @@ std::string journal_record(Kind kind, std::string_view payload)
     body.append(payload);
     std::string out;
     out.reserve(record_overhead + body.size());
-    put_le(out, body.size(), 4);
-    put_le(out, checksum(body), 8);
+    base::append_le(out, std::uint32_t(body.size()));
+    base::append_le(out, checksum(body));
     out.append(body);
     return out;
 }
@@ -135,7 +122,7 @@ Journal read_journal(std::string_view bytes)
         journal.damage = Damage::Foreign;
         return journal;
     }
-    journal.version = std::uint32_t(get_le(bytes.substr(journal_magic.size()), 4));
+    journal.version = base::load_le<std::uint32_t>(bytes.data() + journal_magic.size());
     if (journal.version != journal_version) {
         journal.damage = Damage::Version;
         return journal;
@@ -147,8 +134,8 @@ Journal read_journal(std::string_view bytes)
             journal.damage = Damage::Torn;
             break;
         }
-        const std::uint64_t size = get_le(bytes.substr(at), 4);
-        const std::uint64_t sum = get_le(bytes.substr(at + 4), 8);
+        const std::uint64_t size = base::load_le<std::uint32_t>(bytes.data() + at);
+        const std::uint64_t sum = base::load_le<std::uint64_t>(bytes.data() + at + 4);
         if (size == 0 || size > record_limit) {
             journal.damage = Damage::Malformed;
             break;

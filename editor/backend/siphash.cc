@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "base/little_endian.hh"
+
 namespace uvak {
 
 namespace {
@@ -36,14 +38,6 @@ struct State {
     }
 };
 
-std::uint64_t load_le(const std::uint8_t* p, std::size_t n)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        value |= std::uint64_t(p[i]) << (8 * i);
-    return value;
-}
-
 } // namespace
 
 std::uint64_t siphash(int c_rounds, int d_rounds, SipKey key, std::span<const std::uint8_t> message)
@@ -52,10 +46,10 @@ std::uint64_t siphash(int c_rounds, int d_rounds, SipKey key, std::span<const st
         key.k1 ^ 0x7465646279746573ULL};
     const std::size_t full = message.size() / 8 * 8;
     for (std::size_t i = 0; i < full; i += 8)
-        s.compress(load_le(message.data() + i, 8), c_rounds);
+        s.compress(base::load_le<std::uint64_t>(message.data() + i), c_rounds);
     // The last block holds the remaining bytes and the message length's low byte on top.
-    std::uint64_t last =
-        load_le(message.data() + full, message.size() - full) | (std::uint64_t(message.size() & 0xff) << 56);
+    std::uint64_t last = base::load_le<std::uint64_t>(message.data() + full, message.size() - full) |
+        (std::uint64_t(message.size() & 0xff) << 56);
     s.compress(last, c_rounds);
     s.v2 ^= 0xff;
     for (int i = 0; i < d_rounds; ++i)

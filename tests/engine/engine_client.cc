@@ -14,17 +14,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include "base/little_endian.hh"
 #include "tests/support/child.hh"
 
 namespace uvak::engine::testing {
 
 namespace {
-
-std::uint32_t le32(const char* p)
-{
-    auto b = reinterpret_cast<const unsigned char*>(p);
-    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
-}
 
 int decode_status(int status)
 {
@@ -129,7 +124,8 @@ std::optional<ClientFrame> EngineClient::next(std::chrono::milliseconds timeout)
     output_ended_ = false;
     for (;;) {
         if (buffer_.size() >= 8) {
-            std::size_t j = le32(buffer_.data()), b = le32(buffer_.data() + 4);
+            std::size_t j = base::load_le<std::uint32_t>(buffer_.data()),
+                        b = base::load_le<std::uint32_t>(buffer_.data() + 4);
             if (buffer_.size() >= 8 + j + b) {
                 ClientFrame frame;
                 frame.json_text = buffer_.substr(8, j);
