@@ -8,7 +8,7 @@ import { encodingLabel, eolShort } from '../../encoding';
 export function leftoverBanner(copy: string): Banner {
   return {
     kind: 'warn',
-    text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${shownPath(copy)}. Le fichier est affiché tel qu'il est sur le disque. Ouvrez la copie pour la vérifier ou supprimez-la : l'enregistrement sera de nouveau possible.`,
+    text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${shownPath(copy)}. Le fichier est affiché tel qu'il est sur le disque. Ouvrez la copie pour la vérifier ou supprimez-la ; l'enregistrer de nouveau la remplace.`,
     buttons: [
       { label: 'Ouvrir la copie', command: 'leftover.open' },
       { label: 'Supprimer la copie', command: 'leftover.remove' },
