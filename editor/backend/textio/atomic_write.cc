@@ -321,7 +321,8 @@ std::optional<SysError> write_in_place(const std::string& path, std::string_view
     return write_in_place(path, whole_bytes(bytes), mode);
 }
 
-std::optional<SysError> write_atomic(const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode)
+std::optional<SysError> write_atomic(
+    const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode, OldPages old_pages)
 {
     Target target;
     target.path = resolve(path);
@@ -336,7 +337,8 @@ std::optional<SysError> write_atomic(const std::string& path, const NextBytes& b
         if (!old)
             return std::move(old).error();
         // Its content is about to be replaced: the memory caching it goes to the new content.
-        platform::forget_cached(old.value().get());
+        if (old_pages == OldPages::forget)
+            platform::forget_cached(old.value().get());
         if (target.st.st_nlink >= 2)
             return write_in_place(target.path, bytes, mode);
     }

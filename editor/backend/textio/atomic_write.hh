@@ -22,13 +22,18 @@ using NextBytes = std::function<base::Result<std::optional<std::string_view>, Sy
 // `bytes` as a single piece.
 NextBytes whole_bytes(std::string_view bytes);
 
+// Whether the cached pages of the file being replaced are given back before the save: they are, unless
+// the new bytes are read from that very file (a save from its changes), which gives them back itself as
+// it reads them.
+enum class OldPages { forget, keep };
+
 // Nothing on success. Falls back to write_in_place for files with several hard links, files whose
 // owner or group the temporary file cannot take over, and when no temporary file can be made.
 // Temporary files of this file left by processes that no longer run (a save killed midway) are removed.
 // With `mode`, the file ends with exactly these permission bits instead of those it had, and the
 // bytes are never readable with wider ones.
-std::optional<SysError> write_atomic(
-    const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode = std::nullopt);
+std::optional<SysError> write_atomic(const std::string& path, const NextBytes& bytes,
+    std::optional<mode_t> mode = std::nullopt, OldPages old_pages = OldPages::forget);
 std::optional<SysError> write_atomic(
     const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 

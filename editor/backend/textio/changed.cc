@@ -1,6 +1,7 @@
 #include "editor/backend/textio/changed.hh"
 
 #include "base/utf8.hh"
+#include "editor/backend/platform/page_cache.hh"
 #include "editor/backend/textio/line_breaks.hh"
 
 #include <cerrno>
@@ -87,10 +88,13 @@ bool ChangedFile::stop(std::string why)
 
 bool ChangedFile::fill()
 {
+    // The last read's buffer is filled again: a fresh one per read costs the system a page fault for
+    // every page of it, as much as the read itself.
+    std::string raw = std::move(in_);
     in_.clear();
     at_ = 0;
     while (in_.empty() && !eof_) {
-        std::string raw = std::move(carry_);
+        raw.assign(carry_);
         carry_.clear();
         const std::size_t had = raw.size();
         raw.resize(had + piece_);
@@ -101,6 +105,9 @@ bool ChangedFile::fill()
         if (got < 0)
             return stop(std::string("lecture du fichier d'origine : ") + std::strerror(errno));
         raw.resize(had + std::size_t(got));
+        // Read once: the memory caching these bytes goes to the new content the save writes.
+        if (got > 0)
+            platform::forget_cached(file_.get(), (long long)read_, (long long)got);
         read_digest_.add(std::string_view(raw).substr(had));
         read_ += std::uint64_t(got);
         eof_ = got == 0;
@@ -137,7 +144,8 @@ std::optional<std::string> ChangedFile::next()
 {
     if (done_ || failure_)
         return std::nullopt;
-    std::string out;
+    std::string out = std::move(spare_);
+    out.clear();
     while (out.size() < piece_) {
         if (section_ == changes_.size()) {
             // Every change walked: the file must end here, and be the file the changes were made to.

@@ -51,6 +51,9 @@ public:
 
     std::optional<std::string> next() override;
     base::Failure failure() const override { return failure_; }
+    // The file saved over is often the one read: its pages are kept until they are read.
+    OldPages old_pages() const override { return OldPages::keep; }
+    void give_back(std::string piece) override { spare_ = std::move(piece); }
 
 private:
     base::UniqueFd file_;
@@ -65,6 +68,7 @@ private:
     std::string in_;     // decoded text of the last read
     std::size_t at_ = 0; // how much of it was taken
     std::string carry_;  // bytes read that wait for the next read: a cut character, a CR
+    std::string spare_;  // a piece given back, whose memory the next one takes
     bool first_ = true;
     bool eof_ = false;
     std::size_t section_ = 0;
