@@ -24,6 +24,11 @@ function bannerFor(opened: Opened): Banner | null {
       kind: 'warn',
       text: `Certains octets ne sont pas valides en ${encodingLabel(opened.encoding, opened.bom)} : ils sont affichés « � » et seraient perdus à l'enregistrement. Essayez Outils → Rouvrir avec l'encodage.`,
     };
+  if (opened.rewritten)
+    return {
+      kind: 'info',
+      text: `${opened.rewritten === 1 ? 'Un caractère' : `${opened.rewritten} caractères`} de ce fichier ${opened.rewritten === 1 ? 'serait enregistré' : 'seraient enregistrés'} en ${encodingLabel(opened.encoding, opened.bom)} avec d'autres octets que ceux lus, même sans modification. Le sélecteur d'encodage de la barre d'état permet d'en choisir un autre.`,
+    };
   if (opened.mixed_eol)
     return { kind: 'warn', text: `Fins de ligne mélangées : elles seront enregistrées en ${eolShort(opened.eol)}.` };
   if (opened.readonly)
