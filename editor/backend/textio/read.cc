@@ -50,8 +50,13 @@ base::Result<Choice, TextError> choose_codec(std::string_view bytes, std::option
     if (bytes.size() >= 4)
         if (std::optional<Codec> utf16 = utf16_without_bom(bytes))
             return Choice{*utf16, 0};
-    if (looks_binary(bytes))
+    if (looks_binary(bytes)) {
+        if (std::optional<Codec> utf16 = utf16_of_one_script(bytes))
+            return Choice{*utf16, 0};
         return TextError::binary();
+    }
+    if (looks_iso_2022_jp(bytes))
+        return Choice{Codec::of(*whatwg::encoding_for_label("iso-2022-jp")), 0};
     if (base::is_valid_utf8(bytes))
         return Choice{Codec::utf8(), 0, true};
     return Choice{Codec::of(guess_legacy(bytes)), 0};

@@ -18,12 +18,12 @@ struct RoundTripCase {
 TEST(RewrittenCharacters, TableOfBytesThatSaveBackOrNot)
 {
     const RoundTripCase cases[] = {
-        {"Big5", "\xA4\x51 = ten\n", 0},                       // the code its encoder writes
-        {"Big5", "\xA2\xCC = ten\n", 1},                       // its duplicate, written as A4 51
-        {"Big5", "a\n\xA2\xCC\xA4\x51\xA2\xCC\nb\n", 2},        // counted on the lines that differ only
-        {"Big5", "x\x8E\xCDy", 1},                              // a Hong Kong code, written with another one
-        {"Big5", "\x88\x62!", 2},                               // one code read as two characters
-        {"Shift_JIS", "\xFA\x40 \xEE\xEF", 1},                  // IBM's row kept, NEC's copy of it rewritten
+        {"Big5", "\xA4\x51 = ten\n", 0},                 // the code its encoder writes
+        {"Big5", "\xA2\xCC = ten\n", 1},                 // its duplicate, written as A4 51
+        {"Big5", "a\n\xA2\xCC\xA4\x51\xA2\xCC\nb\n", 2}, // counted on the lines that differ only
+        {"Big5", "x\x8E\xCDy", 1},                       // a Hong Kong code, written with another one
+        {"Big5", "\x88\x62!", 2},                        // one code read as two characters
+        {"Shift_JIS", "\xFA\x40 \xEE\xEF", 1},           // IBM's row kept, NEC's copy of it rewritten
         {"windows-1252", "caf\xE9 \x80 \x81\r\n", 0},
         {"EUC-KR", "\xC7\xD1\xB1\xDB\n", 0},
         {"ISO-2022-JP", "\x1B$B\x30\x21\x1B(B\n", 0},
