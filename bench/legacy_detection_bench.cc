@@ -69,17 +69,18 @@ int main()
     const fs::path peers = fs::path(UVAK_BUILD_DIR) / "legacy-peers.tsv";
     const std::string scripts = UVAK_SOURCE_DIR "/bench/";
     if (std::system("/usr/bin/python3 -c 'import chardet, charset_normalizer' 2>/dev/null") != 0 &&
-        std::system("apt-get install -y --no-install-recommends python3-chardet python3-charset-normalizer >/dev/null") != 0) {
+        std::system(
+            "apt-get install -y --no-install-recommends python3-chardet python3-charset-normalizer >/dev/null") != 0) {
         std::fprintf(stderr, "legacy detection: python3-chardet and python3-charset-normalizer are missing\n");
         return 0;
     }
     if (!fs::exists(corpus / "fr") &&
         std::system(("/usr/bin/python3 " + scripts + "legacy_corpus.py '" + corpus.string() + "'").c_str()) != 0)
         return 1;
-    if (!fs::exists(peers) && std::system(("/usr/bin/python3 " + scripts + "legacy_peers.py '" + corpus.string() +
-                                              "' > '" + peers.string() + ".part' && mv '" + peers.string() +
-                                              ".part' '" + peers.string() + "'")
-                                              .c_str()) != 0)
+    if (!fs::exists(peers) &&
+        std::system(("/usr/bin/python3 " + scripts + "legacy_peers.py '" + corpus.string() + "' > '" + peers.string() +
+            ".part' && mv '" + peers.string() + ".part' '" + peers.string() + "'")
+                        .c_str()) != 0)
         return 1;
     std::map<std::string, std::pair<std::string, std::string>> answers;
     {

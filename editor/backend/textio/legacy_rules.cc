@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,8 +112,8 @@ Kind kind_of(char32_t c)
     }
     // Hyphens, joiners, the middle dot of Catalan and the marks of Hebrew abbreviations are at home
     // inside words.
-    if (c == 0x5BE || c == 0x5F3 || c == 0x5F4 || c == 0x2010 || c == 0x2011 || c == 0xB7 || c == 0x200C || c == 0x200D || c == 0x200E ||
-        c == 0x200F)
+    if (c == 0x5BE || c == 0x5F3 || c == 0x5F4 || c == 0x2010 || c == 0x2011 || c == 0xB7 || c == 0x200C ||
+        c == 0x200D || c == 0x200E || c == 0x200F)
         return k;
     k.symbol = true;
     return k;
@@ -122,26 +123,26 @@ Kind kind_of(char32_t c)
 // letters only. A text's accented letters come from one of them; letters of several at once are the
 // mark of a reading with the wrong encoding.
 constexpr std::u32string_view alphabets[] = {
-    U"àâæçéèêëîïôœùûüÿ", // French
-    U"äöüß",             // German
-    U"áéíñóúü",          // Spanish
-    U"àèéìíòóùú",        // Italian
-    U"áâãàçéêíóôõúü",    // Portuguese
-    U"éëïóöüèá",         // Dutch
-    U"åäöé",             // Swedish, Finnish
-    U"æøåé",             // Danish, Norwegian
-    U"áðéíóúýþæö",       // Icelandic
-    U"àçèéíïòóúü",       // Catalan
-    U"ąćęłńóśźż",        // Polish
-    U"áčďéěíňóřšťúůýž",  // Czech
+    U"àâæçéèêëîïôœùûüÿ",  // French
+    U"äöüß",              // German
+    U"áéíñóúü",           // Spanish
+    U"àèéìíòóùú",         // Italian
+    U"áâãàçéêíóôõúü",     // Portuguese
+    U"éëïóöüèá",          // Dutch
+    U"åäöé",              // Swedish, Finnish
+    U"æøåé",              // Danish, Norwegian
+    U"áðéíóúýþæö",        // Icelandic
+    U"àçèéíïòóúü",        // Catalan
+    U"ąćęłńóśźż",         // Polish
+    U"áčďéěíňóřšťúůýž",   // Czech
     U"áäčďéíĺľňóôŕšťúýž", // Slovak
-    U"čšžćđ",            // Slovenian, Croatian
-    U"áéíóöőúüű",        // Hungarian
-    U"ăâîșțşţ",          // Romanian
-    U"çğıöşüâîû",        // Turkish
-    U"ąčęėįšųūž",        // Lithuanian
-    U"āčēģīķļņšūž",      // Latvian
-    U"äõöüšž",           // Estonian
+    U"čšžćđ",             // Slovenian, Croatian
+    U"áéíóöőúüű",         // Hungarian
+    U"ăâîșțşţ",           // Romanian
+    U"çğıöşüâîû",         // Turkish
+    U"ąčęėįšųūž",         // Lithuanian
+    U"āčēģīķļņšūž",       // Latvian
+    U"äõöüšž",            // Estonian
 };
 
 char32_t small(char32_t c)
@@ -173,6 +174,15 @@ long foreign_letters(std::u32string accented)
 [[maybe_unused]] bool member(std::initializer_list<std::string_view> names, const whatwg::Encoding& encoding)
 {
     return std::find(names.begin(), names.end(), encoding.name()) != names.end();
+}
+
+// The legacy encodings the encoding menu offers.
+bool on_the_menu(const whatwg::Encoding& encoding)
+{
+    return member({"windows-1252", "ISO-8859-15", "macintosh", "windows-1250", "ISO-8859-2", "windows-1251", "KOI8-R",
+                      "windows-1253", "windows-1254", "windows-1255", "windows-1256", "windows-1257", "windows-874",
+                      "Shift_JIS", "EUC-JP", "GBK", "gb18030", "Big5", "EUC-KR"},
+        encoding);
 }
 
 // The script a single-byte encoding writes, beside ASCII; none for the others.
@@ -241,7 +251,8 @@ bool c1_bytes_printable_in(std::string_view sample, const whatwg::Encoding& enco
             continue;
         std::string text;
         const char byte = char(0x80 + b);
-        if (whatwg::decode(encoding, std::string_view(&byte, 1), text) || kind_of(whatwg::read_scalar(text, 0).code_point).control)
+        if (whatwg::decode(encoding, std::string_view(&byte, 1), text) ||
+            kind_of(whatwg::read_scalar(text, 0).code_point).control)
             return false;
     }
     return true;
@@ -252,7 +263,7 @@ bool c1_bytes_printable_in(std::string_view sample, const whatwg::Encoding& enco
 long plausibility(std::string_view text)
 {
     long score = 0;
-    Kind before;               // the last character that is not a mark
+    Kind before; // the last character that is not a mark
     Script word_script = Script::none;
     std::size_t word_letters = 0, word_accented = 0;
     char32_t last_letter = 0;
@@ -285,8 +296,8 @@ long plausibility(std::string_view text)
         if (k.letter) {
             // A symbol between two letters, or one that opens a word without being an opening mark; a
             // closing quote is an apostrophe between Latin letters.
-            const bool apostrophe = last_symbol == 0x2019 && pending_symbol_before.script == Script::latin &&
-                k.script == Script::latin;
+            const bool apostrophe =
+                last_symbol == 0x2019 && pending_symbol_before.script == Script::latin && k.script == Script::latin;
             const bool opening = last_symbol == 0x2018 || last_symbol == 0x201C || last_symbol == 0xAB ||
                 last_symbol == 0x201E || last_symbol == 0x201A || last_symbol == 0xA1 || last_symbol == 0xBF ||
                 last_symbol == 0x2013 || last_symbol == 0x2014 || last_symbol == 0x2022 || last_symbol == 0xA7 ||
@@ -346,29 +357,32 @@ const whatwg::Encoding& mend_legacy_guess(std::string_view sample, const whatwg:
         whatwg::decode(encoding, scored, text);
         return plausibility(text);
     };
-    // Ties go to the detector's answer, unless the menu does not offer it or it is ISO-8859-15, which
-    // the detector cannot tell from windows-1252: then to the first of the candidates.
-    const bool answer_yields = std::find(candidates.begin(), candidates.end(), &fallback) == candidates.end() ||
-        fallback.name() == "ISO-8859-15";
-    const whatwg::Encoding* best = &fallback;
-    long best_score = score_of(fallback);
-    long answer_score = best_score;
-    const Script answer_script = script_of(fallback);
+    const long answer_score = score_of(fallback);
+    std::vector<long> scores;
+    long most = answer_score;
     for (const whatwg::Encoding* candidate : candidates) {
-        if (candidate == &fallback)
-            continue;
-        // Clearly better only: a reading that differs by a character keeps the answer, and a reading in
-        // another script needs more.
-        const long margin = script_of(*candidate) == answer_script ? 2 : 6;
-        const long score = score_of(*candidate);
-        if (score >= answer_score + margin && score > best_score) {
-            best = candidate;
-            best_score = score;
-        } else if (answer_yields && best == &fallback && score == answer_score) {
-            best = candidate;
-        }
+        scores.push_back(candidate == &fallback ? answer_score : score_of(*candidate));
+        most = std::max(most, scores.back());
     }
-    return *best;
+    // Of the readings nearly as plausible as the best, the first of the candidates, the most used: a
+    // text that reads badly whatever the encoding (several languages at once) leaves more of them near.
+    std::size_t preferred = 0;
+    while (scores[preferred] < most - std::abs(most) / 2)
+        ++preferred;
+    const whatwg::Encoding* best = candidates[preferred];
+    const long score = scores[preferred];
+    if (best == &fallback)
+        return fallback;
+    // It replaces the answer when clearly better: by more than a character or two, more for a reading
+    // in another script, more for a text that reads badly. An answer the menu does not offer, or
+    // ISO-8859-15, which the detector cannot tell from windows-1252, gives way to a reading of the same
+    // script that is as good.
+    const bool same_script = script_of(*best) == script_of(fallback);
+    const long margin = (same_script ? 2 : 6) + std::abs(answer_score) / 4;
+    const bool answer_yields = (!on_the_menu(fallback) || fallback.name() == "ISO-8859-15") && same_script;
+    if (score >= answer_score + margin || (answer_yields && score >= answer_score))
+        return *best;
+    return fallback;
 }
 
 } // namespace uvak::textio

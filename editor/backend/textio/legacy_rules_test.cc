@@ -17,8 +17,8 @@ TEST(MendLegacyGuess, TableOfByteSamples)
 {
     const RuleCase cases[] = {
         // ISO-8859-x whose text would hold C1 controls: the windows sibling reads them as quotes and dashes.
-        {"Lithuanian quotes", "\x84Labas rytas\x93, sak\xEB jis \x96 a\xE8i\xFB u\xFE \xF0i\xE0 dien\xE0.", "ISO-8859-13",
-            "windows-1257"},
+        {"Lithuanian quotes", "\x84Labas rytas\x93, sak\xEB jis \x96 a\xE8i\xFB u\xFE \xF0i\xE0 dien\xE0.",
+            "ISO-8859-13", "windows-1257"},
         {"Lithuanian without C1", "Labas rytas, sak\xEB jis, a\xE8i\xFB u\xFE \xF0i\xE0 dien\xE0.", "ISO-8859-13",
             "ISO-8859-13"},
         {"Polish without C1", "Dzie\xF1 dobry, \xB1", "ISO-8859-2", "ISO-8859-2"},
@@ -62,13 +62,13 @@ TEST(Plausibility, WhatAWrongReadingShows)
 {
     EXPECT_EQ(plausibility("Le café crème, l’été « déjà » — 42 €."), 0);
     EXPECT_EQ(plausibility("Caffè, però più città."), 0);
-    EXPECT_LT(plausibility("Le cafÈ crËme"), 0);        // capitals inside words
-    EXPECT_LT(plausibility("Gr\u00fc\u00a7e"), 0);       // a symbol inside a word
-    EXPECT_LT(plausibility("caf\u008e"), -5);            // a control character
+    EXPECT_LT(plausibility("Le cafÈ crËme"), 0);   // capitals inside words
+    EXPECT_LT(plausibility("Gr\u00fc\u00a7e"), 0); // a symbol inside a word
+    EXPECT_LT(plausibility("caf\u008e"), -5);      // a control character
     EXPECT_LT(plausibility("ПривіТ"), plausibility("Привіт"));
     EXPECT_LT(plausibility("Привіт ёжиkом"), plausibility("Привіт ёжиком"));
     EXPECT_GT(plausibility("שלום עולם"), plausibility("щмен тнмн"));
-    EXPECT_LT(plausibility("ùìåí"), 0);                  // a word of accented letters alone
+    EXPECT_LT(plausibility("ùìåí"), 0);                             // a word of accented letters alone
     EXPECT_LT(plausibility("ąčłō ēęū"), plausibility("ąčęėįšųūž")); // letters of no one alphabet
 }
 
