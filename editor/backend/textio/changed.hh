@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ public:
 
     ChangedFile(base::UniqueFd file, std::string digest, std::vector<Section> changes, Progress progress = {},
         std::size_t piece = std::size_t(4) << 20);
+    ~ChangedFile() override;
 
     std::optional<std::string> next() override;
     base::Failure failure() const override { return failure_; }
@@ -56,6 +58,8 @@ public:
     void give_back(std::string piece) override { spare_ = std::move(piece); }
 
 private:
+    class ReadAhead;
+
     base::UniqueFd file_;
     std::string digest_;
     std::vector<Section> changes_;
@@ -64,7 +68,9 @@ private:
     std::uint64_t size_ = 0;
     std::uint64_t read_ = 0;
 
-    Digest read_digest_;
+    // Reads the file and takes its digest on a thread of its own, a piece or two ahead, while the pieces
+    // before are written.
+    std::unique_ptr<ReadAhead> ahead_;
     std::string in_;     // decoded text of the last read
     std::size_t at_ = 0; // how much of it was taken
     std::string carry_;  // bytes read that wait for the next read: a cut character, a CR
