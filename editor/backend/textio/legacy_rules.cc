@@ -340,6 +340,9 @@ long plausibility(std::string_view text)
 
 const whatwg::Encoding& mend_legacy_guess(std::string_view sample, const whatwg::Encoding* answer)
 {
+    // The detector's answer, as read, is what another reading must clearly beat; its sibling, when the
+    // first rule applies, is what stays if none does.
+    const whatwg::Encoding& detected = answer != nullptr ? *answer : whatwg::windows_1252();
     if (answer != nullptr)
         if (const whatwg::Encoding* sibling = sibling_of(*answer); sibling && c1_bytes_printable_in(sample, *sibling))
             answer = sibling;
@@ -357,29 +360,31 @@ const whatwg::Encoding& mend_legacy_guess(std::string_view sample, const whatwg:
         whatwg::decode(encoding, scored, text);
         return plausibility(text);
     };
-    const long answer_score = score_of(fallback);
+    const long answer_score = score_of(detected);
     std::vector<long> scores;
     long most = answer_score;
     for (const whatwg::Encoding* candidate : candidates) {
-        scores.push_back(candidate == &fallback ? answer_score : score_of(*candidate));
+        scores.push_back(candidate == &detected ? answer_score : score_of(*candidate));
         most = std::max(most, scores.back());
     }
     // Of the readings nearly as plausible as the best, the first of the candidates, the most used: a
     // text that reads badly whatever the encoding (several languages at once) leaves more of them near.
+    // The sibling the first rule put in the answer's place, when it is one of them.
+    const long near = most - std::abs(most) / 2;
+    if (&fallback != &detected && score_of(fallback) >= near)
+        return fallback;
     std::size_t preferred = 0;
-    while (scores[preferred] < most - std::abs(most) / 2)
+    while (scores[preferred] < near)
         ++preferred;
     const whatwg::Encoding* best = candidates[preferred];
     const long score = scores[preferred];
-    if (best == &fallback)
-        return fallback;
     // It replaces the answer when clearly better: by more than a character or two, more for a reading
     // in another script, more for a text that reads badly. An answer the menu does not offer, or
     // ISO-8859-15, which the detector cannot tell from windows-1252, gives way to a reading of the same
     // script that is as good.
-    const bool same_script = script_of(*best) == script_of(fallback);
+    const bool same_script = script_of(*best) == script_of(detected);
     const long margin = (same_script ? 2 : 6) + std::abs(answer_score) / 4;
-    const bool answer_yields = (!on_the_menu(fallback) || fallback.name() == "ISO-8859-15") && same_script;
+    const bool answer_yields = (!on_the_menu(detected) || detected.name() == "ISO-8859-15") && same_script;
     if (score >= answer_score + margin || (answer_yields && score >= answer_score))
         return *best;
     return fallback;
