@@ -1,11 +1,11 @@
 // The crash campaign of text saves, run by `./uvak soak [KILLS]`: uvaktext-headless saves a file
-// through write_text over and over, alternating two contents, and is killed with SIGKILL at random
+// through write_text over and over, a new version each time, and is killed with SIGKILL at random
 // moments, KILLS times (1000 by default) on each road of a save: a rename over the file, and an
 // in-place rewrite of a file with a second hard link. Both are saved through a symbolic link. After
-// every kill the file holds one of the two contents in full (on the in-place road, or its recovery
-// copy does, and is put back as a user would), the links, owner, group and mode are those it had,
-// and the only temporaries are those of killed backends that no later save could remove yet.
-// Prints the counts; the exit status is 1 at the first fault.
+// every kill the file holds a whole version (on the in-place road, or its recovery copy does, and the
+// next save goes on from there as it is), the links, owner, group and mode are those it had, and the
+// only temporaries are those of killed backends that no later save could remove yet. Prints the
+// counts and how many versions were seen whole on disk; the exit status is 1 at the first fault.
 #include "base/fd_io.hh"
 #include "editor/backend/platform/child_process.hh"
 #include "editor/backend/textio/atomic_write.hh"
@@ -54,11 +54,33 @@ bool send_all(int fd, const std::string& bytes)
     return uvak::base::write_all(fd, bytes) == 0;
 }
 
+// The texts saved: version n holds its number on its first line, 1 MiB of one letter, and its number
+// again on its last, so that a whole version is told from a torn one, and versions from each other.
+std::string version(unsigned n)
+{
+    std::string out = "version " + std::to_string(n) + "\n";
+    out.append(std::size_t(1) << 20, char('a' + n % 26));
+    return out + "\nfin " + std::to_string(n) + "\n";
+}
+
+// The number of the version `content` holds whole, if it does.
+std::optional<unsigned> whole_version(const std::string& content)
+{
+    constexpr std::string_view head = "version ";
+    if (!content.starts_with(head))
+        return std::nullopt;
+    const unsigned n = unsigned(std::strtoul(content.c_str() + head.size(), nullptr, 10));
+    if (content != version(n))
+        return std::nullopt;
+    return n;
+}
+
 // One uvaktext-headless. Once it has answered a first request, a thread sends it saves of `target`,
-// each after the reply to the one before, until it is killed or, with `limit`, has made that many.
+// versions `first` + 1, + 2, …, each after the reply to the one before, until it is killed or, with
+// `limit`, has made that many.
 class Backend {
 public:
-    Backend(const fs::path& target, const std::string (&contents)[2], unsigned limit = 0)
+    Backend(const fs::path& target, unsigned first, unsigned limit = 0)
     {
         if (uvak::platform::spawn_piped({UVAK_HEADLESS_PATH}, child_) != 0)
             std::abort();
@@ -69,11 +91,11 @@ public:
                 "\n") ||
             !read_line())
             return;
-        saver_ = std::thread([this, target, &contents, limit] {
+        saver_ = std::thread([this, target, first, limit] {
             for (unsigned n = 0; limit == 0 || n < limit; ++n) {
                 const nlohmann::json request{{"id", n + 1}, {"cmd", "write_text"},
                     {"args",
-                        {{"path", target.string()}, {"text", contents[(n + 1) % 2]}, {"encoding", "UTF-8"},
+                        {{"path", target.string()}, {"text", version(first + n + 1)}, {"encoding", "UTF-8"},
                             {"bom", false}, {"eol", "lf"}}}};
                 if (!send_all(to_, request.dump() + "\n"))
                     return;
@@ -145,20 +167,20 @@ struct Road {
 
 struct Counts {
     int kills = 0;
-    int saves = 0;    // answered by the backends before their kill
-    int whole = 0;    // the file held one content in full
-    int restored = 0; // torn file, whole recovery copy put back
-    int copies = 0;   // a recovery copy beside a whole file, removed
+    int saves = 0;  // answered by the backends before their kill
+    int whole = 0;  // the file held a whole version, without a copy beside it
+    int torn = 0;   // torn file, whole recovery copy beside it
+    int copies = 0; // a whole recovery copy beside a whole file
     std::size_t most_temporaries = 0;
+    std::set<unsigned> versions; // seen whole in the file or its copy after a kill
     std::string fault;
 };
 
 class Campaign {
 public:
-    Campaign(const Road& road, const fs::path& dir, const std::string (&contents)[2])
-        : road_(road), dir_(dir), contents_(contents)
+    Campaign(const Road& road, const fs::path& dir) : road_(road), dir_(dir)
     {
-        std::ofstream(file_, std::ios::binary) << contents_[0];
+        std::ofstream(file_, std::ios::binary) << version(0);
         fs::create_symlink("big.txt", link_);
         if (road_.hard_link)
             fs::create_hard_link(file_, dir_ / "other.txt");
@@ -176,7 +198,8 @@ public:
         const CrashCounts done = run_crash_campaign(
             CrashPlan{kills, std::chrono::hours(24), longest_delay},
             [&] {
-                backend = std::make_unique<Backend>(link_, contents_);
+                // Numbers no other backend's saves reach.
+                backend = std::make_unique<Backend>(link_, unsigned(counts_.kills + 1) * 100000);
                 return backend->pid();
             },
             [&](pid_t pid) {
@@ -186,8 +209,7 @@ public:
                 counts_.saves += backend->saves();
                 if (backend->saves() > 0)
                     may_leave.clear();
-                if (!road_.hard_link)
-                    may_leave.insert(long(pid));
+                may_leave.insert(long(pid));
                 ++counts_.kills;
                 return check(may_leave);
             });
@@ -208,23 +230,18 @@ private:
 
     bool check(const std::set<long>& may_leave)
     {
-        const std::string content = slurp(file_);
-        const bool whole = content == contents_[0] || content == contents_[1];
+        const std::optional<unsigned> in_file = whole_version(slurp(file_));
+        if (in_file)
+            counts_.versions.insert(*in_file);
         const fs::path copy = dir_ / recovery_name("big.txt");
         if (fs::exists(fs::symlink_status(copy))) {
-            const std::string saved = slurp(copy);
-            if (!whole) {
-                if (saved != contents_[0] && saved != contents_[1])
-                    return fail("torn file and torn recovery copy");
-                // Put back through the same inode, as the user told where the text is would.
-                std::ofstream(file_, std::ios::binary | std::ios::trunc) << saved;
-                ++counts_.restored;
-            } else {
-                ++counts_.copies;
-            }
-            fs::remove(copy);
-        } else if (!whole) {
-            return fail("torn file of " + std::to_string(content.size()) + " bytes without a recovery copy");
+            const std::optional<unsigned> in_copy = whole_version(slurp(copy));
+            if (!in_copy)
+                return fail("a torn recovery copy");
+            counts_.versions.insert(*in_copy);
+            ++(in_file ? counts_.copies : counts_.torn);
+        } else if (!in_file) {
+            return fail("torn file of " + std::to_string(fs::file_size(file_)) + " bytes without a recovery copy");
         } else {
             ++counts_.whole;
         }
@@ -243,6 +260,8 @@ private:
 
         std::size_t temporaries = 0;
         for (const std::string& name : leftovers()) {
+            if (name == recovery_name("big.txt"))
+                continue;
             const bool of_a_killed_save = std::any_of(may_leave.begin(), may_leave.end(), [&](long pid) {
                 const std::string first = temporary_name("big.txt", pid, 0);
                 return name.starts_with(first.substr(0, first.size() - std::string_view("0.tmp").size())) &&
@@ -271,7 +290,7 @@ private:
     // A save that runs to its end removes every temporary the killed ones left.
     void final_save()
     {
-        Backend last(link_, contents_, 1);
+        Backend last(link_, 0, 1);
         last.finish();
         if (last.saves() != 1)
             fail("the last save did not finish");
@@ -281,7 +300,6 @@ private:
 
     Road road_;
     fs::path dir_;
-    const std::string (&contents_)[2];
     fs::path file_ = dir_ / "big.txt";
     fs::path link_ = dir_ / "link.txt";
     struct stat expected_ {};
@@ -289,11 +307,11 @@ private:
 };
 
 // One whole save through a fresh backend, as the longest kill delay is a few of these.
-std::chrono::microseconds one_save(const fs::path& dir, const std::string (&contents)[2])
+std::chrono::microseconds one_save(const fs::path& dir)
 {
     fs::create_directories(dir);
-    std::ofstream(dir / "big.txt", std::ios::binary) << contents[0];
-    Backend backend(dir / "big.txt", contents, 3);
+    std::ofstream(dir / "big.txt", std::ios::binary) << version(0);
+    Backend backend(dir / "big.txt", 0, 3);
     const auto started = Clock::now();
     backend.finish();
     const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started) / 3;
@@ -322,10 +340,7 @@ int main(int argc, char** argv)
     ::setenv("HOME", (root + "/home").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), 1);
 
-    std::string contents[2] = {std::string(1 << 20, 'a'), std::string(1 << 20, 'b')};
-    contents[0] += "\nancien\n";
-    contents[1] += "\nnouveau\n";
-    const std::chrono::microseconds save = one_save(fs::path(root) / "measure", contents);
+    const std::chrono::microseconds save = one_save(fs::path(root) / "measure");
     std::printf("one save of 1 MiB through uvaktext-headless: %.1f ms; kills within %.1f ms of its start\n",
         double(save.count()) / 1000, 3.0 * double(save.count()) / 1000);
     std::printf("owner and group: %s\n",
@@ -336,12 +351,12 @@ int main(int argc, char** argv)
     for (const Road& road : {Road{"rename", false}, Road{"in place", true}}) {
         const fs::path dir = fs::path(root) / (road.hard_link ? "in-place" : "rename");
         fs::create_directories(dir);
-        Campaign campaign(road, dir, contents);
+        Campaign campaign(road, dir);
         const Counts c = campaign.run(kills, save * 3);
-        std::printf("%s: %d kills, %d saves finished before them; file whole %d, torn and put back from its recovery "
-                    "copy %d, recovery copy "
-                    "beside a whole file %d; at most %zu temporaries at once, none after a finished save: %s\n",
-            road.name, c.kills, c.saves, c.whole, c.restored, c.copies, c.most_temporaries,
+        std::printf("%s: %d kills, %d saves finished before them; file whole %d, torn beside its whole recovery copy "
+                    "%d, whole recovery copy beside a whole file %d; %zu versions seen whole; at most one copy and "
+                    "%zu temporaries at once, none after a finished save: %s\n",
+            road.name, c.kills, c.saves, c.whole, c.torn, c.copies, c.versions.size(), c.most_temporaries,
             c.fault.empty() ? "ok" : ("FAULT: " + c.fault).c_str());
         std::fflush(stdout);
         if (!c.fault.empty())

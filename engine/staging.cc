@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/fd_io.hh"
+#include "base/full_sync.hh"
 #include "engine/path_name.hh"
 
 namespace uvak::engine {
@@ -62,15 +63,6 @@ std::optional<std::uintmax_t> free_bytes(const std::string& dir)
     // Root may also use the blocks kept in reserve.
     auto blocks = ::geteuid() == 0 ? st.f_bfree : st.f_bavail;
     return static_cast<std::uintmax_t>(blocks) * st.f_frsize;
-}
-
-int fsync_retrying(int fd)
-{
-    while (::fsync(fd) != 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    return 0;
 }
 
 // The mode a new file gets from the process's umask, read without changing it.
@@ -142,19 +134,12 @@ int replace_file(const std::string& from, const std::string& to)
     if (!error && ::fchmod(target, mode) != 0)
         error = errno;
     if (!error)
-        error = fsync_retrying(target);
-    if (::close(target) != 0 && !error)
-        error = errno;
-    if (!error && ::rename(temp.c_str(), to.c_str()) != 0)
-        error = errno;
+        error = base::rename_durably(target, temp, to, dir);
+    // The bytes were synchronised before the rename: closing can report nothing they still need.
+    ::close(target);
     if (error) {
         ::unlink(temp.c_str());
         return error;
-    }
-    int directory = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        fsync_retrying(directory);
-        ::close(directory);
     }
     return 0;
 }

@@ -37,7 +37,7 @@ bool has_room(const std::string& dir, std::uintmax_t bytes);
 // Whether the file system holding `dir` has no block left: a write there may have been cut short.
 bool is_full(const std::string& dir);
 
-// Copies `from` over `to` through a temporary file beside `to`, flushed to disk and renamed, so
+// Copies `from` over `to` through a temporary file beside `to`, fully synchronised and renamed, so
 // that `to` holds either its old content or all of the new. On failure the temporary is removed and
 // the system's error number is returned; 0 on success.
 int replace_file(const std::string& from, const std::string& to);

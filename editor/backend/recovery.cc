@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "base/fd_io.hh"
-#include "editor/backend/platform/full_sync.hh"
+#include "base/full_sync.hh"
 #include "editor/backend/platform/random_source.hh"
 #include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/read.hh"
@@ -72,7 +72,7 @@ void sync_dir(const fs::path& dir)
 {
     base::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd)
-        platform::full_sync(fd.get());
+        base::full_sync(fd.get());
 }
 
 // Creates the folder readable by its owner only.
@@ -163,7 +163,7 @@ std::optional<StoreError> Store::claim()
             return failure(errno);
         // The process id is for people looking at the folder; the lock is what tells a live owner.
         base::write_all(fd.get(), std::to_string(::getpid()) + "\n");
-        platform::full_sync(fd.get());
+        base::full_sync(fd.get());
         sync_dir(dir_);
         token_ = std::move(token);
         own_lock_ = std::move(fd);
@@ -239,11 +239,11 @@ base::Result<std::uint64_t, StoreError> Store::append(
     if (number == base::wrote_nothing)
         number = EIO;
     if (number == 0)
-        number = platform::full_sync(fd.get());
+        number = base::full_sync(fd.get());
     if (number != 0) {
         // A record cut short would hide every record appended after it.
         if (::ftruncate(fd.get(), st.st_size) == 0)
-            platform::full_sync(fd.get());
+            base::full_sync(fd.get());
         return failure(number);
     }
     return std::uint64_t(st.st_size) + bytes.size();
@@ -377,7 +377,7 @@ base::Result<Taken, StoreError> Store::take(std::string_view id, std::string_vie
     {
         // Later records go after the last whole one, where a reader will find them.
         base::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-        if (!fd || ::ftruncate(fd.get(), off_t(journal.whole)) != 0 || platform::full_sync(fd.get()) != 0)
+        if (!fd || ::ftruncate(fd.get(), off_t(journal.whole)) != 0 || base::full_sync(fd.get()) != 0)
             taken.continued = false;
         taken.bytes = journal.whole;
     }

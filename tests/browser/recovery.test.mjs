@@ -21,20 +21,11 @@ describe('the copy left by a save cut short', () => {
       assert.equal(s.docs[0].text, 'Chère Anne,\nla moitié');
       assert.deepEqual(s.docs[0].banner, {
         kind: 'warn',
-        text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${copy}. Le fichier est affiché tel qu'il est sur le disque. Ouvrez la copie pour la vérifier ou supprimez-la : l'enregistrement sera de nouveau possible.`,
+        text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${copy}. Le fichier est affiché tel qu'il est sur le disque. Ouvrez la copie pour la vérifier ou supprimez-la ; l'enregistrer de nouveau la remplace.`,
       });
       assert.equal(await t.page.locator('.banner.warn .text').textContent(), s.docs[0].banner.text);
 
-      // Saving over the copy is refused with its name; neither file changes.
       await typeInEditor(t, ' et une autre fin');
-      t.menu('save');
-      const box = await t.dialog('Enregistrement impossible');
-      const refusal = await box.locator('.body').textContent();
-      assert.ok(refusal.includes(copy) && refusal.includes('ouvrez-la ou supprimez-la'), refusal);
-      await box.locator('button', { hasText: 'Annuler' }).click();
-      await t.until((s) => !s.dialog, 'dialog closed');
-      assert.equal(await readFile(file, 'utf8'), 'Chère Anne,\nla moitié');
-      assert.equal(await readFile(copy, 'utf8'), 'Chère Anne,\nla moitié de la lettre et sa fin.\n');
 
       // "Ouvrir la copie" gives its text as a new unsaved document and removes it: the save goes through
       // both names of the file.
@@ -53,6 +44,25 @@ describe('the copy left by a save cut short', () => {
       t.menu('save');
       await t.until((s) => !s.docs[0].modified, 'saved');
       assert.equal(await readFile(path.join(t.files, 'lettre-lien.txt'), 'utf8'), 'Chère Anne,\nla moitié et une autre fin');
+      assert.deepEqual(t.errors, []);
+    });
+  });
+
+  it('lets a save of the file replace the copy, then remove it and the banner', async () => {
+    await withPage(async (t) => {
+      const file = path.join(t.files, 'note.txt');
+      await writeFile(file, 'une moi');
+      await link(file, path.join(t.files, 'note-lien.txt'));
+      const copy = path.join(await realpath(t.files), '.note.txt.uvaktext-recovery');
+      await writeFile(copy, 'une moitié entière\n');
+      await openThroughDialog(t, file);
+      await t.until((s) => s.docs[0]?.banner?.kind === 'warn', 'the banner of the copy');
+      await typeInEditor(t, 'tié');
+      await t.pastRepeatWindow();
+      t.menu('save');
+      await t.until((s) => !s.docs[0].modified && !s.docs[0].banner, 'saved, without its banner');
+      assert.equal(await readFile(path.join(t.files, 'note-lien.txt'), 'utf8'), 'une moitié');
+      await assert.rejects(readFile(copy));
       assert.deepEqual(t.errors, []);
     });
   });

@@ -162,8 +162,8 @@ TEST_F(FileCommands, LegacyRoundTripThroughBothCommands)
 }
 
 // A save cut short left its recovery copy: the file opens as it is on disk and the record names
-// the copy by its full path; saving is refused until the copy is gone.
-TEST_F(FileCommands, ALeftRecoveryCopyIsNamedByReadTextAndStopsWriteText)
+// the copy by its full path; the next save goes on, and once it is done no copy is left.
+TEST_F(FileCommands, ALeftRecoveryCopyIsNamedByReadTextAndGivesWayToWriteText)
 {
     put(file("f.txt"), "half of the");
     std::filesystem::create_hard_link(file("f.txt"), file("g.txt"));
@@ -181,14 +181,6 @@ TEST_F(FileCommands, ALeftRecoveryCopyIsNamedByReadTextAndStopsWriteText)
     auto other = harness.call("read_text", {{"path", file("g.txt").string()}});
     EXPECT_FALSE(other.value.contains("recovery")) << "the copy belongs to the name that was saved";
 
-    auto refused = harness.call("write_text",
-        {{"path", file("f.txt").string()}, {"text", "newer"}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}});
-    ASSERT_FALSE(refused.ok);
-    EXPECT_EQ(refused.value["code"], "io");
-    EXPECT_NE(refused.value["message"].get<std::string>().find(copy), std::string::npos) << refused.value.dump();
-    EXPECT_EQ(slurp(file("f.txt")), "half of the");
-
-    std::filesystem::remove(copy);
     auto saved = harness.call("write_text",
         {{"path", file("f.txt").string()}, {"text", "newer"}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}});
     ASSERT_TRUE(saved.ok) << saved.value.dump();

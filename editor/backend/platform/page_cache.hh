@@ -8,5 +8,7 @@ namespace uvak::platform {
 
 // A hint: the content stays on disk, only its cached copy is dropped, where the system allows it.
 void forget_cached(int fd);
+// The same for `length` bytes from `offset` only.
+void forget_cached(int fd, long long offset, long long length);
 
 } // namespace uvak::platform

@@ -1,9 +1,9 @@
 #include "editor/backend/textio/atomic_write.hh"
 
 #include "base/fd_io.hh"
+#include "base/full_sync.hh"
 #include "base/result.hh"
 #include "base/unique_fd.hh"
-#include "editor/backend/platform/full_sync.hh"
 #include "editor/backend/platform/page_cache.hh"
 #include "editor/backend/platform/reserve_space.hh"
 #include "editor/backend/textio/path_text.hh"
@@ -81,7 +81,7 @@ NextBytes file_bytes(int fd)
 
 std::optional<SysError> sync(int fd)
 {
-    if (int number = platform::full_sync(fd))
+    if (int number = base::full_sync(fd))
         return SysError::from_errno(number);
     return std::nullopt;
 }
@@ -270,8 +270,6 @@ std::optional<SysError> replace_through(const Target& target, const std::string&
     const int fd = temporary.file.get();
     if (auto written = drain(fd, bytes); !written)
         return fail(std::move(written).error());
-    if (auto failed = sync(fd))
-        return fail(failed);
 
     if (target.exists) {
         struct stat own;
@@ -290,14 +288,9 @@ std::optional<SysError> replace_through(const Target& target, const std::string&
         mode = target.st.st_mode & 07777;
     if (auto failed = set_mode(fd, mode))
         return fail(failed);
+    if (int number = base::rename_durably(fd, temporary.path, target.path, directory))
+        return fail(SysError::from_errno(number));
     temporary.file.reset();
-
-    if (::rename(temporary.path.c_str(), target.path.c_str()) != 0)
-        return fail(last_error());
-    // Best effort: the rename is durable only once the directory is.
-    base::UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir)
-        platform::full_sync(dir.get());
     return std::nullopt;
 }
 
@@ -328,7 +321,8 @@ std::optional<SysError> write_in_place(const std::string& path, std::string_view
     return write_in_place(path, whole_bytes(bytes), mode);
 }
 
-std::optional<SysError> write_atomic(const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode)
+std::optional<SysError> write_atomic(
+    const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode, OldPages old_pages)
 {
     Target target;
     target.path = resolve(path);
@@ -343,7 +337,8 @@ std::optional<SysError> write_atomic(const std::string& path, const NextBytes& b
         if (!old)
             return std::move(old).error();
         // Its content is about to be replaced: the memory caching it goes to the new content.
-        platform::forget_cached(old.value().get());
+        if (old_pages == OldPages::forget)
+            platform::forget_cached(old.value().get());
         if (target.st.st_nlink >= 2)
             return write_in_place(target.path, bytes, mode);
     }
@@ -360,6 +355,8 @@ std::optional<SysError> write_atomic(const std::string& path, const NextBytes& b
         return write_in_place(target.path, bytes, mode);
     return create_and_write(target.path, bytes, mode);
 }
+
+void (*in_place_reached)(InPlaceStep) = [](InPlaceStep) {};
 
 std::string recovery_name(std::string_view name)
 {
@@ -415,7 +412,7 @@ bool settle_leftover(const std::string& path)
     const Split parts = split(*copy);
     base::UniqueFd dir(::open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir)
-        platform::full_sync(dir.get());
+        base::full_sync(dir.get());
     return false;
 }
 
@@ -432,10 +429,14 @@ std::optional<SysError> remove_leftover(const std::string& path)
 std::optional<SysError> write_in_place(const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode)
 {
     // The new bytes are first made durable beside the file: a kill or a full disk while the file is
-    // truncated and rewritten then never leaves the only copy of the text cut short. They are then
-    // copied from there, so that bytes made as they are written are made once.
+    // truncated and rewritten then never leaves the only copy of the text cut short. The copy is made
+    // under a temporary name and takes its own only once whole and synchronised, replacing at once any
+    // copy a save cut short left: a copy under that name is always whole, so at every moment the file
+    // or the copy holds a whole version. The file is then rewritten from the copy, so that bytes made
+    // as they are written are made once.
     const Split parts = split(path);
     std::string recovery;
+    bool had_copy = false;
     base::UniqueFd copy;
     std::string held;
     NextBytes source;
@@ -443,25 +444,28 @@ std::optional<SysError> write_in_place(const std::string& path, const NextBytes&
     if (parts.name) {
         recovery = beside(parts, recovery_name(*parts.name));
         struct stat st;
-        if (::lstat(recovery.c_str(), &st) == 0 && settle_leftover(path))
-            return SysError::message(
-                "une copie de secours d'un enregistrement interrompu existe : " + path_text(recovery) +
-                " ; ouvrez-la ou supprimez-la avec les boutons du bandeau du document, puis enregistrez de nouveau");
+        had_copy = ::lstat(recovery.c_str(), &st) == 0;
+        remove_stale_temporaries(parts);
         // Private: the file's own permission bits are not known to be narrower.
-        copy = base::UniqueFd(::open(recovery.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (copy) {
-            auto written = drain(copy.get(), bytes);
-            std::optional<SysError> failed = written ? sync(copy.get()) : std::move(written).error();
+        if (std::optional<Temporary> temporary = create_temporary(parts, mode_t(0600))) {
+            auto written = drain(temporary->file.get(), bytes);
+            std::optional<SysError> failed = std::nullopt;
+            if (!written) {
+                failed = std::move(written).error();
+            } else {
+                in_place_reached(InPlaceStep::copy_written);
+                const int fd = temporary->file.get();
+                if (int number = base::rename_durably(fd, temporary->path, recovery, parts.directory))
+                    failed = SysError::from_errno(number);
+            }
             if (failed) {
-                copy.reset();
-                ::unlink(recovery.c_str());
+                temporary->file.reset();
+                ::unlink(temporary->path.c_str());
                 return failed;
             }
             size = written.value();
+            copy = std::move(temporary->file);
             source = file_bytes(copy.get());
-            base::UniqueFd dir(::open(parts.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (dir)
-                platform::full_sync(dir.get());
         } else {
             // A folder that takes no new file: the file is rewritten without a copy, as before, from
             // bytes all made before it is touched.
@@ -485,11 +489,14 @@ std::optional<SysError> write_in_place(const std::string& path, const NextBytes&
             return why;
         return SysError::message(why.text() + " ; le texte enregistré est dans " + path_text(recovery));
     };
+    // The copy it replaced may have been the only whole version of a file torn before.
     const auto untouched = [&](SysError why) -> std::optional<SysError> {
-        if (!recovery.empty())
+        if (!recovery.empty() && !had_copy)
             ::unlink(recovery.c_str());
         return why;
     };
+    if (!recovery.empty())
+        in_place_reached(InPlaceStep::copy_named);
     base::Result<base::UniqueFd, SysError> opened = open_regular_for_writing(path);
     if (!opened)
         return untouched(std::move(opened).error());

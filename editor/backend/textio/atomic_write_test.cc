@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sys/wait.h>
 
@@ -119,24 +120,92 @@ TEST(WriteAtomic, HardLinkedFileIsRewrittenInPlace)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"f.txt", "g.txt"})) << "the recovery copy is removed";
 }
 
-// What an in-place save cut short left beside the file is never overwritten: the next save names it.
-TEST(WriteInPlace, ALeftRecoveryCopyStopsTheSaveAndIsNamed)
+// A copy an in-place save cut short left is replaced, in one rename, by the whole copy of the next
+// save, which goes on: the torn file gets the new text.
+TEST(WriteInPlace, ALeftRecoveryCopyGivesWayToTheNextSave)
 {
     ScratchDir dir;
-    const std::string path = dir.write("f.txt", "half");
+    const std::string path = dir.write("f.txt", "ha");
     ASSERT_EQ(::link(path.c_str(), dir.path("g.txt").c_str()), 0);
-    const std::string recovery = dir.write(recovery_name("f.txt"), "the whole text");
+    dir.write(recovery_name("f.txt"), "the whole text");
     EXPECT_EQ(recovery_name("f.txt"), ".f.txt.uvaktext-recovery");
 
-    auto refused = write_atomic(path, "newer");
-    ASSERT_TRUE(refused);
-    EXPECT_NE(refused->text().find(recovery), std::string::npos) << refused->text();
-    EXPECT_EQ(ScratchDir::read(path), "half");
-    EXPECT_EQ(ScratchDir::read(recovery), "the whole text");
-
-    ASSERT_EQ(::unlink(recovery.c_str()), 0);
     EXPECT_EQ(write_atomic(path, "newer"), std::nullopt);
     EXPECT_EQ(ScratchDir::read(dir.path("g.txt")), "newer");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"f.txt", "g.txt"}));
+}
+
+// An in-place save of `bytes` over the hard-linked `path`, in a child killed at `step`.
+void save_killed_at(const std::string& path, const std::string& bytes, InPlaceStep step)
+{
+    static InPlaceStep stop_at;
+    stop_at = step;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        in_place_reached = [](InPlaceStep reached) {
+            if (reached == stop_at)
+                ::raise(SIGKILL);
+        };
+        write_atomic(path, bytes);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save ran to its end";
+}
+
+// Cut between the copy and its rename: the file is untouched, the whole copy lies under a temporary
+// name that is never offered, and the next save removes it and goes on.
+TEST(WriteInPlace, CutBeforeTheCopyIsNamed)
+{
+    ScratchDir dir;
+    const std::string path = dir.write("f.txt", "old");
+    ASSERT_EQ(::link(path.c_str(), dir.path("g.txt").c_str()), 0);
+    save_killed_at(path, "new", InPlaceStep::copy_written);
+
+    EXPECT_EQ(ScratchDir::read(path), "old");
+    EXPECT_EQ(leftover_recovery(path), std::nullopt);
+    ASSERT_EQ(dir.names().size(), 3u);
+    EXPECT_FALSE(settle_leftover(path));
+
+    EXPECT_EQ(write_atomic(path, "newer"), std::nullopt);
+    EXPECT_EQ(ScratchDir::read(dir.path("g.txt")), "newer");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"f.txt", "g.txt"}));
+}
+
+// Cut between the rename and the rewrite: the copy holds the new text, the file the old one; opening
+// offers the copy since they differ; the next save replaces the copy and goes on.
+TEST(WriteInPlace, CutBeforeTheFileIsRewritten)
+{
+    ScratchDir dir;
+    const std::string path = dir.write("f.txt", "old");
+    ASSERT_EQ(::link(path.c_str(), dir.path("g.txt").c_str()), 0);
+    save_killed_at(path, "new", InPlaceStep::copy_named);
+
+    const std::string copy = dir.path(recovery_name("f.txt"));
+    EXPECT_EQ(ScratchDir::read(path), "old");
+    EXPECT_EQ(ScratchDir::read(copy), "new");
+    EXPECT_EQ(status_of(copy).st_mode & 0777, 0600u);
+    EXPECT_EQ(dir.names().size(), 3u) << "only the copy is left";
+    EXPECT_TRUE(settle_leftover(path)) << "the copy differs from the file: it is offered";
+
+    save_killed_at(path, "newest", InPlaceStep::copy_named);
+    EXPECT_EQ(ScratchDir::read(copy), "newest");
+    EXPECT_EQ(dir.names().size(), 3u);
+
+    EXPECT_EQ(write_atomic(path, "last"), std::nullopt);
+    EXPECT_EQ(ScratchDir::read(dir.path("g.txt")), "last");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"f.txt", "g.txt"}));
+}
+
+// A copy the file already holds (the save was cut after the rewrite) is removed at opening, not offered.
+TEST(WriteInPlace, ACopyTheFileHoldsIsNotOffered)
+{
+    ScratchDir dir;
+    const std::string path = dir.write("f.txt", "same");
+    dir.write(recovery_name("f.txt"), "same");
+    EXPECT_FALSE(settle_leftover(path));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"f.txt"});
 }
 
 // A private file ends private whether it was new, replaced, or rewritten in place.
@@ -307,7 +376,7 @@ TEST(WriteAtomic, SurvivesBeingKilledMidSave)
 }
 
 // The same with a second hard link, so that every save rewrites the file in place: after each kill
-// either the file holds one content in full, or the recovery copy does and names the text being saved.
+// the file holds one content in full or the recovery copy does, and the next save goes on by itself.
 TEST(WriteInPlace, SurvivesBeingKilledMidSave)
 {
     ScratchDir dir;
@@ -322,18 +391,11 @@ TEST(WriteInPlace, SurvivesBeingKilledMidSave)
         CrashPlan{}, [&] { return contents.fork_saver(path); },
         [&](pid_t) {
             const std::string content = ScratchDir::read(path);
-            const bool whole = contents.whole(content);
-            if (::access(recovery.c_str(), F_OK) == 0) {
-                const std::string copy = ScratchDir::read(recovery);
-                if (!whole) {
-                    ++torn;
-                    EXPECT_TRUE(contents.whole(copy)) << "torn file and torn copy";
-                    // The user, told where the text is, puts it back (through the same inode).
-                    std::ofstream(path, std::ios::binary | std::ios::trunc) << copy;
-                }
-                EXPECT_EQ(::unlink(recovery.c_str()), 0);
-            } else {
-                EXPECT_TRUE(whole) << "torn file of " << content.size() << " bytes without a recovery copy";
+            if (!contents.whole(content)) {
+                ++torn;
+                EXPECT_EQ(::access(recovery.c_str(), F_OK), 0)
+                    << "torn file of " << content.size() << " bytes without a recovery copy";
+                EXPECT_TRUE(contents.whole(ScratchDir::read(recovery))) << "torn file and torn copy";
             }
             EXPECT_EQ(status_of(path).st_nlink, 2u);
             EXPECT_EQ(status_of(path).st_ino, status_of(dir.path("other.txt")).st_ino);
@@ -343,6 +405,9 @@ TEST(WriteInPlace, SurvivesBeingKilledMidSave)
     EXPECT_GE(counts.kills, 5);
     RecordProperty("kills", counts.kills);
     RecordProperty("torn", torn);
+    ASSERT_EQ(write_atomic(path, contents.second), std::nullopt);
+    EXPECT_EQ(ScratchDir::read(path), contents.second);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"big.txt", "other.txt"}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "editor/backend/textio/changed.hh"
 
 #include "base/utf8.hh"
+#include "editor/backend/platform/page_cache.hh"
 #include "editor/backend/textio/line_breaks.hh"
 
 #include <cerrno>
@@ -9,6 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace uvak::textio {
 
@@ -64,6 +69,106 @@ std::optional<std::vector<Section>> parse_changes(const nlohmann::ordered_json& 
     return sections;
 }
 
+// One piece read: its bytes, or the error number that stopped the reading; no bytes and no error at the
+// end of the file.
+struct Piece {
+    std::string bytes;
+    int error = 0;
+};
+
+class ChangedFile::ReadAhead {
+public:
+    ReadAhead(int fd, std::size_t piece) : fd_(fd), piece_(piece), thread_([this] { run(); }) {}
+
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    // The next piece, waiting for it; after the last one, the digest of all the bytes read is final.
+    Piece take()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !ready_.empty(); });
+        Piece piece = std::move(ready_.front());
+        ready_.pop_front();
+        changed_.notify_all();
+        return piece;
+    }
+
+    // A piece's memory, for the thread to read into again.
+    void give_back(std::string bytes)
+    {
+        std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(bytes));
+    }
+
+    std::string digest()
+    {
+        std::lock_guard lock(mutex_);
+        return digest_.hex();
+    }
+
+private:
+    void run()
+    {
+        std::uint64_t offset = 0;
+        for (;;) {
+            std::string bytes;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopping_ || ready_.size() < 2; });
+                if (stopping_)
+                    return;
+                if (!spare_.empty()) {
+                    bytes = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            bytes.resize(piece_);
+            ssize_t got;
+            do
+                got = ::read(fd_, bytes.data(), piece_);
+            while (got < 0 && errno == EINTR);
+            Piece piece;
+            piece.error = got < 0 ? errno : 0;
+            bytes.resize(got < 0 ? 0 : std::size_t(got));
+            // Read once: the memory caching these bytes goes to the new content the save writes.
+            if (got > 0)
+                platform::forget_cached(fd_, (long long)offset, (long long)got);
+            offset += bytes.size();
+            const bool last = got <= 0;
+            // Only this thread touches the digest until it gives the last piece.
+            digest_.add(bytes);
+            {
+                std::lock_guard lock(mutex_);
+                piece.bytes = std::move(bytes);
+                ready_.push_back(std::move(piece));
+            }
+            changed_.notify_all();
+            if (last)
+                return;
+        }
+    }
+
+    int fd_;
+    std::size_t piece_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Piece> ready_;
+    std::vector<std::string> spare_;
+    Digest digest_;
+    bool stopping_ = false;
+    std::thread thread_; // last: it starts once the rest is ready
+};
+
+ChangedFile::~ChangedFile() = default;
+
 ChangedFile::ChangedFile(
     base::UniqueFd file, std::string digest, std::vector<Section> changes, Progress progress, std::size_t piece)
     : file_(std::move(file)),
@@ -87,21 +192,27 @@ bool ChangedFile::stop(std::string why)
 
 bool ChangedFile::fill()
 {
+    // The last read's buffer is filled again: a fresh one per read costs the system a page fault for
+    // every page of it, as much as the read itself.
+    std::string raw = std::move(in_);
     in_.clear();
     at_ = 0;
     while (in_.empty() && !eof_) {
-        std::string raw = std::move(carry_);
+        raw.assign(carry_);
         carry_.clear();
-        const std::size_t had = raw.size();
-        raw.resize(had + piece_);
-        ssize_t got;
-        do
-            got = ::read(file_.get(), raw.data() + had, piece_);
-        while (got < 0 && errno == EINTR);
-        if (got < 0)
-            return stop(std::string("lecture du fichier d'origine : ") + std::strerror(errno));
-        raw.resize(had + std::size_t(got));
-        read_digest_.add(std::string_view(raw).substr(had));
+        if (!ahead_)
+            ahead_ = std::make_unique<ReadAhead>(file_.get(), piece_);
+        Piece piece = ahead_->take();
+        if (piece.error != 0)
+            return stop(std::string("lecture du fichier d'origine : ") + std::strerror(piece.error));
+        const std::size_t got = piece.bytes.size();
+        // Nothing waits from the piece before (a piece mostly ends between characters): the piece is
+        // taken as it is, without a copy.
+        if (raw.empty())
+            raw.swap(piece.bytes);
+        else
+            raw.append(piece.bytes);
+        ahead_->give_back(std::move(piece.bytes));
         read_ += std::uint64_t(got);
         eof_ = got == 0;
         if (progress_ && got > 0)
@@ -119,8 +230,10 @@ bool ChangedFile::fill()
         if (!eof_) {
             while (cut > 0 && continuation(static_cast<unsigned char>(raw[cut - 1])))
                 --cut;
-            if (cut > 0 && static_cast<unsigned char>(raw[cut - 1]) >= 0xC0)
-                --cut;
+            if (const auto lead = cut > 0 ? static_cast<unsigned char>(raw[cut - 1]) : 0; lead >= 0xC0) {
+                const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+                cut = raw.size() - (cut - 1) == length ? raw.size() : cut - 1;
+            }
             if (cut > 0 && raw[cut - 1] == '\r')
                 --cut;
             carry_.assign(raw, cut, std::string::npos);
@@ -137,7 +250,8 @@ std::optional<std::string> ChangedFile::next()
 {
     if (done_ || failure_)
         return std::nullopt;
-    std::string out;
+    std::string out = std::move(spare_);
+    out.clear();
     while (out.size() < piece_) {
         if (section_ == changes_.size()) {
             // Every change walked: the file must end here, and be the file the changes were made to.
@@ -147,7 +261,7 @@ std::optional<std::string> ChangedFile::next()
                 stop("le fichier d'origine est plus long que le texte ouvert");
                 return std::nullopt;
             }
-            if (read_digest_.hex() != digest_) {
+            if (ahead_->digest() != digest_) {
                 stop("le fichier d'origine a changé depuis qu'il a été lu");
                 return std::nullopt;
             }
@@ -197,6 +311,13 @@ std::optional<std::string> ChangedFile::next()
                 while (end < in_.size() && continuation(static_cast<unsigned char>(in_[end])))
                     ++end;
             }
+        }
+        // A read kept whole is given as it is, without a copy; its memory comes back as the spare.
+        if (!section.replaced && out.empty() && at_ == 0 && end == in_.size()) {
+            out.swap(in_);
+            in_.clear();
+            at_ = 0;
+            break;
         }
         if (!section.replaced)
             out.append(in_, at_, end - at_);

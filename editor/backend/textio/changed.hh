@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,11 +49,17 @@ public:
 
     ChangedFile(base::UniqueFd file, std::string digest, std::vector<Section> changes, Progress progress = {},
         std::size_t piece = std::size_t(4) << 20);
+    ~ChangedFile() override;
 
     std::optional<std::string> next() override;
     base::Failure failure() const override { return failure_; }
+    // The file saved over is often the one read: its pages are kept until they are read.
+    OldPages old_pages() const override { return OldPages::keep; }
+    void give_back(std::string piece) override { spare_ = std::move(piece); }
 
 private:
+    class ReadAhead;
+
     base::UniqueFd file_;
     std::string digest_;
     std::vector<Section> changes_;
@@ -61,10 +68,13 @@ private:
     std::uint64_t size_ = 0;
     std::uint64_t read_ = 0;
 
-    Digest read_digest_;
+    // Reads the file and takes its digest on a thread of its own, a piece or two ahead, while the pieces
+    // before are written.
+    std::unique_ptr<ReadAhead> ahead_;
     std::string in_;     // decoded text of the last read
     std::size_t at_ = 0; // how much of it was taken
     std::string carry_;  // bytes read that wait for the next read: a cut character, a CR
+    std::string spare_;  // a piece given back, whose memory the next one takes
     bool first_ = true;
     bool eof_ = false;
     std::size_t section_ = 0;

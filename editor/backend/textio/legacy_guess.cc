@@ -1,5 +1,7 @@
 #include "editor/backend/textio/legacy_guess.hh"
 
+#include "editor/backend/textio/legacy_rules.hh"
+
 #include <uchardet/uchardet.h>
 
 #include <algorithm>
@@ -130,17 +132,34 @@ const whatwg::Encoding& legacy_encoding_for(std::string_view detector_name)
     return *found;
 }
 
-const whatwg::Encoding& guess_legacy(std::string_view bytes)
+namespace {
+
+// The detector's usable answer for the sample; none when it has none.
+const whatwg::Encoding* detector_answer(const std::string& sample)
 {
     std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(uchardet_new(), uchardet_delete);
-    if (!detector)
-        return whatwg::windows_1252();
-    std::string sample = legacy_sample(bytes);
-    if (uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0)
-        return whatwg::windows_1252();
+    if (!detector || uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0)
+        return nullptr;
     uchardet_data_end(detector.get());
     const char* name = uchardet_get_charset(detector.get());
-    return legacy_encoding_for(name ? name : "");
+    const whatwg::Encoding& found = legacy_encoding_for(name ? name : "");
+    if (&found == &whatwg::windows_1252() && whatwg::encoding_for_label(name ? name : "") != &found)
+        return nullptr;
+    return &found;
+}
+
+} // namespace
+
+const whatwg::Encoding& detector_guess(std::string_view bytes)
+{
+    const whatwg::Encoding* answer = detector_answer(legacy_sample(bytes));
+    return answer != nullptr ? *answer : whatwg::windows_1252();
+}
+
+const whatwg::Encoding& guess_legacy(std::string_view bytes)
+{
+    const std::string sample = legacy_sample(bytes);
+    return mend_legacy_guess(sample, detector_answer(sample));
 }
 
 } // namespace uvak::textio

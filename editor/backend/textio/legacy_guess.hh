@@ -12,9 +12,12 @@ namespace uvak::textio {
 // The detector reads about 3 MB/s, so a large file is sampled: this many bytes at most.
 inline constexpr std::size_t legacy_sample_budget = 128 * 1024;
 
-// The detector's guess as an encoding the codec can use: never UTF-8, UTF-16, replacement or
-// x-user-defined; windows-1252 when the detector has no usable answer.
+// The detector's guess as an encoding the codec can use, mended by the rules of mend_legacy_guess:
+// never UTF-8, UTF-16, replacement or x-user-defined.
 const whatwg::Encoding& guess_legacy(std::string_view bytes);
+
+// The detector's guess alone, windows-1252 when it has no usable answer: what the rules start from.
+const whatwg::Encoding& detector_guess(std::string_view bytes);
 
 // What the detector reads for `bytes`: all of them when they fit in `budget`; otherwise the
 // lines that hold bytes of 0x80 and above or ESC (ISO-2022-JP), drawn from every part of the

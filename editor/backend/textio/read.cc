@@ -10,6 +10,7 @@
 #include "editor/backend/textio/digest.hh"
 #include "editor/backend/textio/legacy_guess.hh"
 #include "editor/backend/textio/line_breaks.hh"
+#include "editor/backend/textio/round_trip.hh"
 #include "editor/backend/textio/whatwg/encoding.hh"
 
 #include <algorithm>
@@ -49,8 +50,13 @@ base::Result<Choice, TextError> choose_codec(std::string_view bytes, std::option
     if (bytes.size() >= 4)
         if (std::optional<Codec> utf16 = utf16_without_bom(bytes))
             return Choice{*utf16, 0};
-    if (looks_binary(bytes))
+    if (looks_binary(bytes)) {
+        if (std::optional<Codec> utf16 = utf16_of_one_script(bytes))
+            return Choice{*utf16, 0};
         return TextError::binary();
+    }
+    if (looks_iso_2022_jp(bytes))
+        return Choice{Codec::of(*whatwg::encoding_for_label("iso-2022-jp")), 0};
     if (base::is_valid_utf8(bytes))
         return Choice{Codec::utf8(), 0, true};
     return Choice{Codec::of(guess_legacy(bytes)), 0};
@@ -113,8 +119,14 @@ base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<st
     if (chosen.codec.kind == Codec::Kind::Utf8 && bytes.size() >= digest_size)
         digest = digest_hex(bytes);
     bytes.erase(0, chosen.skip);
+    // A legacy text is checked to save back to its own bytes; the UTF codecs always do.
+    const bool legacy = chosen.codec.kind == Codec::Kind::Other;
+    std::string original = legacy ? bytes : std::string();
     Decoded decoded =
         chosen.known_valid ? Decoded{std::move(bytes), false} : decode_with(chosen.codec, std::move(bytes));
+    const std::uint64_t rewritten =
+        legacy && !decoded.lossy ? rewritten_characters(chosen.codec, original, decoded.text) : 0;
+    original = std::string();
 
     const BreakCounts breaks = count_breaks(decoded.text);
     Opened opened;
@@ -124,6 +136,7 @@ base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<st
     opened.eol = breaks.dominant();
     opened.mixed_eol = breaks.mixed();
     opened.lossy = decoded.lossy;
+    opened.rewritten = rewritten;
     opened.readonly = !opens_for_writing(path.bytes);
     opened.stat = stat(path.bytes);
     if (!opened.lossy)

@@ -240,6 +240,8 @@ void to_json(nlohmann::ordered_json& j, const Opened& opened)
         j["recovery"] = *opened.recovery;
     if (opened.digest)
         j["digest"] = *opened.digest;
+    if (opened.rewritten > 0)
+        j["rewritten"] = opened.rewritten;
 }
 
 void to_json(nlohmann::ordered_json& j, const TextError& error)

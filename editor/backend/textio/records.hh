@@ -77,6 +77,9 @@ struct Opened {
     // The digest of the file's bytes (Digest), for a large UTF-8 file read without a fault: its saves may
     // then send only their changes. Serialised only when there is one.
     std::optional<std::string> digest = std::nullopt;
+    // How many characters of a text read through a legacy encoding a save would write with other bytes
+    // than those they were read from; serialised only when some would.
+    std::uint64_t rewritten = 0;
 
     friend bool operator==(const Opened&, const Opened&) = default;
 };

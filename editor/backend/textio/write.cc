@@ -130,6 +130,7 @@ base::Result<Stat, TextError> write_file(
     NextBytes bytes = [&]() -> base::Result<std::optional<std::string_view>, SysError> {
         if (done)
             return std::optional<std::string_view>();
+        text.give_back(std::move(current));
         std::optional<std::string> piece = text.next();
         if (whole && piece)
             while (auto more = text.next())
@@ -150,7 +151,7 @@ base::Result<Stat, TextError> write_file(
             written->add(converted.value());
         return std::optional<std::string_view>(converted.value());
     };
-    if (std::optional<SysError> error = write_atomic(path.bytes, bytes))
+    if (std::optional<SysError> error = write_atomic(path.bytes, bytes, std::nullopt, text.old_pages()))
         return write_failure(path, *error, std::move(stopped));
     return stat(path.bytes);
 }

@@ -4,6 +4,7 @@
 
 #include "base/failure.hh"
 #include "base/result.hh"
+#include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/digest.hh"
 #include "editor/backend/textio/path_text.hh"
 #include "editor/backend/textio/records.hh"
@@ -23,6 +24,10 @@ public:
     // The next piece; nothing after the last one, or when the text stopped coming (`failure` says why).
     virtual std::optional<std::string> next() = 0;
     virtual base::Failure failure() const = 0;
+    // Whether the pages caching the file being replaced may go before the save: not when they are read.
+    virtual OldPages old_pages() const { return OldPages::forget; }
+    // A piece given before, written and no longer needed: its memory may hold the next one.
+    virtual void give_back(std::string piece) { (void)piece; }
 };
 
 // Stat of `path` after the write. Nothing reaches the disk unless the whole text encodes; a named

@@ -18,6 +18,8 @@ export interface Opened {
   recovery?: string;
   /** The digest of a large UTF-8 file's bytes: its saves may send only their changes. */
   digest?: string;
+  /** How many characters of a legacy text a save would write with other bytes than those read. */
+  rewritten?: number;
 }
 
 export type MenuItem =

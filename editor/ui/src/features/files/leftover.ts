@@ -1,5 +1,5 @@
-// The copy of its text a save cut short left beside a file: opened as a new document or removed, after
-// which the file can be saved again.
+// The copy of its text a save cut short left beside a file: opened as a new document or removed; the
+// next save of the file replaces it.
 import { Text } from '@codemirror/state';
 import { invoke } from '../../bridge';
 import { displayName, shownPath, type Doc } from '../../doc';
@@ -7,14 +7,14 @@ import { normalizeError, type WindowContext } from '../../window';
 import { readFile } from './open';
 import { leftoverBanner } from './opened';
 
-const isLeftoverBanner = (doc: Doc) => doc.banner?.buttons?.some((b) => b.command === 'leftover.open') ?? false;
+export const isLeftoverBanner = (doc: Doc) => doc.banner?.buttons?.some((b) => b.command === 'leftover.open') ?? false;
 
 async function copyOf(doc: Doc, remove: boolean): Promise<string | null> {
   if (!doc.path) return null;
   return invoke<string | null>('leftover_copy', { path: doc.path, remove });
 }
 
-/** After a save refused because of the copy: the document's banner offers the way out. */
+/** After a save cut short once the file was touched: the document's banner offers the copy. */
 export async function showLeftover(ctx: WindowContext, doc: Doc): Promise<void> {
   const copy = await copyOf(doc, false).catch(() => null);
   if (copy && ctx.docs.includes(doc)) ctx.update(doc, { banner: leftoverBanner(copy) });

@@ -8,7 +8,7 @@ import { encodingLabel, eolShort } from '../../encoding';
 export function leftoverBanner(copy: string): Banner {
   return {
     kind: 'warn',
-    text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${shownPath(copy)}. Le fichier est affiché tel qu'il est sur le disque. Ouvrez la copie pour la vérifier ou supprimez-la : l'enregistrement sera de nouveau possible.`,
+    text: `Un enregistrement de ce fichier a été interrompu : le texte complet de cet enregistrement est dans ${shownPath(copy)}. Le fichier est affiché tel qu'il est sur le disque. Ouvrez la copie pour la vérifier ou supprimez-la ; l'enregistrer de nouveau la remplace.`,
     buttons: [
       { label: 'Ouvrir la copie', command: 'leftover.open' },
       { label: 'Supprimer la copie', command: 'leftover.remove' },
@@ -23,6 +23,11 @@ function bannerFor(opened: Opened): Banner | null {
     return {
       kind: 'warn',
       text: `Certains octets ne sont pas valides en ${encodingLabel(opened.encoding, opened.bom)} : ils sont affichés « � » et seraient perdus à l'enregistrement. Essayez Outils → Rouvrir avec l'encodage.`,
+    };
+  if (opened.rewritten)
+    return {
+      kind: 'info',
+      text: `${opened.rewritten === 1 ? 'Un caractère' : `${opened.rewritten} caractères`} de ce fichier ${opened.rewritten === 1 ? 'serait enregistré' : 'seraient enregistrés'} en ${encodingLabel(opened.encoding, opened.bom)} avec d'autres octets que ceux lus, même sans modification. Le sélecteur d'encodage de la barre d'état permet d'en choisir un autre.`,
     };
   if (opened.mixed_eol)
     return { kind: 'warn', text: `Fins de ligne mélangées : elles seront enregistrées en ${eolShort(opened.eol)}.` };

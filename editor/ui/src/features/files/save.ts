@@ -3,7 +3,7 @@ import { invoke, shell } from '../../bridge';
 import { directory, displayName, isDirty, joinPath, shownPath, type Doc, type Source, type Stat } from '../../doc';
 import { defaultExtension, detectLanguage, fileName } from '../../lang';
 import { normalizeError, type WindowContext } from '../../window';
-import { showLeftover } from './leftover';
+import { isLeftoverBanner, showLeftover } from './leftover';
 import type { Recent } from './recent';
 
 /** A save's progress: bytes or characters done of the total. */
@@ -105,7 +105,7 @@ export class Saver {
           ctx.update(doc, { encoding: 'UTF-8', bom: false });
           continue;
         }
-        // Refused because of the copy a save cut short left: the banner offers the way out.
+        // Cut short after the file was touched: the banner offers the copy of the text.
         if (error.message.includes('.uvaktext-recovery')) await showLeftover(ctx, doc);
         const answer = await ctx.ask({
           title: 'Enregistrement impossible',
@@ -127,7 +127,8 @@ export class Saver {
         stat: saved.stat,
         source: saved.source,
         readonly: false,
-        ...(doc.banner?.kind !== 'warn' ? { banner: null } : {}),
+        // A save of the same file replaced the copy a save cut short left, then removed it.
+        ...(doc.banner?.kind !== 'warn' || (!moved && isLeftoverBanner(doc)) ? { banner: null } : {}),
       });
       ctx.markSaved(doc, text, 'saved');
       if (moved && doc.langAuto) ctx.setLanguage(doc, detectLanguage(path, doc.view.state.doc.line(1).text), true);
