@@ -24,6 +24,11 @@ export interface Source {
   text: Text;
 }
 
+/** The source a later save may start from: none without a digest or a path, the file then going whole. */
+export function sourceOf(path: string | null | undefined, digest: string | null | undefined, text: Text): Source | null {
+  return path && digest ? { path, digest, text } : null;
+}
+
 export type BannerKind = 'info' | 'warn' | 'changed' | 'deleted';
 
 /** A button of a banner: the command it dispatches when pressed. */

@@ -4,7 +4,7 @@ import { signal } from '@preact/signals';
 import type { KeyBinding, ViewUpdate } from '@codemirror/view';
 import type { Text } from '@codemirror/state';
 import { invoke, listen, shell } from '../bridge';
-import { ChangesSince, computeModified, saveKey, type Doc } from '../doc';
+import { ChangesSince, computeModified, saveKey, sourceOf, type Doc } from '../doc';
 import { loadHighlighting } from '../lang';
 import { deriveKeys, MenuBar, menuSpec, type SpecFlags } from '../menu';
 import { defaultPrefs, normalizePrefs, type Prefs } from '../prefs';
@@ -226,7 +226,7 @@ export class WindowCore implements WindowContext {
     });
     doc.saved = doc.view.state.doc;
     doc.changes = new ChangesSince(doc.saved);
-    doc.source = options.digest && record.path ? { path: record.path, digest: options.digest, text: doc.saved } : null;
+    doc.source = sourceOf(record.path, options.digest, doc.saved);
     if (doc.source) doc.changes.mark(doc.source.text);
     this.docs.push(doc);
     if (doc.lang !== 'plain') this.loadLanguage(doc);

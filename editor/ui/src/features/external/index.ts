@@ -3,26 +3,10 @@ import { invoke } from '../../bridge';
 import type { Banner, Stat } from '../../doc';
 import { encodings } from '../../encoding';
 import { onActiveDoc, type Feature, type WindowContext } from '../../window';
-import { compareStat } from './compare';
+import { changed, compareStat, deleted } from '../../disk';
 import { reload } from './reload';
 
 const POLL_MS = 2000;
-
-export const deleted: Banner = {
-  kind: 'deleted',
-  text: 'Le fichier a été supprimé ou déplacé sur le disque. Enregistrez pour le recréer.',
-};
-
-export function changed(modified: boolean): Banner {
-  return {
-    kind: 'changed',
-    text: `Le fichier a été modifié par un autre programme. Recharger ?${modified ? ' (vos modifications seraient perdues)' : ''}`,
-    buttons: [
-      { label: 'Recharger', command: 'banner.reload' },
-      { label: 'Ignorer', command: 'banner.hide' },
-    ],
-  };
-}
 
 export function external(): Feature {
   // One poll at a time: a slow backend never piles requests up.

@@ -1,10 +1,10 @@
 // Reading an open document's file again, with its encoding detected anew, kept or chosen.
 import type { Text } from '@codemirror/state';
 import { cancelled } from '../../bridge';
-import { displayName, type Doc } from '../../doc';
+import { displayName, sourceOf, type Doc } from '../../doc';
 import { encodingLabel } from '../../encoding';
 import { editingCore, normalizeError, type EditingCore, type WindowContext } from '../../window';
-import { openedFields, readFile, type ReadFile } from '../files';
+import { openedFields, readFile, type ReadFile } from '../../disk';
 
 /** The whole text replaced in one undoable change, the cursor on the same line and column where they still exist. */
 function replaceText(doc: Doc, text: string | Text, isolateHistory: EditingCore['isolateHistory']): void {
@@ -60,7 +60,7 @@ export async function reload(ctx: WindowContext, doc: Doc, encoding: string | nu
     ...openedFields(opened),
     encodingForced: chosen !== null,
     missing: false,
-    source: opened.digest ? { path, digest: opened.digest, text } : null,
+    source: sourceOf(path, opened.digest, text),
   });
   ctx.markSaved(doc, text, 'reloaded');
   ctx.showStatus(encoding !== null ? `Rouvert en ${encodingLabel(opened.encoding, opened.bom)}` : 'Fichier rechargé');

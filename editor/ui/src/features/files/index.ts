@@ -8,9 +8,6 @@ import { Opener } from './open';
 import { Recent } from './recent';
 import { Saver } from './save';
 
-export { readFile, type ReadFile } from './open';
-export { openedFields } from './opened';
-
 async function openInWriter(ctx: WindowContext, saver: Saver, doc: Doc): Promise<void> {
   if (!doc.path || isDirty(doc)) {
     const answer = await ctx.ask({

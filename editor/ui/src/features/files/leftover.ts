@@ -4,8 +4,7 @@ import { Text } from '@codemirror/state';
 import { invoke } from '../../bridge';
 import { displayName, shownPath, type Doc } from '../../doc';
 import { normalizeError, type WindowContext } from '../../window';
-import { readFile } from './open';
-import { leftoverBanner } from './opened';
+import { leftoverBanner, readFile } from '../../disk';
 
 export const isLeftoverBanner = (doc: Doc) => doc.banner?.buttons?.some((b) => b.command === 'leftover.open') ?? false;
 

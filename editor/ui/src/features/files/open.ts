@@ -1,57 +1,10 @@
 // Opening documents: by path (command line, drop, recent files, other instances) and through the dialog.
-import type { Text } from '@codemirror/state';
-import { cancelled, invoke, shell, type Opened, type TextError } from '../../bridge';
-import { directory, LineCollector, shownPath, type Doc } from '../../doc';
+import { cancelled, shell, type TextError } from '../../bridge';
+import { directory, shownPath, type Doc } from '../../doc';
 import { fileName } from '../../lang';
-import { isPristine, normalizeError, WRAP_FORCED, type WindowContext } from '../../window';
-import { openedFields } from './opened';
+import { openedFields, readFile, type ReadFile } from '../../disk';
+import { isPristine, normalizeError, type WindowContext } from '../../window';
 import type { Recent } from './recent';
-
-/** A file read for a document: its record, and its text built line by line as it arrived. */
-export interface ReadFile {
-  opened: Opened;
-  text: string | Text;
-  /** Whether a line is too long to show unwrapped, when the text came in slices. */
-  wide?: boolean;
-}
-
-/**
- * Reads a file's text for a document, slice by slice: the status bar shows how far it has come once
- * that takes a while, and Escape or its button stops it, rejecting with the `cancelled` error and
- * leaving nothing behind on either side.
- */
-export async function readFile(
-  ctx: WindowContext,
-  path: string,
-  args: { encoding: string | null; force: boolean },
-  verb = 'Ouverture',
-): Promise<ReadFile> {
-  const name = shownPath(fileName(path));
-  const stop = new AbortController();
-  const work = ctx.beginWork(() => stop.abort());
-  work.show(`${verb} de « ${name} »…`);
-  const lines = new LineCollector();
-  let sliced = false;
-  try {
-    const opened = await invoke<Opened>(
-      'read_text',
-      { path, ...args },
-      {
-        signal: stop.signal,
-        onSlice: (slice) => {
-          sliced = true;
-          lines.add(slice);
-        },
-        progress: (done, total) => work.show(`${verb} de « ${name} » : ${Math.floor((done * 100) / total)} %`),
-      },
-    );
-    if (stop.signal.aborted) throw cancelled;
-    if (!sliced) return { opened, text: opened.text };
-    return { opened, text: lines.finish(), wide: lines.longest > WRAP_FORCED };
-  } finally {
-    work.end();
-  }
-}
 
 const textFilters = [
   { name: 'Tous les fichiers', extensions: ['*'] },

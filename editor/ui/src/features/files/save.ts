@@ -1,6 +1,6 @@
 // Saving documents, asking for a path when needed, and the answers to a failed write.
 import { invoke, shell } from '../../bridge';
-import { directory, displayName, isDirty, joinPath, shownPath, type Doc, type Source, type Stat } from '../../doc';
+import { directory, displayName, isDirty, joinPath, shownPath, sourceOf, type Doc, type Source, type Stat } from '../../doc';
 import { defaultExtension, detectLanguage, fileName } from '../../lang';
 import { normalizeError, type WindowContext } from '../../window';
 import { isLeftoverBanner, showLeftover } from './leftover';
@@ -29,7 +29,7 @@ async function send(
         { path, base: from.path, digest: from.digest, changes: changes.toJSON(), ...settings },
         { progress },
       );
-      return { stat: saved.stat, source: saved.digest ? { path, digest: saved.digest, text } : null };
+      return { stat: saved.stat, source: sourceOf(path, saved.digest, text) };
     } catch (failure) {
       // The file is no longer the one the changes were made to: the text goes whole instead.
       if (normalizeError(failure).code !== 'changed') throw failure;
@@ -42,7 +42,7 @@ async function send(
     { path, text, ...settings, digest: true },
     { progress },
   );
-  return { stat, source: digest ? { path, digest, text } : null };
+  return { stat, source: sourceOf(path, digest, text) };
 }
 
 export class Saver {

@@ -4,9 +4,7 @@ import { invoke } from '../../bridge';
 import { directory, LineCollector, shownPath, type Doc, type Stat } from '../../doc';
 import type { Eol } from '../../encoding';
 import { isPristine, normalizeError, type WindowContext } from '../../window';
-import { changed, deleted } from '../external';
-import { compareStat } from '../external/compare';
-import { readFile } from '../files';
+import { changed, compareStat, deleted, readFile } from '../../disk';
 import { rebuild, type EntryMeta } from './journal';
 
 export interface Listed {

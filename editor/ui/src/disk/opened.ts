@@ -1,8 +1,8 @@
 // A file's record as the backend read it, made into a document's fields: the same on opening and on
 // reading the file again.
-import type { Opened } from '../../bridge';
-import { shownPath, type Banner, type Doc } from '../../doc';
-import { encodingLabel, eolShort } from '../../encoding';
+import type { Opened } from '../bridge';
+import { shownPath, type Banner, type Doc } from '../doc';
+import { encodingLabel, eolShort } from '../encoding';
 
 /** The banner of a file beside which a save cut short left the copy of its text. */
 export function leftoverBanner(copy: string): Banner {

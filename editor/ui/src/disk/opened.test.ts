@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Opened } from '../../bridge';
+import type { Opened } from '../bridge';
 import { openedFields } from './opened';
 
 const read = (o: Partial<Opened>): Opened => ({

@@ -1,5 +1,5 @@
 // How a file's record on disk compares with the one the editor last knew.
-import type { Stat } from '../../doc';
+import type { Stat } from '../doc';
 
 export type Change = 'deleted' | 'changed' | null;
 
