@@ -12,7 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "tests/support/temp_dir.hh"
+#include "tests/support/scratch_dir.hh"
 #include <nlohmann/json.hpp>
 
 namespace uvak::engine::testing {
@@ -75,10 +75,9 @@ private:
     std::optional<int> status_;
 };
 
-// A fresh directory under the system's temporary directory, removed by the destructor.
-struct TempDir {
-    test_support::TempDir dir{"uvak-engine-test"};
-    const std::string path = dir.path().string();
+// A fresh directory of the engine's tests, removed by the destructor.
+struct ScratchDir : test_support::ScratchDir {
+    ScratchDir() : test_support::ScratchDir("uvak-engine-test") {}
 };
 
 // The frame bytes for a value and payload, as the engine expects them.

@@ -17,11 +17,11 @@ class RealEngine : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        profile = std::make_unique<TempDir>();
+        profile = std::make_unique<ScratchDir>();
         EngineSpec spec{ENGINE_PROGRAM, {}, {}};
         spec.env = {
             {"UVAK_ENGINE_PROGRAM_DIR", LIBREOFFICE_PROGRAM_DIR},
-            {"UVAK_ENGINE_PROFILE", profile->path + "/profil"},
+            {"UVAK_ENGINE_PROFILE", profile->path("profil")},
             {"UVAK_ENGINE_LANG", std::nullopt},
             {"UVAK_ENGINE_AUTHOR", "Testeur"},
             {"UVAK_ENGINE_PROFILE_ROOT", std::nullopt},
@@ -39,12 +39,12 @@ protected:
         profile.reset();
     }
 
-    static std::unique_ptr<TempDir> profile;
+    static std::unique_ptr<ScratchDir> profile;
     static std::unique_ptr<EngineClient> engine;
     static std::optional<ClientFrame> ready;
 };
 
-std::unique_ptr<TempDir> RealEngine::profile;
+std::unique_ptr<ScratchDir> RealEngine::profile;
 std::unique_ptr<EngineClient> RealEngine::engine;
 std::optional<ClientFrame> RealEngine::ready;
 
@@ -67,7 +67,7 @@ TEST_F(RealEngine, AnnouncesItselfReady)
 TEST_F(RealEngine, WroteTheProfileSettings)
 {
     ASSERT_TRUE(ready);
-    std::ifstream in(profile->path + "/profil/user/registrymodifications.xcu");
+    std::ifstream in(profile->path("profil/user/registrymodifications.xcu"));
     std::stringstream text;
     text << in.rdbuf();
     for (const char* expected :
