@@ -9,7 +9,7 @@
 #include "base/fd_io.hh"
 #include "editor/backend/platform/child_process.hh"
 #include "editor/backend/textio/atomic_write.hh"
-#include "editor/backend/textio/crash_campaign.hh"
+#include "tests/support/crash_campaign.hh"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -38,6 +38,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace uvak::textio;
+using uvak::test_support::CrashCounts;
+using uvak::test_support::CrashPlan;
+using uvak::test_support::run_crash_campaign;
 using Clock = std::chrono::steady_clock;
 
 constexpr uid_t other_user = 65534;

@@ -6,7 +6,16 @@ import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeHome, pageSession, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
+import {
+  makeHome,
+  pageSession,
+  startAutomated,
+  startXvfb,
+  suiteArguments,
+  tearDown,
+  tempRoot,
+  waitFor,
+} from '../support/window_harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 

@@ -6,7 +6,16 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { largeText } from '../../tools/large_text.mjs';
-import { editorWindow, makeHome, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
+import {
+  editorWindow,
+  makeHome,
+  startAutomated,
+  startXvfb,
+  suiteArguments,
+  tearDown,
+  tempRoot,
+  waitFor,
+} from '../support/window_harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 

@@ -16,7 +16,7 @@ import {
   tearDown,
   tempRoot,
   waitFor,
-} from './harness.mjs';
+} from '../support/window_harness.mjs';
 
 const { uvaktext, outDir } = suiteArguments(import.meta.filename);
 

@@ -17,7 +17,7 @@ import {
   suiteArguments,
   tempRoot,
   waitFor,
-} from './harness.mjs';
+} from '../support/window_harness.mjs';
 import { removeFolder } from '../support/folders.mjs';
 import { runToEnd, startProgram, stop } from '../support/processes.mjs';
 

@@ -5,9 +5,9 @@ import { once } from 'node:events';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { removeFolder, temporaryFolder } from '../support/folders.mjs';
-import { adopt, startProgram, stop } from '../support/processes.mjs';
-import { eventually, sleep } from '../support/wait.mjs';
+import { removeFolder, temporaryFolder } from './folders.mjs';
+import { adopt, startProgram, stop } from './processes.mjs';
+import { eventually, sleep } from './wait.mjs';
 
 export { sleep };
 
