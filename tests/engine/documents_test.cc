@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "engine_client.hh"
+#include "tests/support/eventually.hh"
 
 namespace uvak::engine::testing {
 namespace {
@@ -419,8 +420,8 @@ protected:
                 {"Password", {{"type", "string"}, {"value", "sésame"}}}};
             maker.call({{"cmd", "uno"}, {"command", ".uno:SaveAs"}, {"args", args}});
             // The command runs on LibreOffice's own thread, which writes a temporary file and renames it.
-            for (int i = 0; i < 600 && !fs::exists(path("secret.odt")); ++i)
-                std::this_thread::sleep_for(100ms);
+            EXPECT_TRUE(test_support::eventually(
+                "the saved secret.odt", [] { return fs::exists(path("secret.odt")); }, 60s, 100ms));
             std::this_thread::sleep_for(500ms);
             maker.call({{"cmd", "quit"}});
             maker.client->wait(30s);

@@ -16,6 +16,7 @@
 
 #include "base/little_endian.hh"
 #include "tests/support/child.hh"
+#include "tests/support/eventually.hh"
 
 namespace uvak::engine::testing {
 
@@ -209,22 +210,15 @@ std::optional<int> EngineClient::wait(std::chrono::milliseconds timeout)
 {
     if (status_)
         return status_;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        int status;
-        pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            status_ = decode_status(status);
-            return status_;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            status_ = decode_status(status);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(10ms);
+    int status = 0;
+    const bool ended = test_support::eventually(
+        "the engine's end", [&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
+    if (!ended) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
     }
+    status_ = decode_status(status);
+    return ended ? status_ : std::nullopt;
 }
 
 std::string EngineClient::stderr_text() const

@@ -11,11 +11,13 @@
 #include "editor/backend/instance_record.hh"
 #include "editor/backend/launch_args.hh"
 #include "tests/headless/headless_client.hh"
+#include "tests/support/eventually.hh"
 #include "tests/support/scratch_dir.hh"
 
 namespace uvak::headless {
 namespace {
 
+using test_support::eventually;
 using test_support::ScratchDir;
 
 using namespace std::chrono_literals;
@@ -31,16 +33,6 @@ std::string program(const std::filesystem::path& path, const std::string& body)
     write_file(path, "#!/bin/sh\n" + body);
     ::chmod(path.c_str(), 0755);
     return path.string();
-}
-
-bool wait_for_file(const std::filesystem::path& path)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (std::filesystem::exists(path))
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
 }
 
 std::vector<std::string> windows_of(const std::vector<Event>& events)
@@ -357,7 +349,8 @@ TEST_F(Services, OpensTheWordProcessor)
         Harness editor(home.path(), {{"UVAK_OFFICE_EXE", exe}});
         auto reply = editor.call("open_in_writer", {{"path", "/tmp/doc 1.txt"}});
         EXPECT_TRUE(reply.ok) << reply.value;
-        ASSERT_TRUE(wait_for_file(out));
+        ASSERT_TRUE(eventually(
+            "the word processor's arguments", [&] { return std::filesystem::exists(out); }, 5s));
         EXPECT_EQ(ScratchDir::read(out), "--app\nwriter\n/tmp/doc 1.txt\n");
     }
     Harness without(home.path(), {{"UVAK_OFFICE_EXE", std::nullopt}, {"PATH", (home.path() / "empty").string()}});
@@ -461,7 +454,8 @@ TEST_F(Checker, OpensTheCheckersApplication)
     EXPECT_EQ(editor.call("uvakcorrect_status").value["hasApp"], true);
     auto reply = editor.call("uvakcorrect_open");
     EXPECT_TRUE(reply.ok) << reply.value;
-    ASSERT_TRUE(wait_for_file(started));
+    ASSERT_TRUE(eventually(
+        "the app's start", [&] { return std::filesystem::exists(started); }, 5s));
     EXPECT_EQ(ScratchDir::read(started), "0\n");
 
     ::chmod(app.c_str(), 0644);
