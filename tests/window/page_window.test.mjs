@@ -1,7 +1,7 @@
 // The page in a real window: uvaktext FILE on a private Xvfb, typing with real keys, saving with the
 // real Ctrl+S (the page's binding and the menu accelerator both see it), the file checked on disk, and
 // a screenshot kept for people to look at.
-//   node page_window_test.mjs UVAKTEXT OUTPUT_DIR
+//   node page_window.test.mjs UVAKTEXT OUTPUT_DIR
 import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';

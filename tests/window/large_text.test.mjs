@@ -1,7 +1,7 @@
 // A whole document of about 48 MiB in a real window: given on the command line, shown exactly (astral
 // characters across every 4 MiB boundary, CRLF), typed into with real keys, saved with Ctrl+S and
 // checked byte for byte on disk; then the bridge's refusals of handles seen from the page.
-//   node large_text_test.mjs UVAKTEXT OUTPUT_DIR
+//   node large_text.test.mjs UVAKTEXT OUTPUT_DIR
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';

@@ -2,7 +2,7 @@
 // can hold, typed into at both ends with wrapping off and saved exactly; then a large file whose open is
 // stopped with Escape halfway, leaving no tab and no kept text behind; then every match of a search
 // replaced in a document of millions of characters.
-//   node opening_test.mjs UVAKTEXT OUTPUT_DIR
+//   node opening.test.mjs UVAKTEXT OUTPUT_DIR
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';

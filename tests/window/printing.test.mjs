@@ -1,6 +1,6 @@
 // Printing and the editing dialogs in a real window: the print goes to a PDF file (UVAK_PRINT_TO_PDF), read
 // back with pdftotext and rendered with pdftoppm; screenshots of the search panel and the dialogs are kept.
-//   node printing_test.mjs UVAKTEXT OUTPUT_DIR
+//   node printing.test.mjs UVAKTEXT OUTPUT_DIR
 import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';

@@ -2,7 +2,7 @@
 // as its package installs it: the settings in a system configuration folder, the program beside the
 // shell module. Text typed with real keys gets its underlines; a suggestion and "Ignorer" are chosen
 // with real clicks; the tooltip is kept as a screenshot.
-//   node real_checker_test.mjs UVAKTEXT OUTPUT_DIR
+//   node real_checker.test.mjs UVAKTEXT OUTPUT_DIR
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';

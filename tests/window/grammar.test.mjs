@@ -1,7 +1,7 @@
 // Grammar remarks in a real window: the stand-in checker installed in the private home, a misspelt word
 // underlined, its tooltip shown by the real pointer and kept as screenshots, a suggestion chosen with a
 // real click.
-//   node grammar_test.mjs UVAKTEXT OUTPUT_DIR
+//   node grammar.test.mjs UVAKTEXT OUTPUT_DIR
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';

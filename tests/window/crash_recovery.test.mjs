@@ -1,7 +1,7 @@
 // Unsaved documents survive a SIGKILL of the whole editor: an untitled document, a UTF-8 file and a
 // windows-1252 CRLF file, typed into with real keys, come back byte for byte at the next start, each
 // marked modified; saving the windows-1252 one writes the expected bytes.
-//   node crash_recovery_test.mjs UVAKTEXT OUTPUT_DIR
+//   node crash_recovery.test.mjs UVAKTEXT OUTPUT_DIR
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';

@@ -1,7 +1,7 @@
 // Search in a log of some 40 MiB in a real window, driven with real keys and clicks: the word of the last
 // line found and shown; a slow search stopped with Escape, leaving the selection and the text as they
 // were; "tout remplacer" of a word every line holds, undone in one step.
-//   node search_test.mjs UVAKTEXT OUTPUT_DIR
+//   node search.test.mjs UVAKTEXT OUTPUT_DIR
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';

@@ -1,7 +1,7 @@
 // Both looks in a real window: the preferences dialog, the zoom keys and the mouse wheel with real input
 // on a private Xvfb, the whole window repainted in "Sombre" (screenshots compared by their dominant
 // colours, the native menu bar included), and two real windows sharing one preference change.
-//   node appearance_test.mjs UVAKTEXT OUTPUT_DIR
+//   node appearance.test.mjs UVAKTEXT OUTPUT_DIR
 import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';

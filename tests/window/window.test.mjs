@@ -1,6 +1,6 @@
 // Real windows: uvaktext on a private Xvfb, driven through WebKitWebDriver attached to the editor
 // started with --automation, real keys from xdotool, and a screenshot kept for people to look at.
-//   node window_test.mjs UVAKTEXT OUTPUT_DIR
+//   node window.test.mjs UVAKTEXT OUTPUT_DIR
 import { execFileSync, spawnSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
