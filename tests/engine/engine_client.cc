@@ -119,11 +119,40 @@ void EngineClient::close_output()
     output_ = -1;
 }
 
+bool EngineClient::read_more(std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        if (output_ < 0) {
+            output_ended_ = true;
+            return false;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{output_, POLLIN, 0};
+        int ready = ::poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char chunk[1 << 16];
+        ssize_t n = ::read(output_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            output_ended_ = true;
+            return false;
+        }
+        buffer_.append(chunk, std::size_t(n));
+        return true;
+    }
+}
+
 std::optional<ClientFrame> EngineClient::next(std::chrono::milliseconds timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     output_ended_ = false;
-    for (;;) {
+    do {
         if (buffer_.size() >= 8) {
             std::size_t j = base::load_le<std::uint32_t>(buffer_.data()),
                         b = base::load_le<std::uint32_t>(buffer_.data() + 4);
@@ -137,54 +166,14 @@ std::optional<ClientFrame> EngineClient::next(std::chrono::milliseconds timeout)
                 return frame;
             }
         }
-        if (output_ < 0) {
-            output_ended_ = true;
-            return std::nullopt;
-        }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return std::nullopt;
-        pollfd p{output_, POLLIN, 0};
-        int ready = ::poll(&p, 1, int(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return std::nullopt;
-        char chunk[1 << 16];
-        ssize_t n = ::read(output_, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            output_ended_ = true;
-            return std::nullopt;
-        }
-        buffer_.append(chunk, std::size_t(n));
-    }
+    } while (read_more(deadline));
+    return std::nullopt;
 }
 
 std::string EngineClient::read_to_end(std::chrono::milliseconds timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (output_ >= 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd p{output_, POLLIN, 0};
-        int ready = ::poll(&p, 1, int(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            break;
-        char chunk[1 << 16];
-        ssize_t n = ::read(output_, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            output_ended_ = true;
-            break;
-        }
-        buffer_.append(chunk, std::size_t(n));
-    }
+    while (read_more(deadline)) {}
     return std::exchange(buffer_, std::string{});
 }
 

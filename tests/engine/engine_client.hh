@@ -66,6 +66,10 @@ public:
     std::vector<ClientFrame> events;
 
 private:
+    // Appends the engine's next output to the buffer; false at the deadline or at the end of the output
+    // (`output_ended_` is then set).
+    bool read_more(std::chrono::steady_clock::time_point deadline);
+
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
