@@ -11,12 +11,10 @@
 #include <cstdlib>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <signal.h>
-#include <sstream>
 #include <thread>
 
 #include "engine_client.hh"

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "engine_client.hh"
 
@@ -67,9 +65,7 @@ TEST_F(RealEngine, AnnouncesItselfReady)
 TEST_F(RealEngine, WroteTheProfileSettings)
 {
     ASSERT_TRUE(ready);
-    std::ifstream in(profile->path("profil/user/registrymodifications.xcu"));
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = ScratchDir::read(profile->path("profil/user/registrymodifications.xcu"));
     for (const char* expected :
         {
             R"(<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooName" oor:op="fuse"><value>UvakOffice</value></prop></item>)",
@@ -77,7 +73,7 @@ TEST_F(RealEngine, WroteTheProfileSettings)
             R"(<prop oor:name="UIComponent" oor:op="fuse"><value></value></prop></item>)",
             R"(<item oor:path="/org.openoffice.Office.Linguistic/GrammarChecking/LanguageTool"><prop oor:name="IsEnabled" oor:op="fuse"><value>false</value></prop></item>)",
         }) {
-        EXPECT_NE(text.str().find(expected), std::string::npos) << expected;
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
     }
 }
 

@@ -256,10 +256,8 @@ TEST_F(Instance, ANameThatIsNotUtf8OpensAndSavesAsItself)
     EXPECT_EQ(editor.call("stat_files", {{"paths", {path}}}).value[0]["size"], 7);
 
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = ScratchDir::read(entry.path());
     EXPECT_EQ(files, (std::map<std::string, std::string>{{"caf\xc3\xa9.txt", "voisin"}, {"caf\xe9.txt", "nouveau"}}));
 }
 
