@@ -146,7 +146,7 @@ inline Piped start_child(const std::function<int()>& body)
 // XDG_CONFIG_HOME's parent.
 inline Piped start_piped(const char* program, const std::string& home = {})
 {
-    std::vector<std::pair<std::string, std::optional<std::string>>> changes;
+    std::vector<test_support::EnvChange> changes;
     if (!home.empty())
         changes = {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}};
     const auto child = test_support::spawn_piped(program, {}, test_support::environment_with(changes));

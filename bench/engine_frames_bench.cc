@@ -13,6 +13,7 @@
 
 #include "base/fd_io.hh"
 #include "engine/protocol.hh"
+#include "tests/support/child.hh"
 
 extern char** environ;
 
@@ -58,37 +59,23 @@ void frame_through_pipe(const Bytes& payload)
 // The same bytes into `cat` and back out of it, read in cat's own buffer size.
 void bytes_through_cat(const Bytes& payload, std::vector<std::uint8_t>& sink)
 {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0)
-        return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid;
-    char cat[] = "cat";
-    char* argv[] = {cat, nullptr};
-    posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
+    const auto cat = uvak::test_support::spawn_piped(
+        "/bin/cat", {}, uvak::test_support::environment_with(std::vector<uvak::test_support::EnvChange>{}));
     std::thread writer([&] {
-        (void)uvak::base::write_all(in[1], {reinterpret_cast<const char*>(payload.data()), payload.size()});
-        ::close(in[1]);
+        (void)uvak::base::write_all(cat.input, {reinterpret_cast<const char*>(payload.data()), payload.size()});
+        ::close(cat.input);
     });
     std::size_t total = 0;
     for (;;) {
-        ssize_t n = ::read(out[0], sink.data(), sink.size());
+        ssize_t n = ::read(cat.output, sink.data(), sink.size());
         if (n <= 0)
             break;
         total += std::size_t(n);
     }
     writer.join();
-    ::close(out[0]);
+    ::close(cat.output);
     int status;
-    waitpid(pid, &status, 0);
+    waitpid(cat.pid, &status, 0);
     if (total != payload.size())
         std::fprintf(stderr, "engine_frames: cat lost bytes\n");
 }

@@ -22,8 +22,10 @@
 
 #include "base/fd_io.hh"
 #include "base/little_endian.hh"
+#include "base/unique_fd.hh"
 #include "engine/lok_office.hh"
 #include "engine/protocol.hh"
+#include "tests/support/child.hh"
 
 extern char** environ;
 
@@ -88,35 +90,19 @@ class Parent {
 public:
     Parent(const std::string& program, const std::string& profile)
     {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-            std::exit(1);
-        std::vector<std::string> env_storage;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            if (entry.rfind("UVAK_", 0) != 0)
-                env_storage.push_back(entry);
-        }
-        env_storage.push_back("UVAK_ENGINE_PROGRAM_DIR=/usr/lib/libreoffice/program");
-        env_storage.push_back("UVAK_ENGINE_PROFILE=" + profile);
-        env_storage.push_back("UVAK_LOK_ANY_LAYOUT=1");
-        std::vector<char*> envp;
-        for (auto& e : env_storage)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-            std::exit(1);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
+        std::vector<uvak::test_support::EnvChange> changes;
+        for (char** e = environ; *e; ++e)
+            if (std::string_view entry = *e; entry.starts_with("UVAK_"))
+                changes.emplace_back(std::string(entry.substr(0, entry.find('='))), std::nullopt);
+        changes.emplace_back("UVAK_ENGINE_PROGRAM_DIR", "/usr/lib/libreoffice/program");
+        changes.emplace_back("UVAK_ENGINE_PROFILE", profile);
+        changes.emplace_back("UVAK_LOK_ANY_LAYOUT", "1");
+        const uvak::base::UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        const auto engine =
+            uvak::test_support::spawn_piped(program, {}, uvak::test_support::environment_with(changes), null.get());
+        pid_ = engine.pid;
+        to_ = engine.input;
+        from_ = engine.output;
     }
     ~Parent()
     {

@@ -6,7 +6,7 @@
 //   node recovery_soak.mjs UVAKTEXT [KILLS]
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeHome, pageSession, sleep, startAutomated, startXvfb, tempRoot, waitFor } from '../tests/window/harness.mjs';
+import { makeHome, pageSession, sleep, startAutomated, startXvfb, tempRoot, waitFor } from '../tests/support/window_harness.mjs';
 import { stop } from '../tests/support/processes.mjs';
 
 const [uvaktext, kills = '200'] = process.argv.slice(2);

@@ -7,9 +7,10 @@
 // only temporaries are those of killed backends that no later save could remove yet. Prints the
 // counts and how many versions were seen whole on disk; the exit status is 1 at the first fault.
 #include "base/fd_io.hh"
-#include "editor/backend/platform/child_process.hh"
+#include "base/unique_fd.hh"
 #include "editor/backend/textio/atomic_write.hh"
-#include "editor/backend/textio/crash_campaign.hh"
+#include "tests/support/child.hh"
+#include "tests/support/crash_campaign.hh"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -38,6 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace uvak::textio;
+using uvak::test_support::CrashCounts;
+using uvak::test_support::CrashPlan;
+using uvak::test_support::run_crash_campaign;
 using Clock = std::chrono::steady_clock;
 
 constexpr uid_t other_user = 65534;
@@ -82,10 +86,13 @@ class Backend {
 public:
     Backend(const fs::path& target, unsigned first, unsigned limit = 0)
     {
-        if (uvak::platform::spawn_piped({UVAK_HEADLESS_PATH}, child_) != 0)
-            std::abort();
-        to_ = child_.in.get();
-        from_ = child_.out.get();
+        const auto child = uvak::test_support::spawn_piped(
+            UVAK_HEADLESS_PATH, {}, uvak::test_support::environment_with(std::vector<uvak::test_support::EnvChange>{}));
+        pid_ = child.pid;
+        input_.reset(child.input);
+        output_.reset(child.output);
+        to_ = input_.get();
+        from_ = output_.get();
         if (!send_all(to_,
                 R"({"id":0,"cmd":"app_info"})"
                 "\n") ||
@@ -113,7 +120,7 @@ public:
 
     ~Backend() { join(); }
 
-    pid_t pid() const { return child_.pid; }
+    pid_t pid() const { return pid_; }
     // Saves answered before the kill.
     int saves() const { return saves_; }
     // A save the backend refused, in its reply's words.
@@ -128,8 +135,8 @@ public:
     void finish()
     {
         join();
-        child_.in.reset();
-        ::waitpid(child_.pid, nullptr, 0);
+        input_.reset();
+        ::waitpid(pid_, nullptr, 0);
     }
 
 private:
@@ -151,7 +158,8 @@ private:
         }
     }
 
-    uvak::platform::PipedChild child_; // its error stream is left unread: it says little
+    pid_t pid_ = -1;
+    uvak::base::UniqueFd input_, output_; // its error stream is ours: it says little
     int to_ = -1;
     int from_ = -1;
     std::string pending_;

@@ -4,7 +4,7 @@ import { once } from 'node:events';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { freePort, waitFor } from '../tests/window/harness.mjs';
+import { freePort, waitFor } from '../tests/support/window_harness.mjs';
 import { adopt, runToEnd, startProgram, stop } from '../tests/support/processes.mjs';
 import { baselinePage, benchDisplay, line, median, oursOnce, theirsOnce } from './window_support.mjs';
 

@@ -2,7 +2,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { sleep, startAutomated, waitFor } from '../tests/window/harness.mjs';
+import { sleep, startAutomated, waitFor } from '../tests/support/window_harness.mjs';
 import { removeFolderNow } from '../tests/support/folders.mjs';
 import { runToEnd, stop } from '../tests/support/processes.mjs';
 import {

@@ -1,7 +1,7 @@
 // node window_recovery_bench.mjs UVAKTEXT — see window_recovery.sh.
 import fs from 'node:fs';
 import path from 'node:path';
-import { sleep, startAutomated, waitFor } from '../tests/window/harness.mjs';
+import { sleep, startAutomated, waitFor } from '../tests/support/window_harness.mjs';
 import { stop } from '../tests/support/processes.mjs';
 import { benchDisplay, line, readyEditor } from './window_support.mjs';
 

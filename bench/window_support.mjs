@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { makeHome, pageSession, sleep, startAutomated, startXvfb, tempRoot, waitFor } from '../tests/window/harness.mjs';
+import { makeHome, pageSession, sleep, startAutomated, startXvfb, tempRoot, waitFor } from '../tests/support/window_harness.mjs';
 import { removeFolderNow } from '../tests/support/folders.mjs';
 import { adopt, runToEnd, stop } from '../tests/support/processes.mjs';
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "editor/backend/platform/own_executable.hh"
+#include "tests/support/eventually.hh"
 #include "tests/support/scratch_dir.hh"
 
 namespace uvak::office {
@@ -112,8 +113,8 @@ TEST_F(Office, StartsTheWordProcessorAndLeavesNoZombie)
     // The launcher was reaped at once; the word processor is nobody's child of ours.
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
-    for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(test_support::eventually(
+        "the word processor's arguments", [&] { return std::filesystem::exists(out); }, 5s));
     EXPECT_EQ(test_support::ScratchDir::read(out), "--app\nwriter\n/tmp/un fichier.txt\n");
     EXPECT_EQ(test_support::ScratchDir::read(out + ".in"), ""); // standard input is the null device
 }

@@ -1,4 +1,5 @@
 #include "editor/backend/router.hh"
+#include "tests/support/eventually.hh"
 
 #include <chrono>
 #include <future>
@@ -191,14 +192,13 @@ TEST(Router, WorkerJobsOverlapAndReplyInCompletionOrder)
     };
     router.call("slow", Json::object(), {}, record);
     router.call("fast", Json::object(), {}, record);
-    for (int i = 0; i < 500; ++i) {
-        {
+    EXPECT_TRUE(test_support::eventually(
+        "the fast call's reply",
+        [&] {
             std::lock_guard l(m);
-            if (!order.empty())
-                break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+            return !order.empty();
+        },
+        std::chrono::seconds(1), std::chrono::milliseconds(2)));
     release.set_value();
     router.wait_idle();
     EXPECT_EQ(order, (std::vector<std::string>{"fast", "slow"}));

@@ -107,9 +107,7 @@ TEST_F(StorageFiles, WriteJsonCreatesFoldersAndReplacesTheFile)
     ASSERT_FALSE(write_json(target, Json::parse(R"({"z":1,"a":2})")));
     EXPECT_EQ(read_json(target), Json::parse(R"({"a":2,"z":1})"));
     ASSERT_FALSE(write_json(target, Json::array()));
-    std::ifstream in(target, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(bytes, "[]");
+    EXPECT_EQ(test_support::ScratchDir::read(target), "[]");
 }
 
 TEST_F(StorageFiles, WriteJsonFailuresName)

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -19,19 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Env = std::map<std::string, std::optional<std::string>>;
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& path, std::string_view text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string url_of(const std::string& path)
 {
@@ -65,15 +51,15 @@ protected:
     void start_with_document(Env extra = {}, const std::string& name = "doc.odt")
     {
         start(std::move(extra));
-        write_file(path(name), "contenu");
+        tmp.write(name, "contenu");
         Json reply = call({{"cmd", "load"}, {"path", path(name)}});
         ASSERT_EQ(reply["ok"], true) << reply;
         clear_log();
     }
 
-    std::string path(const std::string& name) const { return tmp.path + "/" + name; }
-    std::string log_path() const { return tmp.path + "/calls.log"; }
-    std::string log() const { return read_file(log_path()); }
+    std::string path(const std::string& name) const { return tmp.path(name); }
+    std::string log_path() const { return tmp.path("calls.log"); }
+    std::string log() const { return ScratchDir::read(log_path()); }
     // The log with the random directory where saved copies are staged written "staged:".
     std::string staged_log() const
     {
@@ -109,7 +95,7 @@ protected:
     }
     Json failure(const std::string& message) { return Json{{"error", message}, {"id", nullptr}, {"ok", false}}; }
 
-    TempDir tmp;
+    ScratchDir tmp;
     std::unique_ptr<EngineClient> engine;
 };
 
@@ -132,14 +118,14 @@ TEST_F(Commands, EveryDocumentCommandNeedsADocument)
 TEST_F(Commands, LoadPassesOptionsAndPreparesTheView)
 {
     start({{"UVAK_ENGINE_LANG", "fr-CA"}, {"UVAK_ENGINE_AUTHOR", "Zoé \"Z\" Tremblay"}});
-    write_file(path("mon rapport #1.odt"), "x");
+    tmp.write("mon rapport #1.odt", "x");
     clear_log();
     Json reply = call({{"cmd", "load"}, {"path", path("mon rapport #1.odt")}, {"id", {{"n", 1}}}});
     EXPECT_EQ(reply,
         (Json{{"height", 16838}, {"id", {{"n", 1}}}, {"locked_by", nullptr}, {"ok", true},
             {"pages", "0, 0, 11906, 16838"}, {"part", 0}, {"part_names", {"Partie 1", "Partie 2", "Partie 3"}},
             {"parts", 3}, {"read_only", false}, {"type", "text"}, {"width", 11906}}));
-    std::string url = url_of(tmp.path) + "/mon%20rapport%20%231.odt";
+    std::string url = url_of(tmp.root()) + "/mon%20rapport%20%231.odt";
     EXPECT_EQ(log(),
         "documentLoadWithOptions '" + url +
             "' 'Language=fr-CA'\n"
@@ -165,7 +151,7 @@ TEST_F(Commands, LoadRefusals)
     EXPECT_EQ(call({{"cmd", "load"}, {"path", nul}}), failure("chemin invalide : " + nul));
     // A failed load leaves the engine ready for another.
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(call({{"cmd", "load"}, {"path", tmp.path}}),
+        EXPECT_EQ(call({{"cmd", "load"}, {"path", tmp.root()}}),
             failure("Unsupported URL <file:///x>: \"type detection failed\""));
     }
     EXPECT_EQ(call({{"cmd", "info"}}), failure("aucun document chargé"));
@@ -224,11 +210,11 @@ TEST_F(Commands, SetPartAndPartMode)
 
 TEST_F(Commands, LockFilesBesideTheDocument)
 {
-    TempDir profiles;
-    std::string own = profiles.path + "/moteur-1";
-    start({{"UVAK_ENGINE_PROFILE", own}, {"UVAK_ENGINE_PROFILE_ROOT", profiles.path}});
+    ScratchDir profiles;
+    std::string own = profiles.path("moteur-1");
+    start({{"UVAK_ENGINE_PROFILE", own}, {"UVAK_ENGINE_PROFILE_ROOT", profiles.root()}});
     std::string own_url = url_of(fs::canonical(own).string());
-    std::string root_url = url_of(fs::canonical(profiles.path).string());
+    std::string root_url = url_of(fs::canonical(profiles.root()).string());
     struct Case {
         const char* what;
         std::string lock;
@@ -251,11 +237,10 @@ TEST_F(Commands, LockFilesBesideTheDocument)
     for (const auto& c : cases) {
         if (i++) {
             call({{"cmd", "quit"}});
-            start({{"UVAK_ENGINE_PROFILE", own}, {"UVAK_ENGINE_PROFILE_ROOT", profiles.path}});
+            start({{"UVAK_ENGINE_PROFILE", own}, {"UVAK_ENGINE_PROFILE_ROOT", profiles.root()}});
         }
-        std::string doc = path("rapport.odt");
-        write_file(doc, "x");
-        write_file(path(".~lock.rapport.odt#"), c.lock);
+        const std::string doc = tmp.write("rapport.odt", "x");
+        tmp.write(".~lock.rapport.odt#", c.lock);
         Json reply = call({{"cmd", "load"}, {"path", doc}, {"ignore_lock", c.ignore_lock}});
         EXPECT_EQ(reply["locked_by"], c.locked_by) << c.what;
         EXPECT_EQ(reply["read_only"], !c.locked_by.is_null()) << c.what;
@@ -266,7 +251,7 @@ TEST_F(Commands, LockFilesBesideTheDocument)
 TEST_F(Commands, ReadOnlyFiles)
 {
     start();
-    write_file(path("lecture.odt"), "x");
+    tmp.write("lecture.odt", "x");
     fs::permissions(path("lecture.odt"), fs::perms::owner_read | fs::perms::group_read);
     EXPECT_EQ(call({{"cmd", "load"}, {"path", path("lecture.odt")}})["read_only"], true);
 }
@@ -274,7 +259,7 @@ TEST_F(Commands, ReadOnlyFiles)
 TEST_F(Commands, CsvFilesGetImportOptions)
 {
     start();
-    write_file(path("Table.CSV"), "nom;ville\n\"Dupont, Jean\";Paris\n");
+    tmp.write("Table.CSV", "nom;ville\n\"Dupont, Jean\";Paris\n");
     Json reply = call({{"cmd", "load"}, {"path", path("Table.CSV")}});
     EXPECT_EQ(reply["ok"], true);
     EXPECT_NE(log().find("'Language=fr-FR,59,34,76,1,,0,false,true'"), std::string::npos) << log();
@@ -283,8 +268,8 @@ TEST_F(Commands, CsvFilesGetImportOptions)
 TEST_F(Commands, PasswordsGoThroughTheOfficeCallback)
 {
     start({{"FAKE_LOK_PASSWORD", "sésame"}});
-    write_file(path("secret.odt"), "x");
-    std::string url = url_of(tmp.path) + "/secret.odt";
+    tmp.write("secret.odt", "x");
+    std::string url = url_of(tmp.root()) + "/secret.odt";
     struct Case {
         Json password;
         std::string error; // empty: loaded
@@ -517,15 +502,15 @@ TEST_F(Commands, UnoReportsArriveAsEventsFromAnyThread)
 TEST_F(Commands, Save)
 {
     start_with_document();
-    std::string url = url_of(tmp.path);
+    std::string url = url_of(tmp.root());
     EXPECT_EQ(call({{"cmd", "save"}, {"path", path("copie.pdf")}, {"format", "pdf"}, {"filter", "{}"}}),
         (Json{{"id", nullptr}, {"ok", true}, {"path", path("copie.pdf")}}));
     EXPECT_EQ(call({{"cmd", "save"}, {"path", path("copie 2.docx")}, {"format", 3}}),
         (Json{{"id", nullptr}, {"ok", true}, {"path", path("copie 2.docx")}}));
     // LibreOffice writes into a private directory, the engine moves the copy into place.
     EXPECT_EQ(staged_log(), "saveAs 'staged:copie.pdf' 'pdf' '{}'\nsaveAs 'staged:copie%202.docx' null null\n");
-    EXPECT_EQ(read_file(path("copie.pdf")), "copie pdf");
-    EXPECT_EQ(read_file(path("copie 2.docx")), "copie ");
+    EXPECT_EQ(ScratchDir::read(path("copie.pdf")), "copie pdf");
+    EXPECT_EQ(ScratchDir::read(path("copie 2.docx")), "copie ");
     EXPECT_EQ(call({{"cmd", "save"}}), failure("champ path manquant"));
     EXPECT_EQ(
         call({{"cmd", "save"}, {"path", std::string("a\0b", 3)}}), failure(std::string("chemin invalide : a\0b", 21)));
@@ -535,7 +520,7 @@ TEST_F(Commands, SaveFailures)
 {
     start_with_document({{"FAKE_LOK_SAVE_FAILS", "1"}});
     EXPECT_EQ(call({{"cmd", "save"}, {"path", path("x.odt")}}),
-        failure("échec de l'enregistrement vers " + url_of(tmp.path) + "/x.odt"));
+        failure("échec de l'enregistrement vers " + url_of(tmp.root()) + "/x.odt"));
     call({{"cmd", "quit"}});
     start_with_document({{"FAKE_LOK_ABSENT", "saveAs"}});
     EXPECT_EQ(call({{"cmd", "save"}, {"path", path("x.odt")}}), failure("fonction LibreOfficeKit absente : saveAs"));
@@ -596,12 +581,11 @@ TEST_F(Commands, SaveInPlaceAnsweredByTheParentsOwnSave)
 
 TEST_F(Commands, SaveAsLocation)
 {
-    start(
-        {{"FAKE_LOK_UNO_REPORT", "thread"}, {"FAKE_LOK_PASSWORD", "clé,1"}, {"UVAK_ENGINE_PROFILE", tmp.path + "/p"}});
-    write_file(path("doc.odt"), "x");
+    start({{"FAKE_LOK_UNO_REPORT", "thread"}, {"FAKE_LOK_PASSWORD", "clé,1"}, {"UVAK_ENGINE_PROFILE", tmp.path("p")}});
+    tmp.write("doc.odt", "x");
     ASSERT_EQ(call({{"cmd", "load"}, {"path", path("doc.odt")}, {"password", "clé,1"}})["ok"], true);
-    std::string url = url_of(tmp.path);
-    std::string own_url = url_of(fs::canonical(tmp.path + "/p").string());
+    std::string url = url_of(tmp.root());
+    std::string own_url = url_of(fs::canonical(tmp.path("p")).string());
     const std::string modified =
         R"(postUnoCommand '.uno:ModifiedStatus' '{"ModifiedStatus":{"type":"boolean","value":false}}' true)"
         "\n";
@@ -630,7 +614,7 @@ TEST_F(Commands, SaveAsLocation)
         {"vieux.doc", "", modified + protected_save("vieux.doc", "MS Word 97")},
     };
     // A lock of this engine's own profile does not stop it.
-    write_file(path(".~lock.mien.xlsx#"), "n,moi,h,d," + own_url + "/;\n");
+    tmp.write(".~lock.mien.xlsx#", "n,moi,h,d," + own_url + "/;\n");
     for (const auto& c : cases) {
         clear_log();
         Json reply = call({{"cmd", "save_as_location"}, {"path", path(c.name)}, {"id", c.name}});
@@ -652,10 +636,10 @@ TEST_F(Commands, SaveAsLocationRefusals)
     EXPECT_EQ(call({{"cmd", "save_as_location"}}), failure("champ path manquant"));
     EXPECT_EQ(call({{"cmd", "save_as_location"}, {"path", true}}), failure("champ path manquant"));
 
-    write_file(path(".~lock.copie.odt#"), "Jean,u1,h1,d,file:///autre/profil;\n");
+    tmp.write(".~lock.copie.odt#", "Jean,u1,h1,d,file:///autre/profil;\n");
     EXPECT_EQ(call({{"cmd", "save_as_location"}, {"path", path("copie.odt")}}),
         failure("« copie.odt » est déjà ouvert (u1) : fermez-le d'abord ou choisissez un autre nom."));
-    write_file(path(".~lock.copie.odt#"), "Jean,,h1;\n");
+    tmp.write(".~lock.copie.odt#", "Jean,,h1;\n");
     EXPECT_EQ(call({{"cmd", "save_as_location"}, {"path", path("copie.odt")}}),
         failure(
             "« copie.odt » est déjà ouvert (un autre utilisateur) : fermez-le d'abord ou choisissez un autre nom."));
@@ -666,14 +650,14 @@ TEST_F(Commands, SaveAsLocationRefusals)
     clear_log();
     EXPECT_EQ(call({{"cmd", "save_as_location"}, {"path", path("Rapport.DOCX")}}),
         (Json{{"id", nullptr}, {"ok", true}, {"path", path("Rapport.DOCX")}}));
-    EXPECT_NE(
-        staged_log().find("saveAs '" + url_of(tmp.path) + "/Rapport.DOCX' 'docx' 'TakeOwnership'\n"), std::string::npos)
+    EXPECT_NE(staged_log().find("saveAs '" + url_of(tmp.root()) + "/Rapport.DOCX' 'docx' 'TakeOwnership'\n"),
+        std::string::npos)
         << log();
 
     call({{"cmd", "quit"}});
     start_with_document({{"FAKE_LOK_UNO_REPORT", "call"}, {"FAKE_LOK_SAVE_FAILS", "1"}});
     EXPECT_EQ(call({{"cmd", "save_as_location"}, {"path", path("y.odt")}}),
-        failure("échec de l'enregistrement vers " + url_of(tmp.path) + "/y.odt"));
+        failure("échec de l'enregistrement vers " + url_of(tmp.root()) + "/y.odt"));
 }
 
 TEST_F(Commands, SaveAsLocationWaitsTenSecondsAtMostForTheModifiedStatus)

@@ -11,15 +11,14 @@
 #include <cstdlib>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <signal.h>
-#include <sstream>
 #include <thread>
 
 #include "engine_client.hh"
+#include "tests/support/eventually.hh"
 
 namespace uvak::engine::testing {
 namespace {
@@ -49,19 +48,6 @@ const char* const slides_fodp = R"(<?xml version="1.0" encoding="UTF-8"?>
  </office:presentation></office:body>
 </office:document>
 )";
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& path, std::string_view text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // A tile with something drawn: enough opaque pixels that are not near white.
 bool drawn(const Bytes& rgba)
@@ -162,8 +148,8 @@ class Suite : public ::testing::Test {
 protected:
     static void start()
     {
-        dir = std::make_unique<TempDir>();
-        engine = std::make_unique<RealEngine>(dir->path);
+        dir = std::make_unique<ScratchDir>();
+        engine = std::make_unique<RealEngine>(dir->root());
     }
     static void TearDownTestSuite()
     {
@@ -173,12 +159,12 @@ protected:
         dir.reset();
     }
     void SetUp() override { ASSERT_TRUE(engine && engine->ready) << (engine ? engine->client->stderr_text() : ""); }
-    static std::string path(const std::string& name) { return dir->path + "/" + name; }
+    static std::string path(const std::string& name) { return dir->path(name); }
     // The text of the named files as a separate LibreOffice, with a profile of its own, prints it.
     static std::string printed_by_separate_office(const std::vector<std::string>& names)
     {
         std::string command = "timeout 150 " LIBREOFFICE_PROGRAM_DIR "/soffice -env:UserInstallation=file://" +
-            dir->path + "/lecteur --headless --cat";
+            dir->path("lecteur --headless --cat");
         for (const auto& name : names)
             command += " '" + path(name) + "'";
         command += " 2>/dev/null";
@@ -196,11 +182,11 @@ protected:
         return Json{{"error", message}, {"id", id}, {"ok", false}};
     }
 
-    static std::unique_ptr<TempDir> dir;
+    static std::unique_ptr<ScratchDir> dir;
     static std::unique_ptr<RealEngine> engine;
 };
 
-std::unique_ptr<TempDir> Suite::dir;
+std::unique_ptr<ScratchDir> Suite::dir;
 std::unique_ptr<RealEngine> Suite::engine;
 
 // ---- a text document
@@ -212,13 +198,13 @@ protected:
 
 TEST_F(TextDocument, LoadsAfterRefusingPathsThatAreNotDocuments)
 {
-    Json not_a_file = engine->call({{"cmd", "load"}, {"path", dir->path}});
+    Json not_a_file = engine->call({{"cmd", "load"}, {"path", dir->root()}});
     EXPECT_EQ(not_a_file["ok"], false) << not_a_file;
     Json missing = engine->call({{"cmd", "load"}, {"path", path("absent.odt")}});
     EXPECT_EQ(missing["ok"], false) << missing;
     EXPECT_EQ(engine->call({{"cmd", "info"}}), failure("aucun document chargé"));
 
-    write_file(path("lettre.fodt"), text_fodt);
+    dir->write("lettre.fodt", text_fodt);
     Json reply = engine->call({{"cmd", "load"}, {"path", path("lettre.fodt")}, {"id", 1}});
     ASSERT_EQ(reply["ok"], true) << reply;
     EXPECT_EQ(reply["type"], "text");
@@ -278,7 +264,7 @@ TEST_F(TextDocument, SavesCopiesInOtherFormats)
         if (!c.format.is_null())
             request["format"] = c.format;
         EXPECT_EQ(engine->call(request), (Json{{"id", nullptr}, {"ok", true}, {"path", path(c.name)}}));
-        std::string bytes = read_file(path(c.name));
+        std::string bytes = ScratchDir::read(path(c.name));
         EXPECT_EQ(bytes.substr(0, c.start.size()), c.start) << c.name;
         EXPECT_NE(bytes.find(c.inside), std::string::npos) << c.name;
     }
@@ -290,14 +276,14 @@ TEST_F(TextDocument, SavesCopiesInOtherFormats)
 
     // Below a file, no directory can be made.
     Json refused = engine->call({{"cmd", "save"}, {"path", path("copie.pdf/x.odt")}});
-    EXPECT_EQ(refused, failure("échec de l'enregistrement vers file://" + dir->path + "/copie.pdf/x.odt"));
+    EXPECT_EQ(refused, failure("échec de l'enregistrement vers file://" + dir->path("copie.pdf/x.odt")));
 }
 
 TEST_F(TextDocument, SaveAsLocationRefusals)
 {
     EXPECT_EQ(engine->call({{"cmd", "save_as_location"}, {"path", path("image.png")}}),
         failure("format non pris en charge : " + path("image.png")));
-    write_file(path(".~lock.pris.odt#"), "Jean Dupont,u1,h1,01.02.2025 10:11,file:///home/u1/profil;\n");
+    dir->write(".~lock.pris.odt#", "Jean Dupont,u1,h1,01.02.2025 10:11,file:///home/u1/profil;\n");
     EXPECT_EQ(engine->call({{"cmd", "save_as_location"}, {"path", path("pris.odt")}}),
         failure("« pris.odt » est déjà ouvert (u1) : fermez-le d'abord ou choisissez un autre nom."));
     EXPECT_FALSE(fs::exists(path("pris.odt")));
@@ -307,7 +293,7 @@ TEST_F(TextDocument, SavesUnderANewNameThenInPlaceTwice)
 {
     Json moved = engine->call({{"cmd", "save_as_location"}, {"path", path("Travail.ODT")}}, 30s);
     ASSERT_EQ(moved, (Json{{"id", nullptr}, {"ok", true}, {"path", path("Travail.ODT")}}));
-    EXPECT_EQ(read_file(path("Travail.ODT")).substr(0, 2), "PK");
+    EXPECT_EQ(ScratchDir::read(path("Travail.ODT")).substr(0, 2), "PK");
 
     engine->call({{"cmd", "text"}, {"text", "Encore. "}});
     auto before = fs::last_write_time(path("Travail.ODT"));
@@ -337,8 +323,8 @@ protected:
 
 TEST_F(Spreadsheet, LoadsTheCsvAndRemovesItsOwnLock)
 {
-    write_file(path("clients.csv"), "nom;ville;note\n\"Dupont, Jean\";Paris;12\nMartin;Lyon;15\n");
-    write_file(path(".~lock.clients.csv#"), "Testeuse,moi,ici,01.02.2025 10:11," + engine->profile_url() + ";\n");
+    dir->write("clients.csv", "nom;ville;note\n\"Dupont, Jean\";Paris;12\nMartin;Lyon;15\n");
+    dir->write(".~lock.clients.csv#", "Testeuse,moi,ici,01.02.2025 10:11," + engine->profile_url() + ";\n");
     Json reply = engine->call({{"cmd", "load"}, {"path", path("clients.csv")}});
     ASSERT_EQ(reply["ok"], true) << reply;
     EXPECT_EQ(reply["type"], "spreadsheet");
@@ -346,7 +332,7 @@ TEST_F(Spreadsheet, LoadsTheCsvAndRemovesItsOwnLock)
     EXPECT_EQ(reply["read_only"], false);
     EXPECT_FALSE(reply.contains("pages"));
     // LibreOffice may lock the file again in its own name; the old lock is gone.
-    EXPECT_EQ(read_file(path(".~lock.clients.csv#")).find("moi"), std::string::npos);
+    EXPECT_EQ(ScratchDir::read(path(".~lock.clients.csv#")).find("moi"), std::string::npos);
 }
 
 TEST_F(Spreadsheet, TheQuotedFieldIsOneCell)
@@ -377,7 +363,8 @@ TEST_F(Spreadsheet, SavesAsASpreadsheetFile)
 {
     Json reply = engine->call({{"cmd", "save_as_location"}, {"path", path("clients.ods")}}, 30s);
     EXPECT_EQ(reply, (Json{{"id", nullptr}, {"ok", true}, {"path", path("clients.ods")}}));
-    EXPECT_NE(read_file(path("clients.ods")).find("application/vnd.oasis.opendocument.spreadsheet"), std::string::npos);
+    EXPECT_NE(ScratchDir::read(path("clients.ods")).find("application/vnd.oasis.opendocument.spreadsheet"),
+        std::string::npos);
 }
 
 // ---- a presentation that someone else has open
@@ -389,8 +376,8 @@ protected:
 
 TEST_F(Presentation, OpensReadOnlyWithItsOwner)
 {
-    write_file(path("diapos.fodp"), slides_fodp);
-    write_file(path(".~lock.diapos.fodp#"), "Jean Dupont,u1,h1,01.02.2025 10:11,file:///home/u1/profil;\n");
+    dir->write("diapos.fodp", slides_fodp);
+    dir->write(".~lock.diapos.fodp#", "Jean Dupont,u1,h1,01.02.2025 10:11,file:///home/u1/profil;\n");
     Json reply = engine->call({{"cmd", "load"}, {"path", path("diapos.fodp")}});
     ASSERT_EQ(reply["ok"], true) << reply;
     EXPECT_EQ(reply["type"], "presentation");
@@ -417,12 +404,12 @@ class Password : public Suite {
 protected:
     static void SetUpTestSuite()
     {
-        dir = std::make_unique<TempDir>();
+        dir = std::make_unique<ScratchDir>();
         {
-            RealEngine maker(dir->path + "/a");
+            RealEngine maker(dir->path("a"));
             if (!maker.ready)
                 return;
-            write_file(path("source.fodt"), text_fodt);
+            dir->write("source.fodt", text_fodt);
             Json loaded = maker.call({{"cmd", "load"}, {"path", path("source.fodt")}});
             if (loaded["ok"] != true)
                 std::fprintf(stderr, "source.fodt : %s\n", loaded.dump().c_str());
@@ -431,13 +418,13 @@ protected:
                 {"Password", {{"type", "string"}, {"value", "sésame"}}}};
             maker.call({{"cmd", "uno"}, {"command", ".uno:SaveAs"}, {"args", args}});
             // The command runs on LibreOffice's own thread, which writes a temporary file and renames it.
-            for (int i = 0; i < 600 && !fs::exists(path("secret.odt")); ++i)
-                std::this_thread::sleep_for(100ms);
+            EXPECT_TRUE(test_support::eventually(
+                "the saved secret.odt", [] { return fs::exists(path("secret.odt")); }, 60s, 100ms));
             std::this_thread::sleep_for(500ms);
             maker.call({{"cmd", "quit"}});
             maker.client->wait(30s);
         }
-        engine = std::make_unique<RealEngine>(dir->path + "/b");
+        engine = std::make_unique<RealEngine>(dir->path("b"));
     }
 };
 
@@ -472,7 +459,7 @@ TEST_F(Password, CopiesKeepTheProtectionOrAreRefused)
     if (engine->call({{"cmd", "info"}})["ok"] != true) {
         ASSERT_EQ(engine->call({{"cmd", "load"}, {"path", path("secret.odt")}, {"password", "sésame"}})["ok"], true);
     }
-    write_file(path("copie.odt"), "ancien contenu");
+    dir->write("copie.odt", "ancien contenu");
     for (const char* name : {"copie.odt", "copie.doc"}) {
         EXPECT_EQ(engine->call({{"cmd", "save_as_location"}, {"path", path(name)}}, 120s),
             (Json{{"id", nullptr}, {"ok", true}, {"path", path(name)}}));
@@ -492,7 +479,7 @@ TEST_F(Password, CopiesKeepTheProtectionOrAreRefused)
     EXPECT_EQ(printed.find("Bonjour le monde", first + 1), std::string::npos) << printed;
 
     // A separate engine is asked for the password of the ODF copy, and reads it with it.
-    RealEngine reader(dir->path + "/c");
+    RealEngine reader(dir->path("c"));
     ASSERT_TRUE(reader.ready) << reader.client->stderr_text();
     EXPECT_EQ(reader.call({{"cmd", "load"}, {"path", path("copie.odt")}}), failure("mot de passe requis"));
     Json opened = reader.call({{"cmd", "load"}, {"path", path("copie.odt")}, {"password", "sésame"}});
@@ -502,7 +489,7 @@ TEST_F(Password, CopiesKeepTheProtectionOrAreRefused)
 
     // The old binary format's filter asks for the password by file name rather than URL: the answer
     // still reaches it, and the engine survives a load without the password or with a wrong one.
-    RealEngine old_format(dir->path + "/d");
+    RealEngine old_format(dir->path("d"));
     ASSERT_TRUE(old_format.ready) << old_format.client->stderr_text();
     EXPECT_EQ(old_format.call({{"cmd", "load"}, {"path", path("copie.doc")}}), failure("mot de passe requis"));
     EXPECT_EQ(old_format.call({{"cmd", "load"}, {"path", path("copie.doc")}, {"password", "faux"}}),
@@ -536,7 +523,7 @@ protected:
         }
         std::string text(text_fodt);
         text.replace(text.find("<text:p>"), text.find("</office:text>") - text.find("<text:p>"), paragraphs);
-        write_file(path("long.fodt"), text);
+        dir->write("long.fodt", text);
         if (engine && engine->ready)
             loaded = engine->call({{"cmd", "load"}, {"path", path("long.fodt")}})["ok"] == true;
     }
@@ -566,7 +553,7 @@ TEST_F(FullDisk, SavesFailCleanlyAndKeepTheOldFiles)
         {"save_as_location", "d.txt", nullptr}, {"save_as_location", "e.doc", nullptr},
         {"save_as_location", "f.odt", nullptr}};
     for (const auto& c : cases)
-        write_file(full + "/" + c.name, "ancien contenu");
+        dir->write("plein/" + std::string(c.name), "ancien contenu");
     for (const auto& c : cases) {
         Json request{{"cmd", c.cmd}, {"path", full + "/" + c.name}};
         if (!c.format.is_null())
@@ -578,7 +565,7 @@ TEST_F(FullDisk, SavesFailCleanlyAndKeepTheOldFiles)
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(full)) {
         std::string name = entry.path().filename().string();
-        left.push_back(name + (read_file(entry.path()) == "ancien contenu" ? "" : " changé"));
+        left.push_back(name + (ScratchDir::read(entry.path()) == "ancien contenu" ? "" : " changé"));
     }
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"a.txt", "b.doc", "c.odt", "d.txt", "e.doc", "f.odt"}))
@@ -602,7 +589,7 @@ TEST_F(Events, ArriveWithoutAFurtherRequest)
     std::string pages;
     for (int page = 1; page <= 300; ++page)
         pages += "<text:p text:style-name=\"Saut\">Page " + std::to_string(page) + "</text:p>";
-    write_file(path("pages.fodt"),
+    dir->write("pages.fodt",
         R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
@@ -652,11 +639,11 @@ TEST_F(Events, ArriveWithoutAFurtherRequest)
 TEST(Spelling, TypedWordsAreUnderlinedWithoutAFurtherRequest)
 {
     ASSERT_TRUE(fs::exists("/usr/share/hunspell/fr_CA.dic")) << "the French dictionaries (hunspell-fr) are missing";
-    TempDir root;
-    write_file(root.path + "/lettre.fodt", text_fodt);
-    RealEngine engine(root.path);
+    ScratchDir root;
+    root.write("lettre.fodt", text_fodt);
+    RealEngine engine(root.root());
     ASSERT_TRUE(engine.ready) << engine.client->stderr_text();
-    ASSERT_EQ(engine.call({{"cmd", "load"}, {"path", root.path + "/lettre.fodt"}})["ok"], true);
+    ASSERT_EQ(engine.call({{"cmd", "load"}, {"path", root.path("lettre.fodt")}})["ok"], true);
     engine.call(
         {{"cmd", "client_zoom"}, {"tile_px_w", 256}, {"tile_px_h", 256}, {"tile_twip_w", 3840}, {"tile_twip_h", 3840}});
     engine.call({{"cmd", "visible_area"}, {"x", 0}, {"y", 0}, {"w", 20000}, {"h", 20000}});
@@ -698,11 +685,11 @@ TEST(OldSpreadsheets, OpenWithoutTheirOptionsDialog)
             "\"Bonjour DIF\"\n-1,0\nEOD\n"},
     };
     for (const auto& c : cases) {
-        TempDir root;
-        write_file(root.path + "/" + c.name, c.bytes);
-        RealEngine engine(root.path);
+        ScratchDir root;
+        root.write(c.name, c.bytes);
+        RealEngine engine(root.root());
         ASSERT_TRUE(engine.ready) << engine.client->stderr_text();
-        Json reply = engine.call({{"cmd", "load"}, {"path", root.path + "/" + c.name}});
+        Json reply = engine.call({{"cmd", "load"}, {"path", root.path("") + c.name}});
         EXPECT_EQ(reply["type"], "spreadsheet") << c.name << " " << reply;
         auto tile = engine.frame_of(
             {{"cmd", "paint"}, {"px_w", 256}, {"px_h", 256}, {"x", 0}, {"y", 0}, {"w", 3840}, {"h", 3840}});
@@ -747,13 +734,13 @@ TEST(Leftovers, NoTemporaryFileOutlivesTheEngine)
         {"SIGTERM", [](EngineClient& c) { ::kill(c.pid(), SIGTERM); }, 128 + SIGTERM},
     };
     for (const auto& c : cases) {
-        TempDir root;
-        const std::string tmp = root.path + "/tmp";
+        ScratchDir root;
+        const std::string tmp = root.path("tmp");
         fs::create_directories(tmp);
-        write_file(root.path + "/lettre.fodt", text_fodt);
-        RealEngine engine(root.path, tmp);
+        root.write("lettre.fodt", text_fodt);
+        RealEngine engine(root.root(), tmp);
         ASSERT_TRUE(engine.ready) << c.way << engine.client->stderr_text();
-        ASSERT_EQ(engine.call({{"cmd", "load"}, {"path", root.path + "/lettre.fodt"}})["ok"], true) << c.way;
+        ASSERT_EQ(engine.call({{"cmd", "load"}, {"path", root.path("lettre.fodt")}})["ok"], true) << c.way;
         EXPECT_EQ(entries(tmp).size(), 1u) << c.way << ": LibreOffice's files in the engine's own folder";
         c.end(*engine.client);
         // As a parent does: its events keep coming until the engine ends, and a parent that stopped
@@ -768,18 +755,17 @@ TEST(Leftovers, NoTemporaryFileOutlivesTheEngine)
 // engine of this machine takes neither for someone else's, while it keeps a live engine's lock.
 TEST(Leftovers, AKilledEnginesLockAndFolderAreCleared)
 {
-    TempDir root;
-    const std::string tmp = root.path + "/tmp", doc = root.path + "/lettre.fodt";
+    ScratchDir root;
+    const std::string tmp = root.path("tmp"), doc = root.write("lettre.fodt", text_fodt);
     fs::create_directories(tmp);
-    write_file(doc, text_fodt);
-    const std::string lock = root.path + "/.~lock.lettre.fodt#";
+    const std::string lock = root.path(".~lock.lettre.fodt#");
     {
-        RealEngine first(root.path + "/a", tmp);
+        RealEngine first(root.path("a"), tmp);
         ASSERT_TRUE(first.ready) << first.client->stderr_text();
         ASSERT_EQ(first.call({{"cmd", "load"}, {"path", doc}})["ok"], true);
         ASSERT_TRUE(fs::exists(lock));
         {
-            RealEngine live(root.path + "/b", tmp);
+            RealEngine live(root.path("b"), tmp);
             ASSERT_TRUE(live.ready);
             Json reply = live.call({{"cmd", "load"}, {"path", doc}});
             EXPECT_EQ(reply["read_only"], true) << reply;
@@ -796,12 +782,12 @@ TEST(Leftovers, AKilledEnginesLockAndFolderAreCleared)
     ASSERT_TRUE(fs::exists(lock));
     EXPECT_EQ(entries(tmp).size(), 1u) << "the killed engine's folder";
 
-    RealEngine next(root.path + "/c", tmp);
+    RealEngine next(root.path("c"), tmp);
     ASSERT_TRUE(next.ready);
     EXPECT_EQ(entries(tmp).size(), 1u) << "only the new engine's own folder";
     // A damaged file fails cleanly and leaves the engine ready for the document.
-    write_file(root.path + "/abime.docx", std::string("PK\x03\x04", 4) + std::string(3000, '\x7f'));
-    Json damaged = next.call({{"cmd", "load"}, {"path", root.path + "/abime.docx"}});
+    root.write("abime.docx", std::string("PK\x03\x04", 4) + std::string(3000, '\x7f'));
+    Json damaged = next.call({{"cmd", "load"}, {"path", root.path("abime.docx")}});
     EXPECT_EQ(damaged["ok"], false) << damaged;
     Json reply = next.call({{"cmd", "load"}, {"path", doc}});
     EXPECT_EQ(reply["read_only"], false) << reply;

@@ -16,6 +16,7 @@
 
 #include "base/little_endian.hh"
 #include "tests/support/child.hh"
+#include "tests/support/eventually.hh"
 
 namespace uvak::engine::testing {
 
@@ -118,11 +119,40 @@ void EngineClient::close_output()
     output_ = -1;
 }
 
+bool EngineClient::read_more(std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        if (output_ < 0) {
+            output_ended_ = true;
+            return false;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{output_, POLLIN, 0};
+        int ready = ::poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char chunk[1 << 16];
+        ssize_t n = ::read(output_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            output_ended_ = true;
+            return false;
+        }
+        buffer_.append(chunk, std::size_t(n));
+        return true;
+    }
+}
+
 std::optional<ClientFrame> EngineClient::next(std::chrono::milliseconds timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     output_ended_ = false;
-    for (;;) {
+    do {
         if (buffer_.size() >= 8) {
             std::size_t j = base::load_le<std::uint32_t>(buffer_.data()),
                         b = base::load_le<std::uint32_t>(buffer_.data() + 4);
@@ -136,54 +166,14 @@ std::optional<ClientFrame> EngineClient::next(std::chrono::milliseconds timeout)
                 return frame;
             }
         }
-        if (output_ < 0) {
-            output_ended_ = true;
-            return std::nullopt;
-        }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return std::nullopt;
-        pollfd p{output_, POLLIN, 0};
-        int ready = ::poll(&p, 1, int(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return std::nullopt;
-        char chunk[1 << 16];
-        ssize_t n = ::read(output_, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            output_ended_ = true;
-            return std::nullopt;
-        }
-        buffer_.append(chunk, std::size_t(n));
-    }
+    } while (read_more(deadline));
+    return std::nullopt;
 }
 
 std::string EngineClient::read_to_end(std::chrono::milliseconds timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (output_ >= 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd p{output_, POLLIN, 0};
-        int ready = ::poll(&p, 1, int(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            break;
-        char chunk[1 << 16];
-        ssize_t n = ::read(output_, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            output_ended_ = true;
-            break;
-        }
-        buffer_.append(chunk, std::size_t(n));
-    }
+    while (read_more(deadline)) {}
     return std::exchange(buffer_, std::string{});
 }
 
@@ -209,22 +199,15 @@ std::optional<int> EngineClient::wait(std::chrono::milliseconds timeout)
 {
     if (status_)
         return status_;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        int status;
-        pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            status_ = decode_status(status);
-            return status_;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            status_ = decode_status(status);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(10ms);
+    int status = 0;
+    const bool ended = test_support::eventually(
+        "the engine's end", [&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
+    if (!ended) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
     }
+    status_ = decode_status(status);
+    return ended ? status_ : std::nullopt;
 }
 
 std::string EngineClient::stderr_text() const

@@ -12,7 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "tests/support/temp_dir.hh"
+#include "tests/support/scratch_dir.hh"
 #include <nlohmann/json.hpp>
 
 namespace uvak::engine::testing {
@@ -66,6 +66,10 @@ public:
     std::vector<ClientFrame> events;
 
 private:
+    // Appends the engine's next output to the buffer; false at the deadline or at the end of the output
+    // (`output_ended_` is then set).
+    bool read_more(std::chrono::steady_clock::time_point deadline);
+
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
@@ -75,10 +79,9 @@ private:
     std::optional<int> status_;
 };
 
-// A fresh directory under the system's temporary directory, removed by the destructor.
-struct TempDir {
-    test_support::TempDir dir{"uvak-engine-test"};
-    const std::string path = dir.path().string();
+// A fresh directory of the engine's tests, removed by the destructor.
+struct ScratchDir : test_support::ScratchDir {
+    ScratchDir() : test_support::ScratchDir("uvak-engine-test") {}
 };
 
 // The frame bytes for a value and payload, as the engine expects them.

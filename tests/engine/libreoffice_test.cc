@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "engine_client.hh"
 
@@ -17,11 +15,11 @@ class RealEngine : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        profile = std::make_unique<TempDir>();
+        profile = std::make_unique<ScratchDir>();
         EngineSpec spec{ENGINE_PROGRAM, {}, {}};
         spec.env = {
             {"UVAK_ENGINE_PROGRAM_DIR", LIBREOFFICE_PROGRAM_DIR},
-            {"UVAK_ENGINE_PROFILE", profile->path + "/profil"},
+            {"UVAK_ENGINE_PROFILE", profile->path("profil")},
             {"UVAK_ENGINE_LANG", std::nullopt},
             {"UVAK_ENGINE_AUTHOR", "Testeur"},
             {"UVAK_ENGINE_PROFILE_ROOT", std::nullopt},
@@ -39,12 +37,12 @@ protected:
         profile.reset();
     }
 
-    static std::unique_ptr<TempDir> profile;
+    static std::unique_ptr<ScratchDir> profile;
     static std::unique_ptr<EngineClient> engine;
     static std::optional<ClientFrame> ready;
 };
 
-std::unique_ptr<TempDir> RealEngine::profile;
+std::unique_ptr<ScratchDir> RealEngine::profile;
 std::unique_ptr<EngineClient> RealEngine::engine;
 std::optional<ClientFrame> RealEngine::ready;
 
@@ -67,9 +65,7 @@ TEST_F(RealEngine, AnnouncesItselfReady)
 TEST_F(RealEngine, WroteTheProfileSettings)
 {
     ASSERT_TRUE(ready);
-    std::ifstream in(profile->path + "/profil/user/registrymodifications.xcu");
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = ScratchDir::read(profile->path("profil/user/registrymodifications.xcu"));
     for (const char* expected :
         {
             R"(<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooName" oor:op="fuse"><value>UvakOffice</value></prop></item>)",
@@ -77,7 +73,7 @@ TEST_F(RealEngine, WroteTheProfileSettings)
             R"(<prop oor:name="UIComponent" oor:op="fuse"><value></value></prop></item>)",
             R"(<item oor:path="/org.openoffice.Office.Linguistic/GrammarChecking/LanguageTool"><prop oor:name="IsEnabled" oor:op="fuse"><value>false</value></prop></item>)",
         }) {
-        EXPECT_NE(text.str().find(expected), std::string::npos) << expected;
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
     }
 }
 

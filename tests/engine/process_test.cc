@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -26,14 +25,6 @@ const char* const engine_variables[] = {
     "UVAK_ENGINE_GRAMMAR_URL",
 };
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class Process : public ::testing::Test {
 protected:
     // An engine on the fake library with a clean environment, plus `extra`.
@@ -52,8 +43,8 @@ protected:
             s.env[name] = value;
         return s;
     }
-    std::string log_path() const { return tmp.path + "/calls.log"; }
-    std::string log() const { return read_file(log_path()); }
+    std::string log_path() const { return tmp.path("calls.log"); }
+    std::string log() const { return ScratchDir::read(log_path()); }
 
     // Starts an engine and waits for "ready"; callbacks from LibreOffice's threads may come first.
     std::unique_ptr<EngineClient> ready_engine(std::map<std::string, std::optional<std::string>> extra = {})
@@ -70,7 +61,7 @@ protected:
         return engine;
     }
 
-    TempDir tmp;
+    ScratchDir tmp;
 };
 
 TEST_F(Process, VersionAndArguments)
@@ -112,12 +103,12 @@ TEST_F(Process, ProgramDirectoryIsRequired)
 
 TEST_F(Process, FatalWhenLibreOfficeCannotStart)
 {
-    TempDir empty;
+    ScratchDir empty;
     struct Case {
         std::map<std::string, std::optional<std::string>> env;
         std::string error;
     } cases[] = {
-        {{{"UVAK_ENGINE_PROGRAM_DIR", empty.path}}, "aucune bibliothèque LibreOffice trouvée"},
+        {{{"UVAK_ENGINE_PROGRAM_DIR", empty.root()}}, "aucune bibliothèque LibreOffice trouvée"},
         {{{"FAKE_LOK_REFUSE", "1"}},
             std::string(FAKE_LOK_PROGRAM_DIR) + "/libmergedlo.so: initialisation de LibreOfficeKit refusée"},
         {{{"FAKE_LOK_OFFICE_SIZE", "224"}},
@@ -143,10 +134,10 @@ TEST_F(Process, StartsWithAHiddenEnvironmentAndAQuietFrameStream)
     auto engine = ready_engine({
         {"UVAK_ENGINE_LANG", "fr-CA"},
         {"UVAK_ENGINE_AUTHOR", "Anne"},
-        {"UVAK_ENGINE_PROFILE_ROOT", tmp.path},
+        {"UVAK_ENGINE_PROFILE_ROOT", tmp.root()},
         {"UVAK_ENGINE_DOC_LANG", "fr-BE"},
         {"UVAK_ENGINE_GRAMMAR_URL", "http://127.0.0.1:8081/v2"},
-        {"UVAK_ENGINE_PROFILE", tmp.path + "/profil"},
+        {"UVAK_ENGINE_PROFILE", tmp.path("profil")},
         // LibreOffice writing to its standard output must not reach the frames.
         {"FAKE_LOK_NOISE", "bruit sur la sortie\n"},
     });
@@ -399,7 +390,7 @@ TEST_F(Process, CallbacksFromOtherThreadsAreForwarded)
 
 class Profile : public Process {
 protected:
-    fs::path dir() const { return fs::path(tmp.path) / "profil"; }
+    fs::path dir() const { return fs::path(tmp.root()) / "profil"; }
     fs::path registry() const { return dir() / "user" / "registrymodifications.xcu"; }
     std::unique_ptr<EngineClient> start(std::map<std::string, std::optional<std::string>> extra = {})
     {
@@ -413,7 +404,7 @@ TEST_F(Profile, WithoutProfileNothingIsPrepared)
     auto engine = ready_engine();
     EXPECT_NE(log().find("hook '" FAKE_LOK_PROGRAM_DIR "' null\n"), std::string::npos) << log();
     std::size_t entries = 0;
-    for (auto& e : fs::directory_iterator(tmp.path))
+    for (auto& e : fs::directory_iterator(tmp.root()))
         entries += e.path().filename() != "calls.log";
     EXPECT_EQ(entries, 0u);
 }
@@ -426,7 +417,7 @@ TEST_F(Profile, PreparesTheProfileAndPassesItsUrl)
     EXPECT_FALSE(fs::exists(dir() / "crash"));
     EXPECT_NE(engine->stderr_text().find("uvak-engine : rapport de plantage précédent retiré du profil\n"),
         std::string::npos);
-    std::string text = read_file(registry());
+    std::string text = ScratchDir::read(registry());
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items ", 0), 0u);
     EXPECT_NE(text.find("<value>UvakOffice</value>"), std::string::npos);
     std::string url = "file://" + fs::canonical(dir()).string() + "/";
@@ -435,7 +426,7 @@ TEST_F(Profile, PreparesTheProfileAndPassesItsUrl)
 
 TEST_F(Profile, PercentEncodesTheProfileUrl)
 {
-    fs::path odd = fs::path(tmp.path) / "mon profil #1%";
+    fs::path odd = fs::path(tmp.root()) / "mon profil #1%";
     auto engine = ready_engine({{"UVAK_ENGINE_PROFILE", odd.string()}});
     std::string url = "file://" + fs::canonical(odd).string();
     url = url.substr(0, url.size() - std::string("mon profil #1%").size()) + "mon%20profil%20%231%25/";
@@ -447,9 +438,9 @@ TEST_F(Profile, UnchangedSettingsLeaveTheFileAlone)
     start().reset();
     auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
     fs::last_write_time(registry(), old);
-    std::string before = read_file(registry());
+    std::string before = ScratchDir::read(registry());
     auto engine = start();
-    EXPECT_EQ(read_file(registry()), before);
+    EXPECT_EQ(ScratchDir::read(registry()), before);
     EXPECT_EQ(fs::last_write_time(registry()), old);
 }
 
@@ -458,14 +449,14 @@ TEST_F(Profile, GrammarSettingsComeAndGo)
     start(
         {{"UVAK_ENGINE_GRAMMAR_URL", "https://correcteur.example/v2?a=1&b=\"<x>\""}, {"UVAK_ENGINE_DOC_LANG", "fr-CH"}})
         .reset();
-    std::string with = read_file(registry());
+    std::string with = ScratchDir::read(registry());
     EXPECT_NE(
         with.find("<value>https://correcteur.example/v2?a=1&amp;b=&quot;&lt;x&gt;&quot;</value>"), std::string::npos);
     EXPECT_NE(with.find("<prop oor:name=\"IsEnabled\" oor:op=\"fuse\"><value>true</value>"), std::string::npos);
     EXPECT_NE(with.find("<value>fr-CH</value>"), std::string::npos);
 
     start().reset();
-    std::string without = read_file(registry());
+    std::string without = ScratchDir::read(registry());
     EXPECT_NE(without.find("<prop oor:name=\"IsEnabled\" oor:op=\"fuse\"><value>false</value>"), std::string::npos);
     for (const char* gone :
         {"BaseURL", "SSLCertVerify", "Locales", "LanguageToolGrammarChecker", "MySpell", "SpellCheckerList"}) {
@@ -482,9 +473,9 @@ TEST_F(Profile, UnwritableSettingsAreReportedAndStartUpGoesOn)
         std::string::npos)
         << engine->stderr_text();
 
-    TempDir other;
-    std::ofstream(fs::path(other.path) / "user") << "a file where the directory should be";
-    auto second = ready_engine({{"UVAK_ENGINE_PROFILE", other.path}});
+    ScratchDir other;
+    std::ofstream(fs::path(other.root()) / "user") << "a file where the directory should be";
+    auto second = ready_engine({{"UVAK_ENGINE_PROFILE", other.root()}});
     EXPECT_NE(second->stderr_text().find("uvak-engine : réglages non appliqués au profil : "), std::string::npos)
         << second->stderr_text();
 }

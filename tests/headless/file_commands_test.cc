@@ -10,15 +10,12 @@
 #include <unistd.h>
 
 #include "tests/headless/headless_client.hh"
+#include "tests/support/scratch_dir.hh"
 
 namespace uvak::headless {
 namespace {
 
-std::string slurp(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::ScratchDir;
 
 void put(const std::filesystem::path& path, const std::string& bytes)
 {
@@ -144,7 +141,7 @@ TEST_F(FileCommands, LegacyRoundTripThroughBothCommands)
         {{"path", path}, {"text", "Noël €\nfin"}, {"encoding", "windows-1252"}, {"bom", true}, {"eol", "crlf"}});
     ASSERT_TRUE(w.ok) << w.value.dump();
     EXPECT_EQ(w.value["size"], 11);
-    EXPECT_EQ(slurp(path), "No\xEBl \x80\r\nfin");
+    EXPECT_EQ(ScratchDir::read(path), "No\xEBl \x80\r\nfin");
 
     auto r = harness.call("read_text", {{"path", path}, {"encoding", "windows-1252"}});
     ASSERT_TRUE(r.ok);
@@ -158,7 +155,7 @@ TEST_F(FileCommands, LegacyRoundTripThroughBothCommands)
     EXPECT_EQ(refused.value["code"], "unmappable");
     EXPECT_EQ(refused.value["ch"], "ā");
     EXPECT_EQ(refused.value["line"], 2);
-    EXPECT_EQ(slurp(path), "No\xEBl \x80\r\nfin");
+    EXPECT_EQ(ScratchDir::read(path), "No\xEBl \x80\r\nfin");
 }
 
 // A save cut short left its recovery copy: the file opens as it is on disk and the record names
@@ -186,7 +183,7 @@ TEST_F(FileCommands, ALeftRecoveryCopyIsNamedByReadTextAndGivesWayToWriteText)
     ASSERT_TRUE(saved.ok) << saved.value.dump();
     auto clean = harness.call("read_text", {{"path", file("f.txt").string()}});
     EXPECT_FALSE(clean.value.contains("recovery")) << clean.value.dump();
-    EXPECT_EQ(slurp(file("g.txt")), "newer");
+    EXPECT_EQ(ScratchDir::read(file("g.txt")), "newer");
 }
 
 // A large file edited a little is saved from the file and its changes; the reply's digest lets the next
@@ -223,7 +220,7 @@ TEST_F(FileCommands, WriteChangesSavesALargeFileFromItsChanges)
     EXPECT_LE(done.size(), 101u);
     EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
     EXPECT_EQ(done.back(), text.size());
-    EXPECT_EQ(slurp(path), "début" + text);
+    EXPECT_EQ(ScratchDir::read(path), "début" + text);
     EXPECT_EQ(first.value["stat"]["size"], text.size() + 6);
     ASSERT_TRUE(first.value["digest"].is_string());
 
@@ -232,13 +229,13 @@ TEST_F(FileCommands, WriteChangesSavesALargeFileFromItsChanges)
     std::string crlf;
     for (char c : "début" + text + "fin\n")
         c == '\n' ? crlf += "\r\n" : crlf += c;
-    EXPECT_EQ(slurp(path), crlf);
+    EXPECT_EQ(ScratchDir::read(path), crlf);
 
     // The first save's digest no longer holds: nothing is written.
     auto stale = save(first.value["digest"], Json::array({text.size() + 5, Json::array({0, "!"})}), "lf");
     ASSERT_FALSE(stale.ok);
     EXPECT_EQ(stale.value["code"], "changed") << stale.value.dump();
-    EXPECT_EQ(slurp(path), crlf);
+    EXPECT_EQ(ScratchDir::read(path), crlf);
 }
 
 TEST_F(FileCommands, StatFilesAnswersOneRecordPerPathInOrder)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "tests/support/child.hh"
+#include "tests/support/eventually.hh"
 
 namespace uvak::headless {
 
@@ -130,10 +131,10 @@ int Harness::finish(std::chrono::milliseconds limit)
         to_harness_ = -1;
     }
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    pid_t got;
-    while ((got = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pid_t got = 0;
+    (void)test_support::eventually(
+        "the harness's end", [&] { return (got = ::waitpid(pid_, &status, WNOHANG)) != 0; }, limit,
+        std::chrono::milliseconds(5));
     int result;
     if (got == 0) {
         ::kill(pid_, SIGKILL);

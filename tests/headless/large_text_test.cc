@@ -7,15 +7,12 @@
 #include <map>
 
 #include "tests/headless/headless_client.hh"
+#include "tests/support/scratch_dir.hh"
 
 namespace uvak::headless {
 namespace {
 
-std::string slurp(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::ScratchDir;
 
 // About `size` bytes of text with what JSON escapes, NUL, a line separator, and an astral character
 // across every 4 MiB boundary, cut after its first, second or third byte in turn.
@@ -60,7 +57,7 @@ TEST(LargeText, FiftyMebibytesRoundTripByteForByte)
         limit);
     ASSERT_TRUE(written.ok) << written.value.dump().substr(0, 300);
     const std::string expected = crlf(text);
-    EXPECT_TRUE(slurp(file) == expected) << "the bytes on disk differ";
+    EXPECT_TRUE(ScratchDir::read(file) == expected) << "the bytes on disk differ";
     EXPECT_EQ(written.value["size"], expected.size());
 
     auto read = harness.call("read_text", {{"path", file.string()}, {"force", true}}, "main", limit);
@@ -87,7 +84,7 @@ TEST(LargeText, ABrokenTextInALargeLineIsRefusedAndNothingIsWritten)
         });
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.value, "requête illisible");
-    EXPECT_EQ(slurp(file), "intact");
+    EXPECT_EQ(ScratchDir::read(file), "intact");
 }
 
 TEST(LargeText, RequestsSentTogetherAreReadWholeWhateverTheirSizes)
@@ -130,8 +127,8 @@ TEST(LargeText, RequestsSentTogetherAreReadWholeWhateverTheirSizes)
     ASSERT_EQ(replies.size(), 5u);
     for (const auto& [id, reply] : replies)
         EXPECT_TRUE(reply.contains("ok")) << id << " " << reply.dump().substr(0, 200);
-    EXPECT_TRUE(slurp(first) == text_a) << "the first text on disk differs";
-    EXPECT_TRUE(slurp(second) == text_b) << "the second text on disk differs";
+    EXPECT_TRUE(ScratchDir::read(first) == text_a) << "the first text on disk differs";
+    EXPECT_TRUE(ScratchDir::read(second) == text_b) << "the second text on disk differs";
     EXPECT_EQ(replies[4]["ok"][0]["size"], text_c.size());
     EXPECT_TRUE(replies[5]["ok"]["text"] == text_c) << "the text read back differs";
 }

@@ -11,17 +11,16 @@
 #include "editor/backend/instance_record.hh"
 #include "editor/backend/launch_args.hh"
 #include "tests/headless/headless_client.hh"
+#include "tests/support/eventually.hh"
+#include "tests/support/scratch_dir.hh"
 
 namespace uvak::headless {
 namespace {
 
-using namespace std::chrono_literals;
+using test_support::eventually;
+using test_support::ScratchDir;
 
-std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using namespace std::chrono_literals;
 
 void write_file(const std::filesystem::path& path, const std::string& bytes)
 {
@@ -34,16 +33,6 @@ std::string program(const std::filesystem::path& path, const std::string& body)
     write_file(path, "#!/bin/sh\n" + body);
     ::chmod(path.c_str(), 0755);
     return path.string();
-}
-
-bool wait_for_file(const std::filesystem::path& path)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (std::filesystem::exists(path))
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
 }
 
 std::vector<std::string> windows_of(const std::vector<Event>& events)
@@ -75,7 +64,7 @@ TEST_F(Services, PreferencesReachEveryOtherWindow)
     for (const auto& e : events)
         EXPECT_EQ(e.payload, prefs);
 
-    EXPECT_EQ(read_file(editor.user_dir() / "preferences.json"),
+    EXPECT_EQ(ScratchDir::read(editor.user_dir() / "preferences.json"),
         "{\n  \"Font\": \"Mono\",\n  \"list\": [],\n  \"theme\": \"dark\",\n  \"zoom\": 1.25\n}");
     EXPECT_EQ(editor.call("prefs_load").value.dump(), R"({"Font":"Mono","list":[],"theme":"dark","zoom":1.25})");
     // New windows follow the stored theme.
@@ -130,7 +119,7 @@ TEST_F(Services, RecentFilesFollowTheirRules)
     EXPECT_FALSE(std::filesystem::exists(file));
 
     EXPECT_EQ(recent({{"add", "/p"}}), Json::parse(R"(["/p"])"));
-    EXPECT_EQ(read_file(file), "[\n  \"/p\"\n]");
+    EXPECT_EQ(ScratchDir::read(file), "[\n  \"/p\"\n]");
     EXPECT_EQ(windows_of(editor.take_events()), (std::vector<std::string>{"recent@main", "recent@w1"}));
 
     EXPECT_EQ(recent({{"add", "/q"}}), Json::parse(R"(["/q","/p"])"));
@@ -139,7 +128,7 @@ TEST_F(Services, RecentFilesFollowTheirRules)
     std::filesystem::remove(file);
     write_file(file, R"(["/q","/p"])");
     EXPECT_EQ(recent({{"add", "/q"}}), Json::parse(R"(["/q","/p"])"));
-    EXPECT_EQ(read_file(file), R"(["/q","/p"])");
+    EXPECT_EQ(ScratchDir::read(file), R"(["/q","/p"])");
     EXPECT_TRUE(editor.take_events().empty());
     EXPECT_EQ(recent({{"add", "/p"}}), Json::parse(R"(["/p","/q"])"));
     EXPECT_EQ(recent({{"add", "/P"}}), Json::parse(R"(["/P","/p","/q"])"));
@@ -160,7 +149,7 @@ TEST_F(Services, RecentFilesFollowTheirRules)
     auto event = [&] { return editor.wait_event("recent", 1s); };
     EXPECT_EQ(recent({{"clear", true}}), Json::array());
     ASSERT_TRUE(event());
-    EXPECT_EQ(read_file(file), "[]");
+    EXPECT_EQ(ScratchDir::read(file), "[]");
 }
 
 TEST_F(Services, BadRecentFilesAreAnEmptyList)
@@ -170,7 +159,7 @@ TEST_F(Services, BadRecentFilesAreAnEmptyList)
     for (const char* bytes : {"[1,2,3]", "[\"/a\",2]", "{\"a\":1}", "[\"/a\"", "\"/a\""}) {
         write_file(file, bytes);
         EXPECT_EQ(editor.call("recent_files").value, Json::array()) << bytes;
-        EXPECT_EQ(read_file(file), bytes);
+        EXPECT_EQ(ScratchDir::read(file), bytes);
     }
     EXPECT_TRUE(editor.take_events().empty());
     EXPECT_EQ(editor.call("recent_files", {{"add", "/b"}}).value, Json::parse(R"(["/b"])"));
@@ -267,10 +256,8 @@ TEST_F(Instance, ANameThatIsNotUtf8OpensAndSavesAsItself)
     EXPECT_EQ(editor.call("stat_files", {{"paths", {path}}}).value[0]["size"], 7);
 
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = ScratchDir::read(entry.path());
     EXPECT_EQ(files, (std::map<std::string, std::string>{{"caf\xc3\xa9.txt", "voisin"}, {"caf\xe9.txt", "nouveau"}}));
 }
 
@@ -336,7 +323,7 @@ TEST_F(Services, AStaleRecordIsReplacedByTheNextListener)
         Harness first(home.path());
         ASSERT_TRUE(first.call("harness.listen").ok);
         record = instance::record_path(first.user_dir());
-        stale = read_file(record);
+        stale = ScratchDir::read(record);
     }
     // As if that editor had crashed: its record names a port nobody listens on any more.
     write_file(record, stale);
@@ -345,7 +332,7 @@ TEST_F(Services, AStaleRecordIsReplacedByTheNextListener)
     EXPECT_FALSE(instance::offer(second.user_dir(), {{"/a"}, false}));
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
     ASSERT_TRUE(second.call("harness.listen").ok);
-    EXPECT_NE(read_file(record), stale);
+    EXPECT_NE(ScratchDir::read(record), stale);
     EXPECT_TRUE(instance::offer(second.user_dir(), {{"/a"}, false}));
 }
 
@@ -360,8 +347,9 @@ TEST_F(Services, OpensTheWordProcessor)
         Harness editor(home.path(), {{"UVAK_OFFICE_EXE", exe}});
         auto reply = editor.call("open_in_writer", {{"path", "/tmp/doc 1.txt"}});
         EXPECT_TRUE(reply.ok) << reply.value;
-        ASSERT_TRUE(wait_for_file(out));
-        EXPECT_EQ(read_file(out), "--app\nwriter\n/tmp/doc 1.txt\n");
+        ASSERT_TRUE(eventually(
+            "the word processor's arguments", [&] { return std::filesystem::exists(out); }, 5s));
+        EXPECT_EQ(ScratchDir::read(out), "--app\nwriter\n/tmp/doc 1.txt\n");
     }
     Harness without(home.path(), {{"UVAK_OFFICE_EXE", std::nullopt}, {"PATH", (home.path() / "empty").string()}});
     EXPECT_EQ(without.call("open_in_writer", {{"path", "/tmp/a"}}).value, "UvakOffice n'est pas installé.");
@@ -464,8 +452,9 @@ TEST_F(Checker, OpensTheCheckersApplication)
     EXPECT_EQ(editor.call("uvakcorrect_status").value["hasApp"], true);
     auto reply = editor.call("uvakcorrect_open");
     EXPECT_TRUE(reply.ok) << reply.value;
-    ASSERT_TRUE(wait_for_file(started));
-    EXPECT_EQ(read_file(started), "0\n");
+    ASSERT_TRUE(eventually(
+        "the app's start", [&] { return std::filesystem::exists(started); }, 5s));
+    EXPECT_EQ(ScratchDir::read(started), "0\n");
 
     ::chmod(app.c_str(), 0644);
     EXPECT_EQ(editor.call("uvakcorrect_open").value, "Permission denied (os error 13)");

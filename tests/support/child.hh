@@ -18,6 +18,9 @@ extern char** environ;
 
 namespace uvak::test_support {
 
+// A variable to set (a value) or remove (none).
+using EnvChange = std::pair<std::string, std::optional<std::string>>;
+
 // This process's environment with `changes` made: a value sets the variable, none removes it.
 template <typename Changes> std::vector<std::string> environment_with(const Changes& changes)
 {

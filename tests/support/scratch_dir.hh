@@ -35,13 +35,10 @@ inline constexpr gid_t nobody_gid = 65534;
 
 class ScratchDir {
 public:
-    ScratchDir() : root_(make_temp_dir("uvak-textio").string())
+    explicit ScratchDir(std::string_view name = "uvak-textio") : dir_(name), root_(dir_.path().string())
     {
         ::chmod(root_.c_str(), 0755); // reachable by the unprivileged user of as_nobody
     }
-    ~ScratchDir() { remove_tree(root_); }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
 
     const std::string& root() const { return root_; }
     std::string path(std::string_view name) const { return root_ + "/" + std::string(name); }
@@ -53,7 +50,7 @@ public:
         return file;
     }
 
-    static std::string read(const std::string& file)
+    static std::string read(const std::filesystem::path& file)
     {
         std::ifstream in(file, std::ios::binary | std::ios::ate);
         std::string bytes(in ? std::size_t(in.tellg()) : 0, '\0');
@@ -98,6 +95,7 @@ public:
     }
 
 private:
+    TempDir dir_;
     std::string root_;
 };
 

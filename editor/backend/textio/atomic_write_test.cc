@@ -1,6 +1,6 @@
 #include "editor/backend/textio/atomic_write.hh"
 
-#include "editor/backend/textio/crash_campaign.hh"
+#include "tests/support/crash_campaign.hh"
 #include "tests/support/scratch_dir.hh"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,11 @@ namespace uvak::textio {
 namespace {
 
 using test_support::as_nobody;
+using test_support::CrashCounts;
+using test_support::CrashPlan;
 using test_support::nobody_gid;
 using test_support::nobody_uid;
+using test_support::run_crash_campaign;
 using test_support::ScratchDir;
 
 struct stat status_of(const std::string& path)
@@ -332,7 +335,7 @@ struct Contents {
     bool whole(const std::string& content) const { return content == first || content == second; }
     pid_t fork_saver(const std::string& path) const
     {
-        return textio::fork_saver([&](unsigned n) { return !write_atomic(path, n % 2 == 0 ? second : first); });
+        return test_support::fork_saver([&](unsigned n) { return !write_atomic(path, n % 2 == 0 ? second : first); });
     }
 };
 

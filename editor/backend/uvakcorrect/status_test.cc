@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/backend/uvakcorrect/application.hh"
+#include "tests/support/eventually.hh"
 #include "tests/support/scratch_dir.hh"
 
 namespace uvak::uvakcorrect {
@@ -161,8 +162,9 @@ TEST(Application, StartsTheProgramOrSaysWhyNot)
         ::chmod(program.c_str(), 0755);
         EXPECT_EQ(open_app(program), base::Failure::none());
         // The shell creates the file before it writes to it: wait for the line itself.
-        for (int i = 0; i < 500 && test_support::ScratchDir::read(marker).empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(test_support::eventually(
+            "the app's line", [&] { return !test_support::ScratchDir::read(marker).empty(); }, std::chrono::seconds(5)))
+            << name;
         EXPECT_EQ(test_support::ScratchDir::read(marker), "0\n") << name;
     }
     EXPECT_EQ(open_app(scratch.path("missing")), base::Failure("No such file or directory (os error 2)"));

@@ -2,81 +2,60 @@
 // can hold, typed into at both ends with wrapping off and saved exactly; then a large file whose open is
 // stopped with Escape halfway, leaving no tab and no kept text behind; then every match of a search
 // replaced in a document of millions of characters.
-//   node opening_test.mjs UVAKTEXT OUTPUT_DIR
+//   node opening.test.mjs UVAKTEXT OUTPUT_DIR
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {
-  editorWindow,
-  makeHome,
-  pageSession,
-  startAutomated,
-  startXvfb,
-  suiteArguments,
-  tearDown,
-  tempRoot,
-  waitFor,
-} from './harness.mjs';
+import { editorWindow, openSuite, pageSession, waitFor } from '../support/window_harness.mjs';
 import { runToEnd } from '../support/processes.mjs';
 
-const { uvaktext, outDir } = suiteArguments(import.meta.filename);
+const suite = await openSuite(import.meta.filename);
+const { uvaktext, outDir, root, xvfb, xdotool, home } = suite;
 
 // About 2.4 million characters: some twenty million pixels wide in any monospace font.
 const line = '{"clé":"valeur","n":[1,2,3],"vrai":true},'.repeat(60000);
 
-const root = tempRoot();
-const xvfb = await startXvfb();
-const { xdotool } = xvfb;
-const home = makeHome(root, 'main', xvfb.display);
 fs.mkdirSync(home.userDir, { recursive: true });
 fs.writeFileSync(path.join(home.userDir, 'preferences.json'), '{"wrap": false}');
 const file = path.join(home.home, 'min.json');
 fs.writeFileSync(file, line);
 
-const { editor, driver } = await startAutomated(uvaktext, home, [file]);
-let failed = 0;
-async function test(name, body) {
-  try {
-    await body();
-    console.log(`ok   ${name}`);
-  } catch (error) {
-    failed++;
-    console.error(`FAIL ${name}\n`, error);
-  }
-}
-
-try {
+const { editor, driver } = await suite.start([file]);
+await suite.close('opening in a real window', async () => {
   const session = await pageSession(driver);
   const wid = await editorWindow(xvfb, editor);
   const status = () => session.exec(`return document.querySelector('.statusbar .spacer').textContent;`);
 
-  await test(`one line of ${line.length} characters, wrapping off: keys land where the caret is, saved exactly`, async () => {
-    await waitFor('the file', async () => xdotool('getwindowname', wid) === `min.json (${home.home}) — UvakText`, 60000, 250);
-    const column = () => session.exec(`return document.querySelector('.statusbar .pos').textContent;`);
-    const length = () => session.exec('return window.__uvak.editor().state.doc.length;');
-    xdotool('windowfocus', '--sync', wid);
-    xdotool('mousemove', '--window', wid, '400', '200', 'click', '1');
-    xdotool('key', 'ctrl+End');
-    await waitFor('the caret at the end', async () => (await column()) === `Ligne 1, colonne ${line.length + 1}`, 20000);
-    xdotool('type', '--delay', '30', 'fin');
-    await waitFor('three keys typed', async () => (await length()) === line.length + 3, 20000);
-    assert.equal(await column(), `Ligne 1, colonne ${line.length + 4}`);
-    const end = await session.exec('const d = window.__uvak.editor().state.doc; return d.sliceString(d.length - 9);');
-    assert.equal(end, 'true},fin', 'the keys typed at the end are at the end');
-    xdotool('key', 'ctrl+Home');
-    await waitFor('the caret at the start', async () => (await column()) === 'Ligne 1, colonne 1', 20000);
-    xdotool('type', '--delay', '30', 'x');
-    await waitFor('a key typed at the start', async () => (await length()) === line.length + 4, 20000);
-    const start = await session.exec('return window.__uvak.editor().state.doc.sliceString(0, 3);');
-    assert.equal(start, 'x{"', 'the key typed at the start is at the start');
-    xdotool('key', 'ctrl+s');
-    const saved = Buffer.from(`x${line}fin`);
-    await waitFor('the saved file', async () => fs.readFileSync(file).equals(saved), 60000, 250);
-    const shot = path.join(outDir, 'long-line.png');
-    xvfb.shoot(shot);
-  });
+  await suite.test(
+    `one line of ${line.length} characters, wrapping off: keys land where the caret is, saved exactly`,
+    async () => {
+      await waitFor('the file', async () => xdotool('getwindowname', wid) === `min.json (${home.home}) — UvakText`, 60000, 250);
+      const column = () => session.exec(`return document.querySelector('.statusbar .pos').textContent;`);
+      const length = () => session.exec('return window.__uvak.editor().state.doc.length;');
+      xdotool('windowfocus', '--sync', wid);
+      xdotool('mousemove', '--window', wid, '400', '200', 'click', '1');
+      xdotool('key', 'ctrl+End');
+      await waitFor('the caret at the end', async () => (await column()) === `Ligne 1, colonne ${line.length + 1}`, 20000);
+      xdotool('type', '--delay', '30', 'fin');
+      await waitFor('three keys typed', async () => (await length()) === line.length + 3, 20000);
+      assert.equal(await column(), `Ligne 1, colonne ${line.length + 4}`);
+      const end = await session.exec('const d = window.__uvak.editor().state.doc; return d.sliceString(d.length - 9);');
+      assert.equal(end, 'true},fin', 'the keys typed at the end are at the end');
+      xdotool('key', 'ctrl+Home');
+      await waitFor('the caret at the start', async () => (await column()) === 'Ligne 1, colonne 1', 20000);
+      xdotool('type', '--delay', '30', 'x');
+      await waitFor('a key typed at the start', async () => (await length()) === line.length + 4, 20000);
+      const start = await session.exec('return window.__uvak.editor().state.doc.sliceString(0, 3);');
+      assert.equal(start, 'x{"', 'the key typed at the start is at the start');
+      xdotool('key', 'ctrl+s');
+      const saved = Buffer.from(`x${line}fin`);
+      await waitFor('the saved file', async () => fs.readFileSync(file).equals(saved), 60000, 250);
+      const shot = path.join(outDir, 'long-line.png');
+      xvfb.shoot(shot);
+    },
+  );
 
-  await test('an open stopped with Escape halfway leaves no tab and no kept text', async () => {
+  await suite.test('an open stopped with Escape halfway leaves no tab and no kept text', async () => {
     const big = path.join(home.home, 'gros.log');
     fs.writeFileSync(big, 'ligne de journal, assez longue pour remplir les tranches\n'.repeat(400000));
     // The page's pulls wait here until the test lets them go, one by one: the open stands still halfway.
@@ -110,7 +89,7 @@ try {
     assert.deepEqual(again, { rejected: `Error: the text under the handle ${handle} was already taken` });
   });
 
-  await test('every match of a document of millions of characters replaced in one step, undone in one', async () => {
+  await suite.test('every match of a document of millions of characters replaced in one step, undone in one', async () => {
     const big = path.join(home.home, 'remplace.log');
     const before = Array.from({ length: 200000 }, (_, i) => `ligne ${i} INFO du journal, Élise`).join('\n');
     const after = before.replaceAll('INFO', 'Info');
@@ -160,7 +139,4 @@ try {
     xdotool('key', 'ctrl+s');
     await waitFor('the saved file', async () => fs.readFileSync(big).equals(Buffer.from(after)), 60000, 250);
   });
-} finally {
-  await tearDown({ driver, editor, xvfb, root });
-}
-process.exit(failed ? 1 : 0);
+});

@@ -11,7 +11,7 @@
 #include <functional>
 #include <random>
 
-namespace uvak::textio {
+namespace uvak::test_support {
 
 struct CrashPlan {
     int kills = 60;                                                      // at most this many
@@ -65,4 +65,4 @@ inline pid_t fork_saver(const std::function<bool(unsigned)>& save)
     return child;
 }
 
-} // namespace uvak::textio
+} // namespace uvak::test_support

@@ -5,9 +5,9 @@ import { once } from 'node:events';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { removeFolder, temporaryFolder } from '../support/folders.mjs';
-import { adopt, startProgram, stop } from '../support/processes.mjs';
-import { eventually, sleep } from '../support/wait.mjs';
+import { removeFolder, temporaryFolder } from './folders.mjs';
+import { adopt, startProgram, stop } from './processes.mjs';
+import { eventually, sleep } from './wait.mjs';
 
 export { sleep };
 
@@ -294,4 +294,66 @@ export async function tearDown({ driver, editor, xvfb, root }) {
   await stop(editor);
   xvfb.process.kill('SIGTERM');
   await removeFolder(root);
+}
+
+/**
+ * What every window suite opens with: its arguments, a temporary root with the home "main" in it and a
+ * private X server. Its cases are counted by `test` (or `pass` after a step that checked itself), and
+ * `close` ends the suite: it runs the body, if any, counts an error it throws as a failure, stops the
+ * editor last started by `start`, its driver, the server and the root whatever happened, prints the tally
+ * and exits with it.
+ */
+export async function openSuite(script) {
+  const { uvaktext, outDir } = suiteArguments(script);
+  const root = tempRoot();
+  const xvfb = await startXvfb();
+  const home = makeHome(root, 'main', xvfb.display);
+  let running = null;
+  const suite = {
+    uvaktext,
+    outDir,
+    root,
+    xvfb,
+    xdotool: xvfb.xdotool,
+    home,
+    passed: 0,
+    failed: 0,
+    async start(args = [], env = {}, on = home) {
+      running = await startAutomated(uvaktext, on, args, env);
+      return running;
+    },
+    pass(name) {
+      console.log(`ok   ${name}`);
+      suite.passed++;
+    },
+    fail(name, error) {
+      console.log(`FAIL ${name}: ${error.stack || error}\n${running?.editor.stderrText.slice(-2000) ?? ''}`);
+      suite.failed++;
+    },
+    async test(name, body) {
+      const started = Date.now();
+      try {
+        await body();
+        suite.pass(`${name} (${Date.now() - started} ms)`);
+      } catch (error) {
+        suite.fail(name, error);
+      }
+    },
+    async close(name, body = async () => {}) {
+      try {
+        await body();
+      } catch (error) {
+        suite.fail(name, error);
+      } finally {
+        if (running) await tearDown({ ...running, xvfb, root });
+        else {
+          xvfb.process.kill('SIGTERM');
+          await removeFolder(root);
+        }
+      }
+      console.log(`${suite.passed} passed, ${suite.failed} failed`);
+      process.exit(suite.failed ? 1 : 0);
+    },
+  };
+  return suite;
 }

@@ -1,22 +1,19 @@
 // Both looks in a real window: the preferences dialog, the zoom keys and the mouse wheel with real input
 // on a private Xvfb, the whole window repainted in "Sombre" (screenshots compared by their dominant
 // colours, the native menu bar included), and two real windows sharing one preference change.
-//   node appearance_test.mjs UVAKTEXT OUTPUT_DIR
+//   node appearance.test.mjs UVAKTEXT OUTPUT_DIR
 import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeHome, pageSession, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
+import { openSuite, pageSession, waitFor } from '../support/window_harness.mjs';
 
-const { uvaktext, outDir } = suiteArguments(import.meta.filename);
+const suite = await openSuite(import.meta.filename);
+const { uvaktext, outDir, root, xvfb, xdotool, home } = suite;
 
-const root = tempRoot();
-const xvfb = await startXvfb();
-const { xdotool } = xvfb;
-const home = makeHome(root, 'main', xvfb.display);
 const stored = () => JSON.parse(fs.readFileSync(path.join(home.userDir, 'preferences.json'), 'utf8'));
 
-const { editor, driver } = await startAutomated(uvaktext, home);
+const { editor, driver } = await suite.start();
 
 /** The most frequent colours of a screenshot, as "#rrggbb" with their share of the pixels. */
 function dominant(file, count = 6) {
@@ -51,20 +48,7 @@ function luminance(file, geometry) {
   return Number(out.toString());
 }
 
-let passed = 0;
-let failed = 0;
-async function test(name, body) {
-  try {
-    await body();
-    console.log(`ok   ${name}`);
-    passed++;
-  } catch (error) {
-    console.log(`FAIL ${name}: ${error.stack || error}\n${editor.stderrText.slice(-2000)}`);
-    failed++;
-  }
-}
-
-try {
+await suite.close('appearance', async () => {
   const session = await pageSession(driver);
   const snapshot = () => session.exec('return window.__uvak ? window.__uvak.snapshot() : null');
   const dark = () => session.exec("return document.documentElement.classList.contains('dark')");
@@ -88,7 +72,7 @@ try {
   const click = async (css) => session.cmd('POST', `/element/${await element(css)}/click`, {});
   const shots = {};
 
-  await test('the preferences dialog switches the whole window to "Sombre" and back', async () => {
+  await suite.test('the preferences dialog switches the whole window to "Sombre" and back', async () => {
     assert.equal(await dark(), false);
     shots.light = shoot('main-light');
     xdotool('key', 'ctrl+comma');
@@ -136,7 +120,7 @@ try {
     assert.ok(menuLight > 0.6 && menuDark < 0.4, `menu bar ${menuLight} / ${menuDark}`);
   });
 
-  await test('a dialog in both looks', async () => {
+  await suite.test('a dialog in both looks', async () => {
     for (const look of ['dark', 'light']) {
       // A round can take less than the page's repeat window, which would drop this Ctrl+, as a double key.
       await session.exec('window.__uvak.passRepeatWindow()');
@@ -157,7 +141,7 @@ try {
     }
   });
 
-  await test('zoom keys and Control with the mouse wheel', async () => {
+  await suite.test('zoom keys and Control with the mouse wheel', async () => {
     xdotool('mousemove', '--window', wid, '400', '300', 'click', '1');
     await session.focused();
     for (let i = 0; i < 5; i++) xdotool('key', 'ctrl+equal');
@@ -172,7 +156,7 @@ try {
     await waitFor('the stored zoom', async () => stored().zoom === 1, 5000);
   });
 
-  await test('two real windows share a preference change, without echo', async () => {
+  await suite.test('two real windows share a preference change, without echo', async () => {
     const main = await session.handleOf('main');
     assert.deepEqual(await session.invoke('new_window', { files: [] }), { ok: null });
     const other = await waitFor('the second page', async () => session.handleOf('w1'), 15000, 250);
@@ -229,11 +213,4 @@ try {
 
   console.log(`     screenshots: ${Object.values(shots).join(' ')}`);
   await session.invoke('shell.destroy').catch(() => {});
-} catch (error) {
-  console.log(`FAIL appearance: ${error.stack || error}\n${editor.stderrText}`);
-  failed++;
-} finally {
-  await tearDown({ driver, editor, xvfb, root });
-}
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+});

@@ -1,24 +1,14 @@
 // Search in a log of some 40 MiB in a real window, driven with real keys and clicks: the word of the last
 // line found and shown; a slow search stopped with Escape, leaving the selection and the text as they
 // were; "tout remplacer" of a word every line holds, undone in one step.
-//   node search_test.mjs UVAKTEXT OUTPUT_DIR
+//   node search.test.mjs UVAKTEXT OUTPUT_DIR
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {
-  editorWindow,
-  makeHome,
-  pagePointer,
-  pageSession,
-  startAutomated,
-  startXvfb,
-  suiteArguments,
-  tearDown,
-  tempRoot,
-  waitFor,
-} from './harness.mjs';
+import { editorWindow, openSuite, pagePointer, pageSession, waitFor } from '../support/window_harness.mjs';
 
-const { uvaktext, outDir } = suiteArguments(import.meta.filename);
+const suite = await openSuite(import.meta.filename);
+const { uvaktext, outDir, root, xvfb, xdotool, home } = suite;
 
 const MiB = 1024 * 1024;
 const LAST = 'FIN-QXZWV';
@@ -61,27 +51,11 @@ assert.ok(text.search(/c{2}/i) > startOf(lastLine));
 const digest = `let h = 2166136261; for (let i = 0; i < t.length; i++) h = Math.imul(h ^ t.charCodeAt(i), 16777619); return [t.length, h >>> 0];`;
 const digestOf = new Function('t', digest);
 
-const root = tempRoot();
-const xvfb = await startXvfb();
-const { xdotool } = xvfb;
-const home = makeHome(root, 'main', xvfb.display);
 const file = path.join(home.home, 'journal.log');
 fs.writeFileSync(file, text);
 
-const results = [];
-async function test(name, body) {
-  try {
-    await body();
-    results.push(true);
-    console.log(`ok   ${name}`);
-  } catch (error) {
-    results.push(false);
-    console.log(`FAIL ${name}: ${error.stack || error}`);
-  }
-}
-
-const { editor, driver } = await startAutomated(uvaktext, home, [file]);
-try {
+const { editor, driver } = await suite.start([file]);
+await suite.close('search in a real window', async () => {
   const session = await pageSession(driver);
   const wid = await editorWindow(xvfb, editor);
   const title = `journal.log (${home.home}) — UvakText`;
@@ -142,7 +116,7 @@ try {
   const lineText = (number) => session.exec('return window.__uvak.editor().state.doc.line(arguments[0]).text;', number);
   const unmodified = () => xdotool('getwindowname', wid) === title;
 
-  await test(`Enter finds the last line's word in ${lines.length} lines and shows it`, async () => {
+  await suite.test(`Enter finds the last line's word in ${lines.length} lines and shows it`, async () => {
     await intoEditor();
     await searchFor(LAST);
     xdotool('key', 'Return');
@@ -172,7 +146,7 @@ try {
     console.log(`     screenshot: ${shot}`);
   });
 
-  await test('Escape stops a search still running; the selection and the text stay as they were', async () => {
+  await suite.test('Escape stops a search still running; the selection and the text stay as they were', async () => {
     await intoEditor();
     xdotool('key', 'ctrl+alt+g');
     await typeInto('line', '10:4');
@@ -204,7 +178,7 @@ try {
     console.log(`     screenshot of the progress: ${shot}`);
   });
 
-  await test(`"tout remplacer" replaces « ${OLD} » on every line in one step, undone in one`, async () => {
+  await suite.test(`"tout remplacer" replaces « ${OLD} » on every line in one step, undone in one`, async () => {
     await intoEditor();
     await searchFor(OLD);
     await setRegexp(false);
@@ -233,9 +207,4 @@ try {
     assert.deepEqual(await shown(), digestOf(text));
     await waitFor('the title without mark', async () => unmodified(), 20000);
   });
-} finally {
-  await tearDown({ driver, editor, xvfb, root });
-}
-const failed = results.filter((ok) => !ok).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+});

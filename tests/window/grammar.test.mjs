@@ -1,29 +1,16 @@
 // Grammar remarks in a real window: the stand-in checker installed in the private home, a misspelt word
 // underlined, its tooltip shown by the real pointer and kept as screenshots, a suggestion chosen with a
 // real click.
-//   node grammar_test.mjs UVAKTEXT OUTPUT_DIR
+//   node grammar.test.mjs UVAKTEXT OUTPUT_DIR
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { installChecker } from '../checker/install.mjs';
-import {
-  makeHome,
-  pagePointer,
-  pageSession,
-  startAutomated,
-  startXvfb,
-  suiteArguments,
-  tearDown,
-  tempRoot,
-  waitFor,
-} from './harness.mjs';
+import { openSuite, pagePointer, pageSession, waitFor } from '../support/window_harness.mjs';
 
-const { uvaktext, outDir } = suiteArguments(import.meta.filename);
+const suite = await openSuite(import.meta.filename);
+const { uvaktext, outDir, root, xvfb, xdotool, home } = suite;
 
-const root = tempRoot();
-const xvfb = await startXvfb();
-const { xdotool } = xvfb;
-const home = makeHome(root, 'main', xvfb.display);
 const file = path.join(home.home, 'remarque.txt');
 fs.writeFileSync(file, 'Une fote dans une grosse phrase.\n');
 await installChecker(home.home, {
@@ -41,10 +28,8 @@ await installChecker(home.home, {
   },
 });
 
-const { editor, driver } = await startAutomated(uvaktext, home, [file]);
-let passed = 0;
-let failed = 0;
-try {
+const { editor, driver } = await suite.start([file]);
+await suite.close('grammar remarks in a real window', async () => {
   const session = await pageSession(driver);
   const snapshot = () => session.exec('return window.__uvak ? window.__uvak.snapshot() : null');
   await waitFor('the file checked', async () => (await snapshot())?.docs.find((d) => d.path === file)?.spell === 'qc', 15000);
@@ -85,8 +70,7 @@ try {
     ['faute', 'fête', 'forte', 'fut', 'foot', 'Ignorer'],
     'UvakCorrect · Orthographe',
   ]);
-  console.log(`ok   a remark's underline and tooltip (screenshots: ${shots.light}, ${shots.dark})`);
-  passed++;
+  suite.pass(`a remark's underline and tooltip (screenshots: ${shots.light}, ${shots.dark})`);
 
   await pointer.click('.cm-diagnosticAction', 'faute');
   await waitFor(
@@ -99,14 +83,6 @@ try {
     async () => (await session.exec("return document.querySelectorAll('.cm-lintRange').length")) === 1,
     10000,
   );
-  console.log('ok   a suggestion chosen with a real click replaces the word');
-  passed++;
+  suite.pass('a suggestion chosen with a real click replaces the word');
   await session.invoke('shell.destroy').catch(() => {});
-} catch (error) {
-  console.log(`FAIL grammar remarks in a real window: ${error.stack || error}\n${editor.stderrText}`);
-  failed++;
-} finally {
-  await tearDown({ driver, editor, xvfb, root });
-}
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+});

@@ -1,27 +1,23 @@
 // Printing and the editing dialogs in a real window: the print goes to a PDF file (UVAK_PRINT_TO_PDF), read
 // back with pdftotext and rendered with pdftoppm; screenshots of the search panel and the dialogs are kept.
-//   node printing_test.mjs UVAKTEXT OUTPUT_DIR
+//   node printing.test.mjs UVAKTEXT OUTPUT_DIR
 import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { makeHome, pageSession, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
+import { openSuite, pageSession, waitFor } from '../support/window_harness.mjs';
 
-const { uvaktext, outDir } = suiteArguments(import.meta.filename);
+const suite = await openSuite(import.meta.filename);
+const { uvaktext, outDir, root, xvfb, home } = suite;
 
-const root = tempRoot();
-const xvfb = await startXvfb();
 const display = { env: { ...process.env, DISPLAY: xvfb.display } };
-const home = makeHome(root, 'main', xvfb.display);
 const file = path.join(home.home, 'listes', 'tabulé.txt');
 fs.mkdirSync(path.dirname(file), { recursive: true });
 // Each tabbed line has a ruler above it: the letter after the tabs must stand under the ruler's letter.
 fs.writeFileSync(file, '12345678A\n\tA\n1234567812345678B\n\t\tB\nfin\n');
 const pdf = path.join(root, 'impression.pdf');
 
-const { editor, driver } = await startAutomated(uvaktext, home, [file], { UVAK_PRINT_TO_PDF: pdf });
-let passed = 0;
-let failed = 0;
+const { editor, driver } = await suite.start([file], { UVAK_PRINT_TO_PDF: pdf });
 
 /** The page as an image: width, height and RGB bytes of pdftoppm's PPM output. */
 function renderPage(name) {
@@ -34,7 +30,7 @@ function renderPage(name) {
   return { width: +w, height: +h, pixels: data.subarray(header), png: `${prefix}.png` };
 }
 
-try {
+await suite.close('printing', async () => {
   const session = await pageSession(driver);
   const snapshot = () => session.exec('return window.__uvak ? window.__uvak.snapshot() : null');
   const run = (id) =>
@@ -59,8 +55,7 @@ try {
   const column = (re) => lines.find((l) => re.test(l)).search(/[AB]/);
   assert.equal(column(/^\s*12345678A/), column(/^\s+A\s*$/));
   assert.equal(column(/^\s*1234567812345678B/), column(/^\s+B\s*$/));
-  console.log(`ok   print of a tabbed file to PDF: header is the path, tabs are 8 columns`);
-  passed++;
+  suite.pass(`print of a tabbed file to PDF: header is the path, tabs are 8 columns`);
 
   // a dark window prints black on white
   // The look as a preferences event from another window sets it.
@@ -84,8 +79,7 @@ try {
   assert.ok(white / total > 0.9, `mostly white: ${white}/${total}`);
   assert.ok(dark > 50, `dark text present: ${dark}`);
   assert.equal(coloured, 0, 'no coloured pixel (no editor theme)');
-  console.log(`ok   a dark window prints black on white (page: ${page.png})`);
-  passed++;
+  suite.pass(`a dark window prints black on white (page: ${page.png})`);
 
   // the search panel, the three dialogs, in the dark look, then About in the light one
   const wid = execFileSync('xdotool', ['search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText'], display)
@@ -129,14 +123,6 @@ try {
     execFileSync('xdotool', ['key', 'Escape'], display);
     await waitFor('no dialog', async () => !(await snapshot()).dialog, 5000);
   }
-  console.log(`ok   search panel and dialogs on screen (screenshots: ${shots.join(', ')})`);
-  passed++;
+  suite.pass(`search panel and dialogs on screen (screenshots: ${shots.join(', ')})`);
   await session.invoke('shell.destroy').catch(() => {});
-} catch (error) {
-  console.log(`FAIL printing: ${error.stack || error}\n${editor.stderrText}`);
-  failed++;
-} finally {
-  await tearDown({ driver, editor, xvfb, root });
-}
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+});

@@ -1,28 +1,15 @@
 // Unsaved documents survive a SIGKILL of the whole editor: an untitled document, a UTF-8 file and a
 // windows-1252 CRLF file, typed into with real keys, come back byte for byte at the next start, each
 // marked modified; saving the windows-1252 one writes the expected bytes.
-//   node crash_recovery_test.mjs UVAKTEXT OUTPUT_DIR
+//   node crash_recovery.test.mjs UVAKTEXT OUTPUT_DIR
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {
-  editorWindow,
-  makeHome,
-  pageSession,
-  startAutomated,
-  startXvfb,
-  suiteArguments,
-  tearDown,
-  tempRoot,
-  waitFor,
-} from './harness.mjs';
+import { editorWindow, openSuite, pageSession, waitFor } from '../support/window_harness.mjs';
 
-const { uvaktext, outDir } = suiteArguments(import.meta.filename);
+const suite = await openSuite(import.meta.filename);
+const { uvaktext, outDir, root, xvfb, xdotool, home } = suite;
 
-const root = tempRoot();
-const xvfb = await startXvfb();
-const { xdotool } = xvfb;
-const home = makeHome(root, 'main', xvfb.display);
 const utf8 = path.join(home.home, 'notes.md');
 fs.writeFileSync(utf8, '# Notes\n\nUne ligne déjà là.\n');
 const legacy = path.join(home.home, 'ancien.txt');
@@ -34,9 +21,8 @@ const recoveryDir = path.join(home.userDir, 'recovery');
 const snapshot = (session) => session.exec('return window.__uvak.snapshot();');
 const windowOf = (editor) => editorWindow(xvfb, editor, 30000);
 
-let run = await startAutomated(uvaktext, home, [utf8, legacy]);
-let failed = 0;
-try {
+let run = await suite.start([utf8, legacy]);
+await suite.close('documents given back after a crash', async () => {
   let session = await pageSession(run.driver);
   await waitFor('both files', async () => (await snapshot(session)).docs.length === 2, 30000);
   let wid = await windowOf(run.editor);
@@ -101,7 +87,7 @@ try {
   await run.editor.exited;
   await run.driver.stop().catch(() => {});
 
-  run = await startAutomated(uvaktext, home);
+  run = await suite.start();
   session = await pageSession(run.driver);
   wid = await windowOf(run.editor);
   await waitFor(
@@ -129,7 +115,7 @@ try {
   // Nothing on disk changed.
   assert.equal(fs.readFileSync(legacy, 'latin1'), legacyText);
   assert.equal(fs.readFileSync(utf8, 'utf8'), '# Notes\n\nUne ligne déjà là.\n');
-  console.log('ok   the dialog appeared and "Récupérer" gave the three documents back exactly, each modified');
+  suite.pass('the dialog appeared and "Récupérer" gave the three documents back exactly, each modified');
 
   // Ctrl+S on the windows-1252 document writes its text in windows-1252 with CRLF.
   const legacyDoc = after.docs.find((d) => d.path === legacy);
@@ -144,11 +130,5 @@ try {
   assert.ok(fs.readFileSync(legacy).includes(Buffer.from('Troisieme : ou donc ?\r\n', 'latin1')));
   const shot = path.join(outDir, 'crash-recovery-window.png');
   xvfb.shoot(shot);
-  console.log(`ok   Ctrl+S wrote the expected windows-1252 CRLF bytes (screenshots: ${shotDialog}, ${shot})`);
-} catch (error) {
-  failed++;
-  console.error('not ok', error);
-} finally {
-  await tearDown({ driver: run.driver, editor: run.editor, xvfb, root });
-}
-process.exit(failed ? 1 : 0);
+  suite.pass(`Ctrl+S wrote the expected windows-1252 CRLF bytes (screenshots: ${shotDialog}, ${shot})`);
+});

@@ -2,29 +2,16 @@
 // as its package installs it: the settings in a system configuration folder, the program beside the
 // shell module. Text typed with real keys gets its underlines; a suggestion and "Ignorer" are chosen
 // with real clicks; the tooltip is kept as a screenshot.
-//   node real_checker_test.mjs UVAKTEXT OUTPUT_DIR
+//   node real_checker.test.mjs UVAKTEXT OUTPUT_DIR
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {
-  makeHome,
-  pagePointer,
-  pageSession,
-  startAutomated,
-  startXvfb,
-  suiteArguments,
-  tearDown,
-  tempRoot,
-  waitFor,
-} from './harness.mjs';
+import { openSuite, pagePointer, pageSession, waitFor } from '../support/window_harness.mjs';
 
-const { uvaktext, outDir } = suiteArguments(import.meta.filename);
+const suite = await openSuite(import.meta.filename);
+const { uvaktext, outDir, root, xvfb, xdotool, home } = suite;
 const checker = path.resolve(path.dirname(uvaktext), '../lib/uvaktext/uvaktext-checker');
 
-const root = tempRoot();
-const xvfb = await startXvfb();
-const { xdotool } = xvfb;
-const home = makeHome(root, 'main', xvfb.display);
 const settings = path.join(home.env.XDG_CONFIG_DIRS, 'Evrane', 'uvakcorrect.json');
 fs.mkdirSync(path.dirname(settings), { recursive: true });
 fs.writeFileSync(
@@ -34,10 +21,8 @@ fs.writeFileSync(
 const file = path.join(home.home, 'lettre.txt');
 fs.writeFileSync(file, 'Une fote ici.\n');
 
-const { editor, driver } = await startAutomated(uvaktext, home, [file]);
-let passed = 0;
-let failed = 0;
-try {
+const { editor, driver } = await suite.start([file]);
+await suite.close('French checking with the real checker', async () => {
   const session = await pageSession(driver);
   const snapshot = () => session.exec('return window.__uvak ? window.__uvak.snapshot() : null');
   const underlined = () => session.exec("return [...document.querySelectorAll('.cm-lintRange')].map((e) => e.textContent)");
@@ -73,8 +58,7 @@ try {
     15000,
   );
   assert.equal(await session.exec("return document.querySelector('.statusbar .sb.ac').textContent"), '✓ UvakCorrect');
-  console.log("ok   typed French gets the checker's underlines");
-  passed++;
+  suite.pass("typed French gets the checker's underlines");
 
   const [message, actions, source] = await tooltipOf('fote');
   await session.painted();
@@ -88,8 +72,7 @@ try {
   await pointer.click('.cm-diagnosticAction', 'faute');
   await waitFor('the suggestion in the text', async () => (await snapshot()).docs[0].text.startsWith('Une faute ici.\n'), 5000);
   await waitFor('its underline gone', async () => !(await underlined()).includes('fote'), 10000);
-  console.log(`ok   a suggestion replaces the misspelt word (screenshot: ${shot})`);
-  passed++;
+  suite.pass(`a suggestion replaces the misspelt word (screenshot: ${shot})`);
 
   const grammar = await tooltipOf('enfant');
   assert.match(grammar[0], /pluriel/);
@@ -103,14 +86,6 @@ try {
   xdotool('type', '--delay', '15', ' Une fote.');
   await waitFor('the next check', async () => (await underlined()).includes('fote'), 15000);
   assert.ok(!(await underlined()).includes('enfant'));
-  console.log('ok   "Ignorer" removes the remark, and later checks keep it away');
-  passed++;
+  suite.pass('"Ignorer" removes the remark, and later checks keep it away');
   await session.invoke('shell.destroy').catch(() => {});
-} catch (error) {
-  console.log(`FAIL French checking with the real checker: ${error.stack || error}\n${editor.stderrText}`);
-  failed++;
-} finally {
-  await tearDown({ driver, editor, xvfb, root });
-}
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+});

@@ -1,6 +1,6 @@
 // Real windows: uvaktext on a private Xvfb, driven through WebKitWebDriver attached to the editor
 // started with --automation, real keys from xdotool, and a screenshot kept for people to look at.
-//   node window_test.mjs UVAKTEXT OUTPUT_DIR
+//   node window.test.mjs UVAKTEXT OUTPUT_DIR
 import { execFileSync, spawnSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -10,36 +10,17 @@ import {
   Driver,
   freePort,
   makeHome,
+  openSuite,
   pageSession,
   sleep,
   startAutomated,
-  startXvfb,
-  suiteArguments,
-  tempRoot,
   waitFor,
-} from './harness.mjs';
-import { removeFolder } from '../support/folders.mjs';
+} from '../support/window_harness.mjs';
 import { runToEnd, startProgram, stop } from '../support/processes.mjs';
 
-const { uvaktext, outDir } = suiteArguments(import.meta.filename);
-
-const results = [];
-async function test(name, body) {
-  const started = Date.now();
-  try {
-    await body();
-    results.push({ name, ok: true });
-    console.log(`ok   ${name} (${Date.now() - started} ms)`);
-  } catch (e) {
-    results.push({ name, ok: false });
-    console.log(`FAIL ${name}: ${e.stack || e}`);
-  }
-}
-
-const root = tempRoot();
-const xvfb = await startXvfb();
+const suite = await openSuite(import.meta.filename);
+const { uvaktext, outDir, root, xvfb, xdotool, home } = suite;
 const display = xvfb.display;
-const { xdotool } = xvfb;
 
 // An editor started for WebDriver, the driver attached to it and one session.
 async function automatedEditor(home, args = []) {
@@ -73,10 +54,9 @@ const readRecord = (home) => {
   }
 };
 
-const home = makeHome(root, 'main', display);
 const { editor, driver, session } = await automatedEditor(home);
 
-await test('the first window is "main" and loads the page', async () => {
+await suite.test('the first window is "main" and loads the page', async () => {
   assert.equal((await session.invoke('shell.label')).ok, 'main');
   assert.equal(
     await session.exec('return matchMedia("(prefers-color-scheme: dark)").matches'),
@@ -90,7 +70,7 @@ await test('the first window is "main" and loads the page', async () => {
   await session.recordEvents();
 });
 
-await test('the page is served with its content types and content-security policy', async () => {
+await suite.test('the page is served with its content types and content-security policy', async () => {
   // An inline script is refused by the policy; the page's own module scripts did run.
   const inline = await session.execAsync(`
     const done = arguments[0];
@@ -108,14 +88,14 @@ await test('the page is served with its content types and content-security polic
   assert.equal(external, 'refused');
 });
 
-await test('app_info answers through the real bridge', async () => {
+await suite.test('app_info answers through the real bridge', async () => {
   const reply = await session.invoke('app_info');
   assert.equal(reply.ok.version, '0.2.0-beta.2');
   assert.equal(reply.ok.platform, 'linux');
   assert.equal(typeof reply.ok.writer, 'boolean');
 });
 
-await test("malformed calls get the router's and the shell's refusals", async () => {
+await suite.test("malformed calls get the router's and the shell's refusals", async () => {
   const cases = [
     [{ cmd: 'nope', args: {} }, 'Command nope not found'],
     [{ cmd: 'App_info', args: {} }, 'Command App_info not found'],
@@ -158,7 +138,7 @@ await test("malformed calls get the router's and the shell's refusals", async ()
   }
 });
 
-await test('keys go to the page first; menu accelerators get the keys it leaves alone', async () => {
+await suite.test('keys go to the page first; menu accelerators get the keys it leaves alone', async () => {
   await session.exec(`
     window.__keys = [];
     window.addEventListener('keydown', (e) => {
@@ -212,7 +192,7 @@ await test('keys go to the page first; menu accelerators get the keys it leaves 
   assert.deepEqual(menus, ['t.free'], 'the key the page took fires no accelerator, the other one fires once');
 });
 
-await test('the window: 1000 x 720, at least 480 x 320, its title and a 256 x 256 icon', async () => {
+await suite.test('the window: 1000 x 720, at least 480 x 320, its title and a 256 x 256 icon', async () => {
   const wid = xdotool('search', '--pid', String(editor.pid), '--onlyvisible', '--name', 'UvakText').split('\n')[0];
   assert.match(xdotool('getwindowgeometry', wid), /Geometry: 1000x720/);
   const x = (tool, ...args) => execFileSync(tool, args, { env: { ...process.env, DISPLAY: display } }).toString();
@@ -224,7 +204,7 @@ await test('the window: 1000 x 720, at least 480 x 320, its title and a 256 x 25
   assert.equal(xdotool('getwindowname', wid), 'essai_1 — UvakText');
 });
 
-await test("menus: built from the page's description, changed by id", async () => {
+await suite.test("menus: built from the page's description, changed by id", async () => {
   const menu = [
     {
       label: 'Fichier',
@@ -282,7 +262,7 @@ await test("menus: built from the page's description, changed by id", async () =
   assert.equal((await session.events()).filter((e) => e.name === 'shell.menu').length, before);
 });
 
-await test('a second uvaktext FILE hands off to the running editor and exits quickly', async () => {
+await suite.test('a second uvaktext FILE hands off to the running editor and exits quickly', async () => {
   const file = path.join(home.home, 'remis.txt');
   fs.writeFileSync(file, 'bonjour\n');
   const before = (await session.events()).length;
@@ -313,13 +293,13 @@ await test('a second uvaktext FILE hands off to the running editor and exits qui
   assert.deepEqual((await session.invoke('shell.windows')).ok, ['main']);
 });
 
-await test('"-n" opens a new window labelled "w1"', async () => {
+await suite.test('"-n" opens a new window labelled "w1"', async () => {
   const run = await runToEnd(uvaktext, ['-n'], home.env);
   assert.equal(run.status, 0, run.stderr);
   await waitFor('window w1', async () => JSON.stringify((await session.invoke('shell.windows')).ok) === '["main","w1"]', 10000);
 });
 
-await test('closing windows and opening another gives the next label', async () => {
+await suite.test('closing windows and opening another gives the next label', async () => {
   const main = await session.handleOf('main');
   await waitFor('the page of w1', async () => (await session.handleOf('w1')) && true, 10000, 250);
   await destroyCurrent(session);
@@ -332,7 +312,7 @@ await test('closing windows and opening another gives the next label', async () 
   await session.switchTo(main);
 });
 
-await test('large texts travel as raw slices pulled by the page', async () => {
+await suite.test('large texts travel as raw slices pulled by the page', async () => {
   const file = path.join(home.home, 'gros.txt');
   const line = 'Une ligne de texte accentué : é, €, 😀.\n';
   fs.writeFileSync(file, line.repeat(Math.ceil((9 << 20) / line.length)));
@@ -360,7 +340,7 @@ await test('large texts travel as raw slices pulled by the page', async () => {
   assert.equal(result.again, true, 'the last pull forgets the text');
 });
 
-await test('open and save dialogs: title, starting folder, proposed name, cancel', async () => {
+await suite.test('open and save dialogs: title, starting folder, proposed name, cancel', async () => {
   const folder = path.join(home.home, 'dossier');
   fs.mkdirSync(folder, { recursive: true });
   const reply = session.invoke('shell.save_dialog', {
@@ -394,13 +374,13 @@ await test('open and save dialogs: title, starting folder, proposed name, cancel
   assert.match((await session.invoke('shell.open_dialog', { multiple: true })).err, /title/);
 });
 
-await test('shell.dirs names the home folder', async () => {
+await suite.test('shell.dirs names the home folder', async () => {
   const dirs = (await session.invoke('shell.dirs')).ok;
   assert.equal(dirs.home, home.home);
   assert.ok(dirs.documents === null || typeof dirs.documents === 'string');
 });
 
-await test('print_page shows the print dialog and answers when it closes', async () => {
+await suite.test('print_page shows the print dialog and answers when it closes', async () => {
   const reply = session.invoke('print_page');
   const dialog = await waitFor(
     'the print dialog',
@@ -421,14 +401,14 @@ await test('print_page shows the print dialog and answers when it closes', async
   assert.deepEqual(await reply, { ok: null });
 });
 
-await test('a screenshot of the window is saved', async () => {
+await suite.test('a screenshot of the window is saved', async () => {
   const file = path.join(outDir, 'window.png');
   xvfb.shoot(file);
   assert.ok(fs.statSync(file).size > 10000);
   console.log(`     screenshot: ${file}`);
 });
 
-await test('close requests go to the page, which decides; the last window closing ends the editor', async () => {
+await suite.test('close requests go to the page, which decides; the last window closing ends the editor', async () => {
   assert.ok(readRecord(home), 'the running editor published its record');
   await session.invoke('shell.close_all').catch(() => {});
   // The editor's page closes a window without unsaved work itself; a page that does not stays open.
@@ -444,7 +424,7 @@ await test('close requests go to the page, which decides; the last window closin
 await driver.stop().catch(() => {});
 await stop(editor);
 
-await test('a preferences file with "theme": "dark" starts a dark window', async () => {
+await suite.test('a preferences file with "theme": "dark" starts a dark window', async () => {
   const other = makeHome(root, 'dark', display);
   fs.mkdirSync(other.userDir, { recursive: true });
   fs.writeFileSync(path.join(other.userDir, 'preferences.json'), '{"theme": "dark"}');
@@ -469,7 +449,7 @@ await test('a preferences file with "theme": "dark" starts a dark window', async
   }
 });
 
-await test('--version prints and exits without contacting the running editor', async () => {
+await suite.test('--version prints and exits without contacting the running editor', async () => {
   const other = makeHome(root, 'version', display);
   const server = await silentServer();
   fs.mkdirSync(other.userDir, { recursive: true });
@@ -483,7 +463,7 @@ await test('--version prints and exits without contacting the running editor', a
   assert.equal(server.connections(), 0);
 });
 
-await test('without a display: a clear diagnostic and a failure status', async () => {
+await suite.test('without a display: a clear diagnostic and a failure status', async () => {
   const other = makeHome(root, 'nodisplay', null);
   const run = await runToEnd(uvaktext, [], other.env);
   assert.equal(run.signal, null);
@@ -500,7 +480,7 @@ for (const [name, record, limit] of [
   ['a port with no listener', async () => JSON.stringify({ port: await freePort(), token: 'b'.repeat(64) }), 8000],
   ['a listener that never answers', null, 12000],
 ]) {
-  await test(`start-up goes on with ${name}`, async () => {
+  await suite.test(`start-up goes on with ${name}`, async () => {
     const other = makeHome(root, name.replaceAll(' ', '-'), display);
     fs.mkdirSync(other.userDir, { recursive: true });
     const server = record ? null : await silentServer();
@@ -527,7 +507,7 @@ for (const [name, record, limit] of [
   });
 }
 
-await test('automation is refused without --automation', async () => {
+await suite.test('automation is refused without --automation', async () => {
   const other = makeHome(root, 'noautomation', display);
   const inspector = await freePort();
   const child = startProgram(uvaktext, [], { ...other.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` });
@@ -549,8 +529,4 @@ await test('automation is refused without --automation', async () => {
   }
 });
 
-xvfb.process.kill('SIGTERM');
-await removeFolder(root);
-const failed = results.filter((r) => !r.ok).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await suite.close();

@@ -1,14 +1,15 @@
 // A whole document of about 48 MiB in a real window: given on the command line, shown exactly (astral
 // characters across every 4 MiB boundary, CRLF), typed into with real keys, saved with Ctrl+S and
 // checked byte for byte on disk; then the bridge's refusals of handles seen from the page.
-//   node large_text_test.mjs UVAKTEXT OUTPUT_DIR
+//   node large_text.test.mjs UVAKTEXT OUTPUT_DIR
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { largeText } from '../../tools/large_text.mjs';
-import { editorWindow, makeHome, startAutomated, startXvfb, suiteArguments, tearDown, tempRoot, waitFor } from './harness.mjs';
+import { editorWindow, openSuite, waitFor } from '../support/window_harness.mjs';
 
-const { uvaktext, outDir } = suiteArguments(import.meta.filename);
+const suite = await openSuite(import.meta.filename);
+const { uvaktext, outDir, root, xvfb, xdotool, home } = suite;
 
 const MiB = 1024 * 1024;
 const text = largeText(48 * MiB);
@@ -16,16 +17,11 @@ const text = largeText(48 * MiB);
 const digest = `let h = 2166136261; for (let i = 0; i < t.length; i++) h = Math.imul(h ^ t.charCodeAt(i), 16777619); return [t.length, h >>> 0];`;
 const expected = new Function('t', digest)(text);
 
-const root = tempRoot();
-const xvfb = await startXvfb();
-const { xdotool } = xvfb;
-const home = makeHome(root, 'main', xvfb.display);
 const file = path.join(home.home, 'grand.txt');
 fs.writeFileSync(file, text.replaceAll('\n', '\r\n'));
 
-const { editor, driver } = await startAutomated(uvaktext, home, [file]);
-let failed = 0;
-try {
+const { editor, driver } = await suite.start([file]);
+await suite.close('a large text in a real window', async () => {
   const session = await waitFor('a WebDriver session', () => driver.newSession(), 15000, 250);
   const wid = await editorWindow(xvfb, editor);
   const title = `grand.txt (${path.dirname(file)}) — UvakText`;
@@ -50,7 +46,7 @@ try {
   await waitFor('the title without mark', async () => xdotool('getwindowname', wid) === title, 20000);
   const shot = path.join(outDir, 'large-text-window.png');
   xvfb.shoot(shot);
-  console.log(`ok   48 MiB opened exactly, typed into, saved byte for byte (screenshot: ${shot})`);
+  suite.pass(`48 MiB opened exactly, typed into, saved byte for byte (screenshot: ${shot})`);
 
   const ask = (message) =>
     session.exec(
@@ -89,11 +85,5 @@ try {
   await session.exec('location.reload()');
   await waitFor('the page again', async () => (await session.exec('return document.readyState')) === 'complete', 15000);
   assert.equal(await pull(handle, 1), `refused no text under the handle ${handle} for this window`);
-  console.log('ok   handles: each slice once, unknown and dropped ones refused');
-} catch (error) {
-  failed++;
-  console.error('FAIL', error);
-} finally {
-  await tearDown({ driver, editor, xvfb, root });
-}
-process.exit(failed ? 1 : 0);
+  suite.pass('handles: each slice once, unknown and dropped ones refused');
+});

@@ -1,37 +1,22 @@
 // The page in a real window: uvaktext FILE on a private Xvfb, typing with real keys, saving with the
 // real Ctrl+S (the page's binding and the menu accelerator both see it), the file checked on disk, and
 // a screenshot kept for people to look at.
-//   node page_window_test.mjs UVAKTEXT OUTPUT_DIR
+//   node page_window.test.mjs UVAKTEXT OUTPUT_DIR
 import { execFileSync } from 'node:child_process';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {
-  makeHome,
-  pageSession,
-  sleep,
-  startAutomated,
-  startXvfb,
-  suiteArguments,
-  tearDown,
-  tempRoot,
-  waitFor,
-} from './harness.mjs';
+import { openSuite, pageSession, sleep, waitFor } from '../support/window_harness.mjs';
 
-const { uvaktext, outDir } = suiteArguments(import.meta.filename);
+const suite = await openSuite(import.meta.filename);
+const { uvaktext, outDir, root, xvfb, xdotool, home } = suite;
 
-const root = tempRoot();
-const xvfb = await startXvfb();
-const { xdotool } = xvfb;
-const home = makeHome(root, 'main', xvfb.display);
 const file = path.join(home.home, 'R&D notes', 'été.txt');
 fs.mkdirSync(path.dirname(file), { recursive: true });
 fs.writeFileSync(file, 'Bonjour\n');
 
-const { editor, driver } = await startAutomated(uvaktext, home, [file]);
-let passed = 0;
-let failed = 0;
-try {
+const { editor, driver } = await suite.start([file]);
+await suite.close('open, type, save with Ctrl+S', async () => {
   const session = await pageSession(driver);
   const snapshot = () => session.exec('return window.__uvak ? window.__uvak.snapshot() : null');
   /** Screenshots of the window in each look, switched by the preferences event another window sends. */
@@ -70,8 +55,7 @@ try {
   const shot = path.join(outDir, 'page-window.png');
   xvfb.shoot(shot);
   assert.ok(fs.statSync(shot).size > 10000);
-  console.log(`ok   open, type, save with Ctrl+S (screenshot: ${shot})`);
-  passed++;
+  suite.pass(`open, type, save with Ctrl+S (screenshot: ${shot})`);
 
   // Another program rewrites the file: the poll raises the banner, whose "Recharger" shows the new text.
   const rewritten = Date.now();
@@ -82,8 +66,7 @@ try {
   await session.exec("document.querySelector('.banner button').click()");
   await waitFor('the reloaded text', async () => (await snapshot()).docs[0].text === 'Réécrit ailleurs\n', 5000);
   assert.equal((await snapshot()).docs[0].banner, null);
-  console.log(`ok   another program's change: banner after ${within} ms, reloaded (screenshots: ${shots.light}, ${shots.dark})`);
-  passed++;
+  suite.pass(`another program's change: banner after ${within} ms, reloaded (screenshots: ${shots.light}, ${shots.dark})`);
 
   // The encoding chooser with a real click and real keys: UTF-8 with its mark, saved to disk.
   const [x, y] =
@@ -100,16 +83,8 @@ try {
   xdotool('key', 'ctrl+s');
   await waitFor('the saved mark', async () => fs.readFileSync(file)[0] === 0xef, 10000);
   assert.deepEqual([...fs.readFileSync(file)], [0xef, 0xbb, 0xbf, ...Buffer.from('Réécrit ailleurs\n')]);
-  console.log(
-    `ok   encoding chosen with a click and keys, saved with its mark (screenshots: ${chooserShots.light}, ${chooserShots.dark})`,
+  suite.pass(
+    `encoding chosen with a click and keys, saved with its mark (screenshots: ${chooserShots.light}, ${chooserShots.dark})`,
   );
-  passed++;
   await session.invoke('shell.destroy').catch(() => {});
-} catch (error) {
-  console.log(`FAIL open, type, save with Ctrl+S: ${error.stack || error}\n${editor.stderrText}`);
-  failed++;
-} finally {
-  await tearDown({ driver, editor, xvfb, root });
-}
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+});
