@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <memory>
 #include <vector>
 
 namespace uvak::textio {
@@ -43,41 +42,47 @@ std::optional<SysError> write_all(int fd, std::string_view bytes)
 }
 
 // Everything `bytes` gives, written to `fd`; how many bytes that was.
-base::Result<std::uint64_t, SysError> drain(int fd, const NextBytes& bytes)
+base::Result<std::uint64_t, SysError> drain(int fd, Pieces& bytes)
 {
     std::uint64_t total = 0;
-    for (;;) {
-        auto piece = bytes();
-        if (!piece)
-            return std::move(piece).error();
-        if (!piece.value())
-            return total;
-        if (auto failed = write_all(fd, *piece.value()))
+    while (const std::optional<std::string_view> piece = bytes.next()) {
+        if (auto failed = write_all(fd, *piece))
             return *failed;
-        total += piece.value()->size();
+        total += piece->size();
     }
+    if (auto why = bytes.failure())
+        return SysError::message(std::move(why).text());
+    return total;
 }
 
 // The bytes of the file open as `fd`, from its start: what a save wrote once and writes again elsewhere.
-NextBytes file_bytes(int fd)
-{
-    constexpr std::size_t piece = std::size_t(4) << 20;
-    auto buffer = std::make_shared<std::string>(piece, '\0');
-    auto offset = std::make_shared<off_t>(0);
-    return [fd, buffer, offset]() -> base::Result<std::optional<std::string_view>, SysError> {
+class FileBytes final : public Pieces {
+public:
+    explicit FileBytes(int fd) : fd_(fd), buffer_(piece_bytes, '\0') {}
+
+    std::optional<std::string_view> next() override
+    {
         for (;;) {
-            const ssize_t got = ::pread(fd, buffer->data(), buffer->size(), *offset);
+            const ssize_t got = ::pread(fd_, buffer_.data(), buffer_.size(), offset_);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                return *last_error();
-            if (got == 0)
-                return std::optional<std::string_view>();
-            *offset += got;
-            return std::optional<std::string_view>(std::string_view(buffer->data(), std::size_t(got)));
+                failure_ = base::Failure(SysError::from_errno(errno).text());
+            if (got <= 0)
+                return std::nullopt;
+            offset_ += got;
+            return std::string_view(buffer_.data(), std::size_t(got));
         }
-    };
-}
+    }
+    base::Failure failure() const override { return failure_; }
+
+private:
+    static constexpr std::size_t piece_bytes = std::size_t(4) << 20;
+    int fd_;
+    std::string buffer_;
+    off_t offset_ = 0;
+    base::Failure failure_;
+};
 
 std::optional<SysError> sync(int fd)
 {
@@ -144,7 +149,7 @@ std::optional<SysError> set_mode(int fd, std::optional<mode_t> mode)
 }
 
 // A file that did not exist: one whose bytes could not all be made is removed again.
-std::optional<SysError> create_and_write(const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode)
+std::optional<SysError> create_and_write(const std::string& path, Pieces& bytes, std::optional<mode_t> mode)
 {
     base::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode.value_or(0666)));
     if (!file)
@@ -256,8 +261,8 @@ std::optional<Temporary> create_temporary(const Split& parts, std::optional<mode
 // Fills and synchronises the temporary file, gives it the target's owner and group and the
 // permission bits asked for (else the target's), and renames it over the target. The temporary file never outlives a
 // failure.
-std::optional<SysError> replace_through(const Target& target, const std::string& directory, Temporary temporary,
-    const NextBytes& bytes, std::optional<mode_t> mode)
+std::optional<SysError> replace_through(
+    const Target& target, const std::string& directory, Temporary temporary, Pieces& bytes, std::optional<mode_t> mode)
 {
     const auto discard = [&] {
         temporary.file.reset();
@@ -278,7 +283,8 @@ std::optional<SysError> replace_through(const Target& target, const std::string&
         // A file owned by another user keeps its owner: only an in-place write can do that.
         if (own.st_uid != target.st.st_uid ||
             (own.st_gid != target.st.st_gid && ::fchown(fd, uid_t(-1), target.st.st_gid) != 0)) {
-            auto failed = write_in_place(target.path, file_bytes(fd), mode);
+            FileBytes written(fd);
+            auto failed = write_in_place(target.path, written, mode);
             discard();
             return failed;
         }
@@ -301,28 +307,19 @@ std::string temporary_name(std::string_view name, long pid, int attempt)
     return temporary_prefix(name) + std::to_string(pid) + "-" + std::to_string(attempt) + ".tmp";
 }
 
-NextBytes whole_bytes(std::string_view bytes)
-{
-    return [bytes, given = false]() mutable -> base::Result<std::optional<std::string_view>, SysError> {
-        if (given)
-            return std::optional<std::string_view>();
-        given = true;
-        return std::optional<std::string_view>(bytes);
-    };
-}
-
 std::optional<SysError> write_atomic(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
 {
-    return write_atomic(path, whole_bytes(bytes), mode);
+    WholePiece whole(bytes);
+    return write_atomic(path, whole, mode);
 }
 
 std::optional<SysError> write_in_place(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
 {
-    return write_in_place(path, whole_bytes(bytes), mode);
+    WholePiece whole(bytes);
+    return write_in_place(path, whole, mode);
 }
 
-std::optional<SysError> write_atomic(
-    const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode, OldPages old_pages)
+std::optional<SysError> write_atomic(const std::string& path, Pieces& bytes, std::optional<mode_t> mode)
 {
     Target target;
     target.path = resolve(path);
@@ -337,7 +334,7 @@ std::optional<SysError> write_atomic(
         if (!old)
             return std::move(old).error();
         // Its content is about to be replaced: the memory caching it goes to the new content.
-        if (old_pages == OldPages::forget)
+        if (bytes.old_pages() == OldPages::forget)
             platform::forget_cached(old.value().get());
         if (target.st.st_nlink >= 2)
             return write_in_place(target.path, bytes, mode);
@@ -426,7 +423,7 @@ std::optional<SysError> remove_leftover(const std::string& path)
     return std::nullopt;
 }
 
-std::optional<SysError> write_in_place(const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode)
+std::optional<SysError> write_in_place(const std::string& path, Pieces& bytes, std::optional<mode_t> mode)
 {
     // The new bytes are first made durable beside the file: a kill or a full disk while the file is
     // truncated and rewritten then never leaves the only copy of the text cut short. The copy is made
@@ -439,7 +436,8 @@ std::optional<SysError> write_in_place(const std::string& path, const NextBytes&
     bool had_copy = false;
     base::UniqueFd copy;
     std::string held;
-    NextBytes source;
+    std::optional<FileBytes> from_copy;
+    std::optional<WholePiece> from_held;
     std::uint64_t size = 0;
     if (parts.name) {
         recovery = beside(parts, recovery_name(*parts.name));
@@ -465,25 +463,22 @@ std::optional<SysError> write_in_place(const std::string& path, const NextBytes&
             }
             size = written.value();
             copy = std::move(temporary->file);
-            source = file_bytes(copy.get());
+            from_copy.emplace(copy.get());
         } else {
             // A folder that takes no new file: the file is rewritten without a copy, as before, from
             // bytes all made before it is touched.
             recovery.clear();
         }
     }
-    if (!source) {
-        for (;;) {
-            auto piece = bytes();
-            if (!piece)
-                return std::move(piece).error();
-            if (!piece.value())
-                break;
-            held.append(*piece.value());
-        }
+    if (!from_copy) {
+        while (const std::optional<std::string_view> piece = bytes.next())
+            held.append(*piece);
+        if (auto why = bytes.failure())
+            return SysError::message(std::move(why).text());
         size = held.size();
-        source = whole_bytes(held);
+        from_held.emplace(held);
     }
+    Pieces& source = from_copy ? static_cast<Pieces&>(*from_copy) : *from_held;
     const auto kept = [&](SysError why) -> std::optional<SysError> {
         if (recovery.empty())
             return why;

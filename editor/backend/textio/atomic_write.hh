@@ -3,10 +3,9 @@
 // group and permission bits of an existing file survive the save.
 #pragma once
 
-#include "base/result.hh"
+#include "editor/backend/textio/pieces.hh"
 #include "editor/backend/textio/sys_error.hh"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,26 +13,12 @@
 
 namespace uvak::textio {
 
-// The new bytes of a file, piece by piece, so that bytes made while they are written are never all
-// held at once: each call answers the next piece (valid until the next call), nothing after the last,
-// or the failure that stops the save. A save that stops keeps nothing of what it wrote.
-using NextBytes = std::function<base::Result<std::optional<std::string_view>, SysError>()>;
-
-// `bytes` as a single piece.
-NextBytes whole_bytes(std::string_view bytes);
-
-// Whether the cached pages of the file being replaced are given back before the save: they are, unless
-// the new bytes are read from that very file (a save from its changes), which gives them back itself as
-// it reads them.
-enum class OldPages { forget, keep };
-
 // Nothing on success. Falls back to write_in_place for files with several hard links, files whose
 // owner or group the temporary file cannot take over, and when no temporary file can be made.
 // Temporary files of this file left by processes that no longer run (a save killed midway) are removed.
 // With `mode`, the file ends with exactly these permission bits instead of those it had, and the
-// bytes are never readable with wider ones.
-std::optional<SysError> write_atomic(const std::string& path, const NextBytes& bytes,
-    std::optional<mode_t> mode = std::nullopt, OldPages old_pages = OldPages::forget);
+// bytes are never readable with wider ones. Pieces that stop fail the save with their failure's text.
+std::optional<SysError> write_atomic(const std::string& path, Pieces& bytes, std::optional<mode_t> mode = std::nullopt);
 std::optional<SysError> write_atomic(
     const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
@@ -46,7 +31,7 @@ std::optional<SysError> write_atomic(
 // them leaves the file as it was. Where the folder takes no new file, the file is rewritten without a
 // copy.
 std::optional<SysError> write_in_place(
-    const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode = std::nullopt);
+    const std::string& path, Pieces& bytes, std::optional<mode_t> mode = std::nullopt);
 std::optional<SysError> write_in_place(
     const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 

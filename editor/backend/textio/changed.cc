@@ -22,7 +22,7 @@ namespace {
 constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
 // Text counted at once before a section's end is looked for character by character: small enough that
 // many changes close together stay cheap.
-constexpr std::size_t block_size = 4096;
+constexpr std::size_t block_bytes = 4096;
 
 bool continuation(unsigned char b)
 {
@@ -78,7 +78,7 @@ struct Piece {
 
 class ChangedFile::ReadAhead {
 public:
-    ReadAhead(int fd, std::size_t piece) : fd_(fd), piece_(piece), thread_([this] { run(); }) {}
+    ReadAhead(int fd, std::size_t piece) : fd_(fd), piece_bytes_(piece), thread_([this] { run(); }) {}
 
     ~ReadAhead()
     {
@@ -130,10 +130,10 @@ private:
                     spare_.pop_back();
                 }
             }
-            bytes.resize(piece_);
+            bytes.resize(piece_bytes_);
             ssize_t got;
             do
-                got = ::read(fd_, bytes.data(), piece_);
+                got = ::read(fd_, bytes.data(), piece_bytes_);
             while (got < 0 && errno == EINTR);
             Piece piece;
             piece.error = got < 0 ? errno : 0;
@@ -157,7 +157,7 @@ private:
     }
 
     int fd_;
-    std::size_t piece_;
+    std::size_t piece_bytes_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Piece> ready_;
@@ -170,12 +170,12 @@ private:
 ChangedFile::~ChangedFile() = default;
 
 ChangedFile::ChangedFile(
-    base::UniqueFd file, std::string digest, std::vector<Section> changes, Progress progress, std::size_t piece)
+    base::UniqueFd file, std::string digest, std::vector<Section> changes, Progress progress, std::size_t piece_bytes)
     : file_(std::move(file)),
       digest_(std::move(digest)),
       changes_(std::move(changes)),
       progress_(std::move(progress)),
-      piece_(piece)
+      piece_bytes_(piece_bytes)
 {
     if (!changes_.empty())
         left_ = changes_.front().length;
@@ -201,7 +201,7 @@ bool ChangedFile::fill()
         raw.assign(carry_);
         carry_.clear();
         if (!ahead_)
-            ahead_ = std::make_unique<ReadAhead>(file_.get(), piece_);
+            ahead_ = std::make_unique<ReadAhead>(file_.get(), piece_bytes_);
         Piece piece = ahead_->take();
         if (piece.error != 0)
             return stop(std::string("lecture du fichier d'origine : ") + std::strerror(piece.error));
@@ -246,13 +246,13 @@ bool ChangedFile::fill()
     return true;
 }
 
-std::optional<std::string> ChangedFile::next()
+std::optional<std::string_view> ChangedFile::next()
 {
     if (done_ || failure_)
         return std::nullopt;
-    std::string out = std::move(spare_);
+    std::string& out = out_;
     out.clear();
-    while (out.size() < piece_) {
+    while (out.size() < piece_bytes_) {
         if (section_ == changes_.size()) {
             // Every change walked: the file must end here, and be the file the changes were made to.
             if (at_ == in_.size() && !fill())
@@ -292,7 +292,7 @@ std::optional<std::string> ChangedFile::next()
         // character by character.
         std::size_t end = at_;
         while (left_ > 0 && end < in_.size()) {
-            std::size_t block = std::min(end + block_size, in_.size());
+            std::size_t block = std::min(end + block_bytes, in_.size());
             while (block < in_.size() && continuation(static_cast<unsigned char>(in_[block])))
                 ++block;
             if (const std::uint64_t counted = units(std::string_view(in_).substr(end, block - end)); counted <= left_) {
@@ -312,7 +312,7 @@ std::optional<std::string> ChangedFile::next()
                     ++end;
             }
         }
-        // A read kept whole is given as it is, without a copy; its memory comes back as the spare.
+        // A read kept whole is given as it is, without a copy; the memory of the piece before takes the next read.
         if (!section.replaced && out.empty() && at_ == 0 && end == in_.size()) {
             out.swap(in_);
             in_.clear();
@@ -325,7 +325,7 @@ std::optional<std::string> ChangedFile::next()
     }
     if (out.empty() && done_)
         return std::nullopt;
-    return out;
+    return std::string_view(out);
 }
 
 } // namespace uvak::textio

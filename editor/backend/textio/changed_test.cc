@@ -1,6 +1,7 @@
 #include "editor/backend/textio/changed.hh"
 
 #include "editor/backend/textio/read.hh"
+#include "editor/backend/textio/write.hh"
 #include "tests/support/scratch_dir.hh"
 
 #include <gtest/gtest.h>

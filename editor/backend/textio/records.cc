@@ -161,7 +161,15 @@ TextError TextError::io(std::string_view path, const SysError& error)
         return {"notfound", quoted(path) + " : fichier introuvable", {}, {}, {}};
     if (error.number == EACCES || error.number == EPERM)
         return {"permission", quoted(path) + " : accès refusé", {}, {}, {}};
-    return {"io", quoted(path) + " : " + error.text(), {}, {}, {}};
+    return about(path, "io", error.text());
+}
+
+TextError TextError::about(std::string_view path, std::string code, std::string_view reason)
+{
+    TextError error;
+    error.code = std::move(code);
+    error.message = quoted(path) + " : " + std::string(reason);
+    return error;
 }
 
 TextError TextError::folder(std::string_view path)

@@ -94,6 +94,8 @@ struct TextError {
 
     // A system failure on `path`, as the caller wrote it: "notfound", "permission" or "io".
     static TextError io(std::string_view path, const SysError& error);
+    // The error `code` about `path`, as the caller wrote it, for `reason`.
+    static TextError about(std::string_view path, std::string code, std::string_view reason);
     static TextError folder(std::string_view path);
     // A named pipe, socket or device: opening one can wait forever.
     static TextError special(std::string_view path);
