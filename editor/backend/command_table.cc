@@ -187,7 +187,7 @@ Reply recovery_discard(const Args& a, const Context& c)
 Reply leftover_copy(const Args& a, const Context&)
 {
     const auto path = a.path("path");
-    const auto copy = textio::leftover_recovery(path.bytes);
+    const auto copy = textio::leftover_path(path.bytes);
     if (!copy)
         return Reply::success();
     if (a.boolean("remove"))

@@ -355,21 +355,21 @@ std::optional<SysError> write_atomic(const std::string& path, Pieces& bytes, std
 
 void (*in_place_reached)(InPlaceStep) = [](InPlaceStep) {};
 
-std::string recovery_name(std::string_view name)
+std::string leftover_name(std::string_view name)
 {
     return temporary_prefix(name) + "recovery";
 }
 
-std::optional<std::string> leftover_recovery(const std::string& path)
+std::optional<std::string> leftover_path(const std::string& path)
 {
     const Split parts = split(resolve(path));
     if (!parts.name)
         return std::nullopt;
-    std::string recovery = beside(parts, recovery_name(*parts.name));
+    std::string leftover = beside(parts, leftover_name(*parts.name));
     struct stat st;
-    if (::lstat(recovery.c_str(), &st) != 0)
+    if (::lstat(leftover.c_str(), &st) != 0)
         return std::nullopt;
-    return recovery;
+    return leftover;
 }
 
 namespace {
@@ -390,7 +390,7 @@ std::optional<std::string> whole_file(const std::string& path, std::uint64_t siz
 
 bool settle_leftover(const std::string& path)
 {
-    const auto copy = leftover_recovery(path);
+    const auto copy = leftover_path(path);
     if (!copy)
         return false;
     struct stat of_copy, of_file;
@@ -415,7 +415,7 @@ bool settle_leftover(const std::string& path)
 
 std::optional<SysError> remove_leftover(const std::string& path)
 {
-    const auto copy = leftover_recovery(path);
+    const auto copy = leftover_path(path);
     if (!copy)
         return std::nullopt;
     if (::unlink(copy->c_str()) != 0)
@@ -432,7 +432,7 @@ std::optional<SysError> write_in_place(const std::string& path, Pieces& bytes, s
     // or the copy holds a whole version. The file is then rewritten from the copy, so that bytes made
     // as they are written are made once.
     const Split parts = split(path);
-    std::string recovery;
+    std::string leftover;
     bool had_copy = false;
     base::UniqueFd copy;
     std::string held;
@@ -440,9 +440,9 @@ std::optional<SysError> write_in_place(const std::string& path, Pieces& bytes, s
     std::optional<WholePiece> from_held;
     std::uint64_t size = 0;
     if (parts.name) {
-        recovery = beside(parts, recovery_name(*parts.name));
+        leftover = beside(parts, leftover_name(*parts.name));
         struct stat st;
-        had_copy = ::lstat(recovery.c_str(), &st) == 0;
+        had_copy = ::lstat(leftover.c_str(), &st) == 0;
         remove_stale_temporaries(parts);
         // Private: the file's own permission bits are not known to be narrower.
         if (std::optional<Temporary> temporary = create_temporary(parts, mode_t(0600))) {
@@ -453,7 +453,7 @@ std::optional<SysError> write_in_place(const std::string& path, Pieces& bytes, s
             } else {
                 in_place_reached(InPlaceStep::copy_written);
                 const int fd = temporary->file.get();
-                if (int number = base::rename_durably(fd, temporary->path, recovery, parts.directory))
+                if (int number = base::rename_durably(fd, temporary->path, leftover, parts.directory))
                     failed = SysError::from_errno(number);
             }
             if (failed) {
@@ -467,7 +467,7 @@ std::optional<SysError> write_in_place(const std::string& path, Pieces& bytes, s
         } else {
             // A folder that takes no new file: the file is rewritten without a copy, as before, from
             // bytes all made before it is touched.
-            recovery.clear();
+            leftover.clear();
         }
     }
     if (!from_copy) {
@@ -480,17 +480,17 @@ std::optional<SysError> write_in_place(const std::string& path, Pieces& bytes, s
     }
     Pieces& source = from_copy ? static_cast<Pieces&>(*from_copy) : *from_held;
     const auto kept = [&](SysError why) -> std::optional<SysError> {
-        if (recovery.empty())
+        if (leftover.empty())
             return why;
-        return SysError::message(why.text() + " ; le texte enregistré est dans " + path_text(recovery));
+        return SysError::message(why.text() + " ; le texte enregistré est dans " + path_text(leftover));
     };
     // The copy it replaced may have been the only whole version of a file torn before.
     const auto untouched = [&](SysError why) -> std::optional<SysError> {
-        if (!recovery.empty() && !had_copy)
-            ::unlink(recovery.c_str());
+        if (!leftover.empty() && !had_copy)
+            ::unlink(leftover.c_str());
         return why;
     };
-    if (!recovery.empty())
+    if (!leftover.empty())
         in_place_reached(InPlaceStep::copy_named);
     base::Result<base::UniqueFd, SysError> opened = open_regular_for_writing(path);
     if (!opened)
@@ -510,8 +510,8 @@ std::optional<SysError> write_in_place(const std::string& path, Pieces& bytes, s
     if (auto failed = sync(file.get()))
         return kept(*failed);
     file.reset();
-    if (!recovery.empty())
-        ::unlink(recovery.c_str());
+    if (!leftover.empty())
+        ::unlink(leftover.c_str());
     return std::nullopt;
 }
 

@@ -23,8 +23,8 @@ std::optional<SysError> write_atomic(
     const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
 // Rewrites the existing file with `bytes`, then synchronises. Not atomic, so the bytes are first
-// written and synchronised into a temporary file beside it, which then takes the name of its recovery
-// copy (`recovery_name`), replacing any copy a save cut short left; the file is rewritten from there
+// written and synchronised into a temporary file beside it, which then takes the name of its leftover
+// copy (`leftover_name`), replacing any copy a save cut short left; the file is rewritten from there
 // and the copy removed once the file holds it. So a copy under that name is always whole, and at every
 // moment the file or the copy holds a whole version. A failure after the file was touched names the
 // copy. The disk blocks of the new bytes are reserved before the file is touched: a disk too full for
@@ -42,18 +42,19 @@ enum class InPlaceStep { copy_written, copy_named };
 // Called at each of them; nothing by default. The crash tests stop a save there.
 extern void (*in_place_reached)(InPlaceStep);
 
-// ".{name}.uvaktext-recovery": the copy of the new bytes an in-place save of `name` keeps while it runs.
-std::string recovery_name(std::string_view name);
+// ".{name}.uvaktext-recovery": the copy of the new bytes an in-place save of `name` keeps while it runs,
+// and leaves when it is cut short. Copies left by earlier versions bear that name too.
+std::string leftover_name(std::string_view name);
 
-// The full path of the recovery copy that an in-place save of `path` (through its symbolic links)
+// The full path of the leftover copy that an in-place save of `path` (through its symbolic links)
 // cut short left beside the file; none when there is none.
-std::optional<std::string> leftover_recovery(const std::string& path);
+std::optional<std::string> leftover_path(const std::string& path);
 
-// Removes the recovery copy beside `path` when the file already holds exactly its bytes: the save it
+// Removes the leftover copy beside `path` when the file already holds exactly its bytes: the save it
 // belonged to got through. Answers whether a copy is left.
 bool settle_leftover(const std::string& path);
 
-// Removes the recovery copy beside `path`, whatever it holds: the user chose to. Answers the failure's
+// Removes the leftover copy beside `path`, whatever it holds: the user chose to. Answers the failure's
 // text, or nothing.
 std::optional<SysError> remove_leftover(const std::string& path);
 

@@ -117,18 +117,18 @@ TEST(WriteAtomic, HardLinkedFileIsRewrittenInPlace)
     EXPECT_EQ(write_atomic(path, "shared"), std::nullopt);
     EXPECT_EQ(ScratchDir::read(dir.path("g.txt")), "shared");
     EXPECT_EQ(status_of(path).st_nlink, 2u);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"f.txt", "g.txt"})) << "the recovery copy is removed";
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"f.txt", "g.txt"})) << "the leftover copy is removed";
 }
 
 // A copy an in-place save cut short left is replaced, in one rename, by the whole copy of the next
 // save, which goes on: the torn file gets the new text.
-TEST(WriteInPlace, ALeftRecoveryCopyGivesWayToTheNextSave)
+TEST(WriteInPlace, ALeftoverGivesWayToTheNextSave)
 {
     ScratchDir dir;
     const std::string path = dir.write("f.txt", "ha");
     ASSERT_EQ(::link(path.c_str(), dir.path("g.txt").c_str()), 0);
-    dir.write(recovery_name("f.txt"), "the whole text");
-    EXPECT_EQ(recovery_name("f.txt"), ".f.txt.uvaktext-recovery");
+    dir.write(leftover_name("f.txt"), "the whole text");
+    EXPECT_EQ(leftover_name("f.txt"), ".f.txt.uvaktext-recovery");
 
     EXPECT_EQ(write_atomic(path, "newer"), std::nullopt);
     EXPECT_EQ(ScratchDir::read(dir.path("g.txt")), "newer");
@@ -164,7 +164,7 @@ TEST(WriteInPlace, CutBeforeTheCopyIsNamed)
     save_killed_at(path, "new", InPlaceStep::copy_written);
 
     EXPECT_EQ(ScratchDir::read(path), "old");
-    EXPECT_EQ(leftover_recovery(path), std::nullopt);
+    EXPECT_EQ(leftover_path(path), std::nullopt);
     ASSERT_EQ(dir.names().size(), 3u);
     EXPECT_FALSE(settle_leftover(path));
 
@@ -182,7 +182,7 @@ TEST(WriteInPlace, CutBeforeTheFileIsRewritten)
     ASSERT_EQ(::link(path.c_str(), dir.path("g.txt").c_str()), 0);
     save_killed_at(path, "new", InPlaceStep::copy_named);
 
-    const std::string copy = dir.path(recovery_name("f.txt"));
+    const std::string copy = dir.path(leftover_name("f.txt"));
     EXPECT_EQ(ScratchDir::read(path), "old");
     EXPECT_EQ(ScratchDir::read(copy), "new");
     EXPECT_EQ(status_of(copy).st_mode & 0777, 0600u);
@@ -203,7 +203,7 @@ TEST(WriteInPlace, ACopyTheFileHoldsIsNotOffered)
 {
     ScratchDir dir;
     const std::string path = dir.write("f.txt", "same");
-    dir.write(recovery_name("f.txt"), "same");
+    dir.write(leftover_name("f.txt"), "same");
     EXPECT_FALSE(settle_leftover(path));
     EXPECT_EQ(dir.names(), std::vector<std::string>{"f.txt"});
 }
@@ -376,7 +376,7 @@ TEST(WriteAtomic, SurvivesBeingKilledMidSave)
 }
 
 // The same with a second hard link, so that every save rewrites the file in place: after each kill
-// the file holds one content in full or the recovery copy does, and the next save goes on by itself.
+// the file holds one content in full or the leftover copy does, and the next save goes on by itself.
 TEST(WriteInPlace, SurvivesBeingKilledMidSave)
 {
     ScratchDir dir;
@@ -384,7 +384,7 @@ TEST(WriteInPlace, SurvivesBeingKilledMidSave)
     const Contents contents;
     ASSERT_EQ(write_atomic(path, contents.first), std::nullopt);
     ASSERT_EQ(::link(path.c_str(), dir.path("other.txt").c_str()), 0);
-    const std::string recovery = dir.path(recovery_name("big.txt"));
+    const std::string leftover = dir.path(leftover_name("big.txt"));
 
     int torn = 0;
     const CrashCounts counts = run_crash_campaign(
@@ -393,9 +393,9 @@ TEST(WriteInPlace, SurvivesBeingKilledMidSave)
             const std::string content = ScratchDir::read(path);
             if (!contents.whole(content)) {
                 ++torn;
-                EXPECT_EQ(::access(recovery.c_str(), F_OK), 0)
-                    << "torn file of " << content.size() << " bytes without a recovery copy";
-                EXPECT_TRUE(contents.whole(ScratchDir::read(recovery))) << "torn file and torn copy";
+                EXPECT_EQ(::access(leftover.c_str(), F_OK), 0)
+                    << "torn file of " << content.size() << " bytes without a leftover copy";
+                EXPECT_TRUE(contents.whole(ScratchDir::read(leftover))) << "torn file and torn copy";
             }
             EXPECT_EQ(status_of(path).st_nlink, 2u);
             EXPECT_EQ(status_of(path).st_ino, status_of(dir.path("other.txt")).st_ino);

@@ -142,8 +142,8 @@ base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<st
     if (!opened.lossy)
         opened.digest = std::move(digest);
     if (settle_leftover(path.bytes))
-        if (std::optional<std::string> recovery = leftover_recovery(path.bytes))
-            opened.recovery = path_text(*recovery);
+        if (std::optional<std::string> leftover = leftover_path(path.bytes))
+            opened.recovery = path_text(*leftover);
     return opened;
 }
 

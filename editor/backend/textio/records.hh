@@ -71,7 +71,7 @@ struct Opened {
     bool lossy = false;
     Stat stat;
     bool readonly = false;
-    // The full path of the recovery copy a save cut short left beside the file; serialised only
+    // The full path of the leftover copy a save cut short left beside the file; serialised only
     // when there is one.
     std::optional<std::string> recovery = std::nullopt;
     // The digest of the file's bytes (Digest), for a large UTF-8 file read without a fault: its saves may

@@ -321,7 +321,7 @@ TEST_F(WriteFileOnAFullDisk, FailsWithTheErrorAndKeepsTheOldContentWithNothingLe
     };
     const Case cases[] = {
         {"rename, new content larger than the disk", false, 100 << 10},
-        {"in place, recovery copy larger than the disk", true, 100 << 10},
+        {"in place, leftover copy larger than the disk", true, 100 << 10},
         // The copy fits, the file's new blocks do not.
         {"in place, copy and file together larger than the disk", true, 36 << 10},
     };
