@@ -10,6 +10,8 @@
 #include "editor/backend/platform/child_process.hh"
 #include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/crash_campaign.hh"
+#include "editor/backend/textio/in_place.hh"
+#include "editor/backend/textio/save_files.hh"
 
 #include <signal.h>
 #include <sys/stat.h>

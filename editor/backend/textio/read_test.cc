@@ -1,7 +1,7 @@
 #include "editor/backend/textio/read.hh"
 
-#include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/digest.hh"
+#include "editor/backend/textio/in_place.hh"
 #include "tests/support/scratch_dir.hh"
 
 #include <gtest/gtest.h>
