@@ -116,7 +116,7 @@ base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<st
     const Choice& chosen = choice.value();
     // Of the bytes as they are on disk, mark included: what a save from the file checks it still holds.
     std::optional<std::string> digest;
-    if (chosen.codec.kind == Codec::Kind::Utf8 && bytes.size() >= digest_size)
+    if (carries_digest(chosen.codec, bytes.size()))
         digest = digest_hex(bytes);
     bytes.erase(0, chosen.skip);
     // A legacy text is checked to save back to its own bytes; the UTF codecs always do.

@@ -19,6 +19,14 @@ inline constexpr std::uint64_t huge_file_size = 1ull << 30;   // never opened
 // its later saves can send only their changes (ChangedFile).
 inline constexpr std::uint64_t digest_size = 4ull << 20;
 
+// Whether a file of `size` bytes in `codec`, read or written, is given with its digest: the one rule for
+// both, a UTF-8 file of `digest_size` bytes or more, so that the file a save wrote reads back as the same
+// text.
+inline bool carries_digest(const Codec& codec, std::uint64_t size)
+{
+    return codec.kind == Codec::Kind::Utf8 && size >= digest_size;
+}
+
 // Reads and decodes the whole file; refuses folders, named pipes, sockets and devices. `label` names the
 // encoding; absent means detect it. `force` lifts the 50 MiB limit, not the 1 GiB one. Blocking.
 base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<std::string_view> label, bool force);

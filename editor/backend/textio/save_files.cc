@@ -149,7 +149,6 @@ base::Result<base::UniqueFd, SysError> open_regular_for_writing(const std::strin
     return file;
 }
 
-
 std::string temporary_prefix(std::string_view name)
 {
     std::string out = ".";
