@@ -55,7 +55,7 @@ Reply text_error(const textio::TextError& error)
 // A file command whose job ended without a result answers a TextError "io" with the failure's text.
 Reply file_failure(const std::string& text)
 {
-    return text_error({"io", text, {}, {}, {}});
+    return text_error(textio::TextError::of("io", text));
 }
 
 Reply read_text(const Args& a, const Context&)

@@ -1,5 +1,6 @@
 #include "editor/backend/textio/changed.hh"
 
+#include "base/offset_utf16.hh"
 #include "base/utf8.hh"
 #include "editor/backend/platform/page_cache.hh"
 #include "editor/backend/textio/line_breaks.hh"
@@ -29,16 +30,6 @@ bool continuation(unsigned char b)
     return (b & 0xC0) == 0x80;
 }
 
-// UTF-16 code units of a UTF-8 text whose characters are whole: one per character, two for those of
-// four bytes.
-std::uint64_t units(std::string_view text)
-{
-    std::uint64_t count = 0;
-    for (unsigned char b : text)
-        count += std::uint64_t(!continuation(b)) + std::uint64_t(b >= 0xF0);
-    return count;
-}
-
 } // namespace
 
 std::optional<std::vector<Section>> parse_changes(const nlohmann::ordered_json& changes)
@@ -50,9 +41,9 @@ std::optional<std::vector<Section>> parse_changes(const nlohmann::ordered_json& 
     for (const nlohmann::ordered_json& part : changes) {
         Section section;
         if (part.is_number_unsigned()) {
-            section.length = part.get<std::uint64_t>();
+            section.length = {part.get<std::uint64_t>()};
         } else if (part.is_array() && !part.empty() && part[0].is_number_unsigned()) {
-            section.length = part[0].get<std::uint64_t>();
+            section.length = {part[0].get<std::uint64_t>()};
             section.replaced = true;
             for (std::size_t i = 1; i < part.size(); ++i) {
                 if (!part[i].is_string())
@@ -273,7 +264,7 @@ std::optional<std::string_view> ChangedFile::next()
             started_ = true;
             out.append(section.insert);
         }
-        if (left_ == 0) {
+        if (left_ == base::OffsetUtf16{}) {
             if (++section_ < changes_.size())
                 left_ = changes_[section_].length;
             started_ = false;
@@ -291,17 +282,18 @@ std::optional<std::string_view> ChangedFile::next()
         // Blocks of whole characters are counted at once; only the block where the section ends is walked
         // character by character.
         std::size_t end = at_;
-        while (left_ > 0 && end < in_.size()) {
+        while (left_ > base::OffsetUtf16{} && end < in_.size()) {
             std::size_t block = std::min(end + block_bytes, in_.size());
             while (block < in_.size() && continuation(static_cast<unsigned char>(in_[block])))
                 ++block;
-            if (const std::uint64_t counted = units(std::string_view(in_).substr(end, block - end)); counted <= left_) {
+            if (const base::OffsetUtf16 counted = base::utf16_length(std::string_view(in_).substr(end, block - end));
+                counted <= left_) {
                 left_ -= counted;
                 end = block;
                 continue;
             }
-            while (left_ > 0) {
-                const std::uint64_t width = static_cast<unsigned char>(in_[end]) >= 0xF0 ? 2 : 1;
+            while (left_ > base::OffsetUtf16{}) {
+                const base::OffsetUtf16 width = base::utf16_width(static_cast<unsigned char>(in_[end]));
                 if (width > left_) {
                     stop("une modification coupe un caractère du fichier d'origine");
                     return std::nullopt;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/failure.hh"
+#include "base/offset_utf16.hh"
 #include "base/result.hh"
 #include "base/unique_fd.hh"
 #include "editor/backend/textio/digest.hh"
@@ -26,7 +27,7 @@ namespace uvak::textio {
 // One step of a change set over a text: `length` UTF-16 code units kept, or (`replaced`) removed and
 // `insert` put in their place. Positions count a line break as one unit, as the editor's text does.
 struct Section {
-    std::uint64_t length = 0;
+    base::OffsetUtf16 length;
     bool replaced = false;
     std::string insert; // UTF-8, breaks as LFs
 
@@ -78,7 +79,7 @@ private:
     bool first_ = true;
     bool eof_ = false;
     std::size_t section_ = 0;
-    std::uint64_t left_ = 0; // units of the current section still to walk
+    base::OffsetUtf16 left_; // of the current section, still to walk
     bool started_ = false;   // the current section's insertion was given
     bool done_ = false;
     base::Failure failure_;

@@ -92,6 +92,8 @@ struct TextError {
     std::optional<std::string> ch;
     std::optional<std::uint64_t> line;
 
+    // The error `code` with its message, nothing else set.
+    static TextError of(std::string code, std::string message);
     // A system failure on `path`, as the caller wrote it: "notfound", "permission" or "io".
     static TextError io(std::string_view path, const SysError& error);
     // The error `code` about `path`, as the caller wrote it, for `reason`.
