@@ -91,13 +91,13 @@ base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<st
     if (!S_ISREG(st.st_mode))
         return TextError::special(path.shown);
     const std::uint64_t size = std::uint64_t(std::max<off_t>(st.st_size, 0));
-    if (size > huge_file_size)
+    if (size > huge_file_bytes)
         return TextError::huge(path.shown, size);
-    if (size > large_file_size && !force)
+    if (size > large_file_bytes && !force)
         return TextError::large(path.shown, size);
 
     // A file that grows past the limit while being read stops the read with the size reached.
-    const std::uint64_t limit = force ? huge_file_size : large_file_size;
+    const std::uint64_t limit = force ? huge_file_bytes : large_file_bytes;
     base::Result<base::UniqueFd, TextError> file = open_regular(path);
     if (!file)
         return std::move(file).error();

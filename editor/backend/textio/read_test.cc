@@ -311,7 +311,7 @@ TEST_F(ReadFile, ALargeFaultlessUtf8FileComesWithTheDigestOfItsBytes)
 {
     const std::string line = "Journal du 2 janvier : tout s'est bien passé.\n";
     std::string large;
-    while (large.size() < digest_size)
+    while (large.size() < digest_bytes)
         large += line;
     const struct {
         const char* name;
