@@ -144,7 +144,8 @@ public:
         }
         // After the last piece come the break or the mark still owed, if any.
         done_ = whole_ || !piece;
-        auto converted = converter_.convert(piece.value_or(std::string_view()), done_);
+        // An empty view that points somewhere: the counts below pass it to memchr.
+        auto converted = converter_.convert(piece.value_or(""), done_);
         if (!converted) {
             unmappable_ = std::move(converted).error();
             stopped_ = base::Failure(unmappable_->message);
