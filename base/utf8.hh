@@ -1,10 +1,12 @@
 // UTF-8 validity (no surrogates, no overlong forms, nothing above U+10FFFF): the check both programs
-// make before they take bytes from files, pipes, the environment or another program as text.
+// make before they take bytes from files, pipes, the environment or another program as text; and the
+// code-point encoder both use.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace uvak::base {
@@ -97,6 +99,38 @@ template <class Valid, class Invalid> bool for_each_utf8_run(std::string_view by
         i += utf8_sequence(bytes, i).length;
     }
     return faults;
+}
+
+// A Unicode scalar value as UTF-8 at `out`, which has room for 4 bytes; answers how many it took.
+template <class Byte> inline std::size_t encode_utf8(char32_t cp, Byte* out)
+{
+    static_assert(sizeof(Byte) == 1);
+    if (cp < 0x80) {
+        out[0] = static_cast<Byte>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<Byte>(0xC0 | (cp >> 6));
+        out[1] = static_cast<Byte>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<Byte>(0xE0 | (cp >> 12));
+        out[1] = static_cast<Byte>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<Byte>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<Byte>(0xF0 | (cp >> 18));
+    out[1] = static_cast<Byte>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<Byte>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<Byte>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+inline void append_utf8(std::string& out, char32_t cp)
+{
+    char bytes[4];
+    out.append(bytes, encode_utf8(cp, bytes));
 }
 
 } // namespace uvak::base

@@ -1,5 +1,7 @@
 #include "base/utf8.hh"
 
+#include "base/offset_utf16.hh"
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,48 @@ TEST(Utf8Validity, SequencesAreWholeCutOrInvalidWithTheDecodersLength)
         EXPECT_EQ(sequence.kind, c.kind) << ::testing::PrintToString(c.bytes);
         EXPECT_EQ(sequence.length, c.length) << ::testing::PrintToString(c.bytes);
     }
+}
+
+// Each length's first and last code point, and the replacement character: the encoder agrees with the
+// validity check and with the compiler's own UTF-8.
+TEST(Utf8Encoding, EveryLengthAtItsBoundaries)
+{
+    const std::pair<char32_t, std::string> cases[] = {
+        {U'\0', std::string(1, '\0')},
+        {U'\x7F', "\x7F"},
+        {U'\x80', "\u0080"},
+        {U'\x7FF', "\u07FF"},
+        {U'\x800', "\u0800"},
+        {U'\xFFFD', "\uFFFD"},
+        {U'\xFFFF', "\uFFFF"},
+        {U'\x10000', "\U00010000"},
+        {U'\x10FFFF', "\U0010FFFF"},
+    };
+    for (const auto& [cp, utf8] : cases) {
+        std::string out = "a";
+        append_utf8(out, cp);
+        EXPECT_EQ(out, "a" + utf8) << std::hex << std::uint32_t(cp);
+        EXPECT_TRUE(is_valid_utf8(out));
+        unsigned char bytes[4];
+        EXPECT_EQ(encode_utf8(cp, bytes), utf8.size());
+    }
+}
+
+// One unit per character below U+10000, two above, whatever the number of bytes.
+TEST(Utf16Length, CountsTheUnitsOfWholeCharacters)
+{
+    const std::pair<std::string_view, std::uint64_t> cases[] = {
+        {"", 0},
+        {"abc\n", 4},
+        {"é", 1},
+        {"€", 1},
+        {"😀", 2},
+        {"a😀é\r\n€", 7},
+    };
+    for (const auto& [text, units] : cases)
+        EXPECT_EQ(utf16_length(text), OffsetUtf16{units}) << text;
+    EXPECT_EQ(utf16_width(0xF0), OffsetUtf16{2});
+    EXPECT_EQ(utf16_width('a'), OffsetUtf16{1});
 }
 
 } // namespace

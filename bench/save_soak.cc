@@ -2,13 +2,15 @@
 // through write_text over and over, a new version each time, and is killed with SIGKILL at random
 // moments, KILLS times (1000 by default) on each road of a save: a rename over the file, and an
 // in-place rewrite of a file with a second hard link. Both are saved through a symbolic link. After
-// every kill the file holds a whole version (on the in-place road, or its recovery copy does, and the
+// every kill the file holds a whole version (on the in-place road, or its leftover copy does, and the
 // next save goes on from there as it is), the links, owner, group and mode are those it had, and the
 // only temporaries are those of killed backends that no later save could remove yet. Prints the
 // counts and how many versions were seen whole on disk; the exit status is 1 at the first fault.
 #include "base/fd_io.hh"
 #include "base/unique_fd.hh"
 #include "editor/backend/textio/atomic_write.hh"
+#include "editor/backend/textio/in_place.hh"
+#include "editor/backend/textio/save_files.hh"
 #include "tests/support/child.hh"
 #include "tests/support/crash_campaign.hh"
 
@@ -177,8 +179,8 @@ struct Counts {
     int kills = 0;
     int saves = 0;  // answered by the backends before their kill
     int whole = 0;  // the file held a whole version, without a copy beside it
-    int torn = 0;   // torn file, whole recovery copy beside it
-    int copies = 0; // a whole recovery copy beside a whole file
+    int torn = 0;   // torn file, whole leftover copy beside it
+    int copies = 0; // a whole leftover copy beside a whole file
     std::size_t most_temporaries = 0;
     std::set<unsigned> versions; // seen whole in the file or its copy after a kill
     std::string fault;
@@ -241,15 +243,15 @@ private:
         const std::optional<unsigned> in_file = whole_version(slurp(file_));
         if (in_file)
             counts_.versions.insert(*in_file);
-        const fs::path copy = dir_ / recovery_name("big.txt");
+        const fs::path copy = dir_ / leftover_name("big.txt");
         if (fs::exists(fs::symlink_status(copy))) {
             const std::optional<unsigned> in_copy = whole_version(slurp(copy));
             if (!in_copy)
-                return fail("a torn recovery copy");
+                return fail("a torn leftover copy");
             counts_.versions.insert(*in_copy);
             ++(in_file ? counts_.copies : counts_.torn);
         } else if (!in_file) {
-            return fail("torn file of " + std::to_string(fs::file_size(file_)) + " bytes without a recovery copy");
+            return fail("torn file of " + std::to_string(fs::file_size(file_)) + " bytes without a leftover copy");
         } else {
             ++counts_.whole;
         }
@@ -268,7 +270,7 @@ private:
 
         std::size_t temporaries = 0;
         for (const std::string& name : leftovers()) {
-            if (name == recovery_name("big.txt"))
+            if (name == leftover_name("big.txt"))
                 continue;
             const bool of_a_killed_save = std::any_of(may_leave.begin(), may_leave.end(), [&](long pid) {
                 const std::string first = temporary_name("big.txt", pid, 0);
@@ -361,8 +363,8 @@ int main(int argc, char** argv)
         fs::create_directories(dir);
         Campaign campaign(road, dir);
         const Counts c = campaign.run(kills, save * 3);
-        std::printf("%s: %d kills, %d saves finished before them; file whole %d, torn beside its whole recovery copy "
-                    "%d, whole recovery copy beside a whole file %d; %zu versions seen whole; at most one copy and "
+        std::printf("%s: %d kills, %d saves finished before them; file whole %d, torn beside its whole leftover copy "
+                    "%d, whole leftover copy beside a whole file %d; %zu versions seen whole; at most one copy and "
                     "%zu temporaries at once, none after a finished save: %s\n",
             road.name, c.kills, c.saves, c.whole, c.torn, c.copies, c.versions.size(), c.most_temporaries,
             c.fault.empty() ? "ok" : ("FAULT: " + c.fault).c_str());

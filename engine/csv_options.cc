@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "base/utf8.hh"
 #include "engine/path_name.hh"
 #include "engine/utf8.hh"
 
@@ -25,12 +26,12 @@ std::string decode_utf16(std::string_view bytes, bool little_endian)
         if (u >= 0xD800 && u <= 0xDBFF && i + 2 < n) {
             char16_t low = unit(i + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
+                base::append_utf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        append_utf8(out, u >= 0xD800 && u <= 0xDFFF ? U'\uFFFD' : char32_t(u));
+        base::append_utf8(out, u >= 0xD800 && u <= 0xDFFF ? U'\uFFFD' : char32_t(u));
     }
     return out;
 }
@@ -55,7 +56,7 @@ Decoded decode_sample(std::string_view s)
     std::string latin1;
     latin1.reserve(s.size() * 2);
     for (unsigned char b : s)
-        append_utf8(latin1, b);
+        base::append_utf8(latin1, b);
     return {std::move(latin1), "1"};
 }
 

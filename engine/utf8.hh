@@ -17,6 +17,4 @@ Utf8Check check_utf8(std::string_view bytes, std::size_t& valid_len);
 // The text with each maximal invalid subpart replaced by one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
-void append_utf8(std::string& out, char32_t code_point);
-
 } // namespace uvak::engine

@@ -4,8 +4,8 @@
 #include "editor/backend/recovery.hh"
 #include "editor/backend/router.hh"
 #include "editor/backend/storage.hh"
-#include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/changed.hh"
+#include "editor/backend/textio/in_place.hh"
 #include "editor/backend/textio/read.hh"
 #include "editor/backend/textio/write.hh"
 #include "editor/backend/uvakcorrect/application.hh"
@@ -34,6 +34,19 @@ textio::Eol eol_of(const Args& a, std::string_view key)
     return static_cast<textio::Eol>(a.any(key).get<int>());
 }
 
+// A change set in the editor's JSON form (parse_changes); the handler takes its sections with
+// `a.take<std::vector<textio::Section>>(key)`.
+ArgSpec changes_arg(std::string_view key)
+{
+    return {key, false, {}, [](Json& v, std::any& decoded) -> base::Failure {
+                std::optional<std::vector<textio::Section>> sections = textio::parse_changes(v);
+                if (!sections)
+                    return base::Failure("expected a change set");
+                decoded = std::move(*sections);
+                return base::Failure::none();
+            }};
+}
+
 Reply text_error(const textio::TextError& error)
 {
     return Reply::error(Json(error));
@@ -42,7 +55,7 @@ Reply text_error(const textio::TextError& error)
 // A file command whose job ended without a result answers a TextError "io" with the failure's text.
 Reply file_failure(const std::string& text)
 {
-    return text_error({"io", text, {}, {}, {}});
+    return text_error(textio::TextError::of("io", text));
 }
 
 Reply read_text(const Args& a, const Context&)
@@ -55,12 +68,11 @@ Reply read_text(const Args& a, const Context&)
     return Reply::with_text(opened.value(), std::move(text));
 }
 
-// What a later save from the file just written checks it against: none unless the file reads back as
-// the same text, which a UTF-8 file large enough to be worth it does.
+// What a later save from the file just written checks it against, under the rule of `carries_digest`.
 Json saved_digest(const Args& a, const textio::Digest& digest, const textio::Stat& stat)
 {
     const std::optional<textio::Codec> codec = textio::Codec::parse(a.string("encoding"));
-    if (!codec || codec->kind != textio::Codec::Kind::Utf8 || stat.size < textio::digest_size)
+    if (!codec || !textio::carries_digest(*codec, stat.size))
         return nullptr;
     return digest.hex();
 }
@@ -89,24 +101,17 @@ Reply write_text(const Args& a, const Context&)
 // the changes were made to, the error "changed" asks for the whole text instead, and nothing is written.
 Reply write_changes(const Args& a, const Context& c)
 {
-    std::optional<std::vector<textio::Section>> changes = textio::parse_changes(a.any("changes"));
-    if (!changes)
-        return Reply::error("write_changes: `changes` is not a change set");
     const textio::FilePath base = a.path("base");
-    const auto changed = [&](const std::string& why) {
-        return text_error({"changed", "« " + base.shown + " » : " + why, {}, {}, {}});
-    };
     auto file = textio::open_regular(base);
     if (!file)
-        return changed(file.error().message);
+        return text_error(textio::TextError::about(base.shown, "changed", file.error().message));
     // The share of the file read is the save's progress.
-    textio::ChangedFile text(std::move(file).value(), a.string("digest"), std::move(*changes),
-        progress_channel(c, a.opt_string("progress")));
+    textio::ChangedFile text(std::move(file).value(), a.string("digest"),
+        a.take<std::vector<textio::Section>>("changes"), progress_channel(c, a.opt_string("progress")));
     textio::Digest digest;
+    // A base that is no longer what the changes were made to fails the save with the code "changed".
     auto written =
         textio::write_file(a.path("path"), text, a.string("encoding"), a.boolean("bom"), eol_of(a, "eol"), &digest);
-    if (auto why = text.failure())
-        return changed(why.text());
     if (!written)
         return text_error(written.error());
     return Reply::success(Json{{"stat", written.value()}, {"digest", saved_digest(a, digest, written.value())}});
@@ -187,7 +192,7 @@ Reply recovery_discard(const Args& a, const Context& c)
 Reply leftover_copy(const Args& a, const Context&)
 {
     const auto path = a.path("path");
-    const auto copy = textio::leftover_recovery(path.bytes);
+    const auto copy = textio::leftover_path(path.bytes);
     if (!copy)
         return Reply::success();
     if (a.boolean("remove"))
@@ -296,7 +301,7 @@ std::vector<Entry> command_table()
                 opt_bool_arg("digest")},
             write_text, RunMode::Worker, file_failure},
         {"write_changes",
-            {path_arg("path"), path_arg("base"), string_arg("digest"), any_arg("changes"), string_arg("encoding"),
+            {path_arg("path"), path_arg("base"), string_arg("digest"), changes_arg("changes"), string_arg("encoding"),
                 bool_arg("bom"), eol_arg("eol"), progress_arg("progress")},
             write_changes, RunMode::Worker, file_failure},
         {"stat_files", {paths_arg("paths")}, stat_files},

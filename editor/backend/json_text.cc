@@ -1,6 +1,7 @@
 #include "editor/backend/json_text.hh"
 
 #include "base/avx2.hh"
+#include "base/utf8.hh"
 
 #include <array>
 #include <cstdint>
@@ -261,7 +262,7 @@ public:
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
                 }
                 char bytes[4];
-                out.append(bytes, put_utf8(bytes, cp));
+                out.append(bytes, base::encode_utf8(cp, bytes));
                 break;
             }
             default: return false;
@@ -294,30 +295,6 @@ private:
                 return std::nullopt;
         }
         return v;
-    }
-
-    static std::size_t put_utf8(char* out, char32_t cp)
-    {
-        if (cp < 0x80) {
-            out[0] = static_cast<char>(cp);
-            return 1;
-        }
-        if (cp < 0x800) {
-            out[0] = static_cast<char>(0xC0 | (cp >> 6));
-            out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-            return 2;
-        }
-        if (cp < 0x10000) {
-            out[0] = static_cast<char>(0xE0 | (cp >> 12));
-            out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-            return 3;
-        }
-        out[0] = static_cast<char>(0xF0 | (cp >> 18));
-        out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 4;
     }
 
     std::string_view s_;

@@ -118,6 +118,14 @@ const std::string& Args::whole_text() const
     return *text_.whole;
 }
 
+std::any& Args::decoded(std::string_view key) const
+{
+    for (auto& [name, value] : decoded_)
+        if (name == key)
+            return value;
+    throw std::out_of_range("no decoded argument `" + std::string(key) + "` in this command's list");
+}
+
 std::optional<std::string> Args::opt_string(std::string_view key) const
 {
     if (key == text_key && text_.given())
@@ -213,6 +221,7 @@ std::variant<Args, std::string> decode_args(
         args = Json::object();
     std::vector<std::pair<std::string, Json>> values;
     values.reserve(specs.size());
+    std::vector<std::pair<std::string, std::any>> decoded;
     bool takes_text = false;
     for (const auto& spec : specs) {
         if (text.given() && spec.key == text_key) {
@@ -234,14 +243,21 @@ std::variant<Args, std::string> decode_args(
             "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) + "`: ";
         if (absent)
             return prefix + "command " + std::string(command) + " missing required key " + std::string(spec.key);
-        if (auto mismatch = spec.check(*found))
+        if (spec.decode) {
+            std::any value;
+            if (auto mismatch = spec.decode(*found, value))
+                return prefix + mismatch.text();
+            decoded.emplace_back(spec.key, std::move(value));
+        } else if (auto mismatch = spec.check(*found)) {
             return prefix + mismatch.text();
-        values.emplace_back(spec.key, std::move(*found));
+        }
+        // A value decoded out of JSON is held once, in its decoded form.
+        values.emplace_back(spec.key, spec.decode ? Json(nullptr) : std::move(*found));
     }
     if (text.given() && !takes_text)
         return "invalid args `" + std::string(text_key) + "` for command `" + std::string(command) +
             "`: the command takes no text";
-    return Args(std::move(values), std::move(text));
+    return Args(std::move(values), std::move(text), std::move(decoded));
 }
 
 void Router::run(const Entry& entry, Json& args, CallText& text, const Context& context, const ReplyFn& reply) const

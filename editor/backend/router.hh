@@ -3,6 +3,7 @@
 // headless harness implement.
 #pragma once
 
+#include <any>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -32,11 +33,13 @@ struct App;
 enum class RunMode { Inline, Task, Worker };
 
 // A decoder checks one argument's value; its failure describes the mismatch. It may also
-// put the value in the form its handler reads, so that the handler never decodes it again.
+// put the value in the form its handler reads, so that the handler never decodes it again: in the JSON
+// value itself, or, for a form that is not JSON, as `decoded` (read with Args::take).
 struct ArgSpec {
     std::string_view key;
     bool optional; // absent or null is allowed and decodes as null
     std::function<base::Failure(Json&)> check;
+    std::function<base::Failure(Json&, std::any& decoded)> decode = {}; // instead of `check` when set
 };
 
 ArgSpec string_arg(std::string_view key);
@@ -76,8 +79,9 @@ struct CallText {
 // the handler: it throws std::out_of_range.
 class Args {
 public:
-    Args(std::vector<std::pair<std::string, Json>> values, CallText text = {})
-        : values_(std::move(values)), text_(std::move(text))
+    Args(std::vector<std::pair<std::string, Json>> values, CallText text = {},
+        std::vector<std::pair<std::string, std::any>> decoded = {})
+        : values_(std::move(values)), text_(std::move(text)), decoded_(std::move(decoded))
     {
     }
     // A text coming in slices is read whole here, waiting for its last slice; one that stops coming
@@ -96,12 +100,16 @@ public:
     textio::FilePath path(std::string_view key) const { return textio::FilePath::from_text(string(key)); }
     std::vector<textio::FilePath> paths(std::string_view key) const;
     const Json& any(std::string_view key) const;
+    // The value of a spec's `decode`, moved out to the handler, which reads it once.
+    template <class T> T take(std::string_view key) const { return std::any_cast<T>(std::move(decoded(key))); }
 
 private:
     const std::string& whole_text() const;
+    std::any& decoded(std::string_view key) const;
 
     std::vector<std::pair<std::string, Json>> values_;
     mutable CallText text_;
+    mutable std::vector<std::pair<std::string, std::any>> decoded_;
 };
 
 // Decodes `args` by `specs` as the router decodes every entry's: the values in order, or the refusal's

@@ -1,8 +1,10 @@
 #include "editor/backend/router.hh"
 #include "tests/support/eventually.hh"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
+#include <numeric>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,19 @@ std::vector<Entry> sample_table()
             }},
         {"explodes_plain", {}, [](const Args&, const Context&) -> Reply { throw std::runtime_error("boom"); },
             RunMode::Task},
+        {"sum",
+            {{"numbers", false, {},
+                [](Json& v, std::any& decoded) -> base::Failure {
+                    if (!v.is_array() ||
+                        !std::all_of(v.begin(), v.end(), [](const Json& n) { return n.is_number_integer(); }))
+                        return base::Failure("expected numbers");
+                    decoded = v.get<std::vector<int>>();
+                    return base::Failure::none();
+                }}},
+            [](const Args& a, const Context&) {
+                const auto numbers = a.take<std::vector<int>>("numbers");
+                return Reply::success(std::accumulate(numbers.begin(), numbers.end(), 0));
+            }},
     };
 }
 
@@ -88,12 +103,22 @@ TEST(Router, DecodingErrorsNameTheFirstFailingKey)
             "invalid args `value` for command `lists`: command lists missing required key value"},
         {"echo_worker", {{"path", 1.5}},
             "invalid args `path` for command `echo_worker`: invalid type: floating point `1.5`, expected a string"},
+        {"sum", {{"numbers", {1, "2"}}}, "invalid args `numbers` for command `sum`: expected numbers"},
     };
     for (const auto& c : cases) {
         auto r = call(router, c.cmd, c.args);
         EXPECT_FALSE(r.ok) << c.args.dump();
         EXPECT_EQ(r.value, c.error) << c.args.dump();
     }
+}
+
+// A value decoded into a form that is not JSON reaches its handler as made, without a second reading.
+TEST(Router, AValueDecodedOutOfJsonIsTakenByItsHandler)
+{
+    Router router(sample_table());
+    auto r = call(router, "sum", {{"numbers", {1, 2, 39}}});
+    ASSERT_TRUE(r.ok) << r.value.dump();
+    EXPECT_EQ(r.value, 42);
 }
 
 TEST(Router, OptionalArgumentsMayBeAbsentOrNullAndUnknownKeysAreIgnored)

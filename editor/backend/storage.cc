@@ -1,8 +1,6 @@
 #include "editor/backend/storage.hh"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "editor/backend/platform/user_dirs.hh"
 #include "editor/backend/textio/atomic_write.hh"
@@ -14,35 +12,6 @@ namespace uvak::storage {
 std::filesystem::path user_dir(std::string_view id)
 {
     return platform::settings_root() / id;
-}
-
-std::optional<Json> read_json(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return parse_json(text.str());
-}
-
-std::optional<Json> parse_json(std::string_view text)
-{
-    // Copying and writing a value recurse once per level: a deeper file would overflow the stack
-    // when its value is sent to the page or stored again.
-    bool too_deep = false;
-    auto value = Json::parse(
-        text,
-        [&too_deep](int depth, Json::parse_event_t, const Json&) {
-            too_deep = too_deep || depth > json_depth_limit;
-            return true;
-        },
-        false);
-    if (value.is_discarded() || too_deep)
-        return std::nullopt;
-    return value;
 }
 
 std::string file_text(const Json& value)

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/failure.hh"
+#include "editor/backend/textio/json_file.hh"
 
 namespace uvak::storage {
 
@@ -21,14 +22,10 @@ inline constexpr std::string_view identifier = "ca.evrane.uvaktext";
 // The per-user directory; never fails and creates nothing.
 std::filesystem::path user_dir(std::string_view id = identifier);
 
-// The whole file as one JSON document (parse_json); nothing when it cannot be read or is not valid.
-std::optional<Json> read_json(const std::filesystem::path& path);
-
-inline constexpr int json_depth_limit = 512;
-
-// The whole text as one JSON document; nothing when it is not valid JSON or nests arrays and objects
-// deeper than json_depth_limit.
-std::optional<Json> parse_json(std::string_view text);
+// The stored files are read as one JSON document each (json_file.hh).
+using textio::json_depth_limit;
+using textio::parse_json;
+using textio::read_json;
 
 // The stored form: two-space indentation, keys in ascending byte order, "{}" and "[]" for empty
 // containers, no final newline.

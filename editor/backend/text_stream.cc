@@ -38,7 +38,7 @@ void TextStream::put(std::size_t index, std::string slice, Taken taken)
     taken(std::move(refusal));
 }
 
-std::optional<std::string> TextStream::next()
+std::optional<std::string_view> TextStream::next()
 {
     std::pair<std::string, Taken> slice;
     {
@@ -63,7 +63,8 @@ std::optional<std::string> TextStream::next()
         return std::nullopt;
     }
     slice.second(std::nullopt);
-    return std::move(slice.first);
+    current_ = std::move(slice.first);
+    return std::string_view(current_);
 }
 
 base::Failure TextStream::failure() const

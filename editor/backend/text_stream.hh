@@ -11,13 +11,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/failure.hh"
-#include "editor/backend/textio/write.hh"
+#include "editor/backend/textio/pieces.hh"
 
 namespace uvak {
 
-class TextStream : public textio::TextPieces {
+class TextStream : public textio::Pieces {
 public:
     // Told once per slice, on whichever thread took or refused it: nothing when the command took it,
     // else the refusal's text.
@@ -35,8 +36,9 @@ public:
     // at once as well when the command is done with the text or it was cut.
     void put(std::size_t index, std::string slice, Taken taken);
 
-    // The next slice, waiting for it; nothing after the last one, or when the text stopped coming.
-    std::optional<std::string> next() override;
+    // The next slice, waiting for it (valid until the next call); nothing after the last one, or when the
+    // text stopped coming.
+    std::optional<std::string_view> next() override;
     base::Failure failure() const override;
 
     // The whole text, every slice joined, or nothing when it stopped coming.
@@ -55,6 +57,7 @@ private:
     std::size_t put_ = 0;                // slices put in so far
     std::size_t taken_ = 0;              // slices the command took
     std::optional<std::string> failure_; // why the text stopped coming before its last slice
+    std::string current_;                // the slice taken last
     std::optional<std::string> closed_;  // why slices are refused from now on
 };
 

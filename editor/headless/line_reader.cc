@@ -50,7 +50,7 @@ void LineReader::make_room()
         start_ = 0;
         return;
     }
-    buffer_.resize(buffer_.empty() ? first_size : 2 * buffer_.size());
+    buffer_.resize(buffer_.empty() ? first_bytes : 2 * buffer_.size());
 }
 
 } // namespace uvak::headless

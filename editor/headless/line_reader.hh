@@ -23,7 +23,7 @@ private:
     // Moves the line begun to the front, or doubles the buffer when that line fills it.
     void make_room();
 
-    static constexpr std::size_t first_size = std::size_t(4) << 20;
+    static constexpr std::size_t first_bytes = std::size_t(4) << 20;
 
     int fd_;
     std::string buffer_;

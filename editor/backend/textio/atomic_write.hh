@@ -3,10 +3,9 @@
 // group and permission bits of an existing file survive the save.
 #pragma once
 
-#include "base/result.hh"
+#include "editor/backend/textio/pieces.hh"
 #include "editor/backend/textio/sys_error.hh"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,66 +13,13 @@
 
 namespace uvak::textio {
 
-// The new bytes of a file, piece by piece, so that bytes made while they are written are never all
-// held at once: each call answers the next piece (valid until the next call), nothing after the last,
-// or the failure that stops the save. A save that stops keeps nothing of what it wrote.
-using NextBytes = std::function<base::Result<std::optional<std::string_view>, SysError>()>;
-
-// `bytes` as a single piece.
-NextBytes whole_bytes(std::string_view bytes);
-
-// Whether the cached pages of the file being replaced are given back before the save: they are, unless
-// the new bytes are read from that very file (a save from its changes), which gives them back itself as
-// it reads them.
-enum class OldPages { forget, keep };
-
-// Nothing on success. Falls back to write_in_place for files with several hard links, files whose
+// Nothing on success. Falls back to write_in_place (in_place.hh) for files with several hard links, files whose
 // owner or group the temporary file cannot take over, and when no temporary file can be made.
 // Temporary files of this file left by processes that no longer run (a save killed midway) are removed.
 // With `mode`, the file ends with exactly these permission bits instead of those it had, and the
-// bytes are never readable with wider ones.
-std::optional<SysError> write_atomic(const std::string& path, const NextBytes& bytes,
-    std::optional<mode_t> mode = std::nullopt, OldPages old_pages = OldPages::forget);
+// bytes are never readable with wider ones. Pieces that stop fail the save with their failure's text.
+std::optional<SysError> write_atomic(const std::string& path, Pieces& bytes, std::optional<mode_t> mode = std::nullopt);
 std::optional<SysError> write_atomic(
     const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
-
-// Rewrites the existing file with `bytes`, then synchronises. Not atomic, so the bytes are first
-// written and synchronised into a temporary file beside it, which then takes the name of its recovery
-// copy (`recovery_name`), replacing any copy a save cut short left; the file is rewritten from there
-// and the copy removed once the file holds it. So a copy under that name is always whole, and at every
-// moment the file or the copy holds a whole version. A failure after the file was touched names the
-// copy. The disk blocks of the new bytes are reserved before the file is touched: a disk too full for
-// them leaves the file as it was. Where the folder takes no new file, the file is rewritten without a
-// copy.
-std::optional<SysError> write_in_place(
-    const std::string& path, const NextBytes& bytes, std::optional<mode_t> mode = std::nullopt);
-std::optional<SysError> write_in_place(
-    const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
-
-// The moments of an in-place save at which a crash leaves different things on disk: the copy whole
-// under its temporary name, then under its own name before the file is touched.
-enum class InPlaceStep { copy_written, copy_named };
-
-// Called at each of them; nothing by default. The crash tests stop a save there.
-extern void (*in_place_reached)(InPlaceStep);
-
-// ".{name}.uvaktext-recovery": the copy of the new bytes an in-place save of `name` keeps while it runs.
-std::string recovery_name(std::string_view name);
-
-// The full path of the recovery copy that an in-place save of `path` (through its symbolic links)
-// cut short left beside the file; none when there is none.
-std::optional<std::string> leftover_recovery(const std::string& path);
-
-// Removes the recovery copy beside `path` when the file already holds exactly its bytes: the save it
-// belonged to got through. Answers whether a copy is left.
-bool settle_leftover(const std::string& path);
-
-// Removes the recovery copy beside `path`, whatever it holds: the user chose to. Answers the failure's
-// text, or nothing.
-std::optional<SysError> remove_leftover(const std::string& path);
-
-// The name of the temporary file of attempt `attempt` for a file named `name`, in process `pid`:
-// ".{name}.uvaktext-{pid}-{attempt}.tmp" (the name in its lossy UTF-8 form).
-std::string temporary_name(std::string_view name, long pid, int attempt);
 
 } // namespace uvak::textio

@@ -1,5 +1,6 @@
 #include "editor/backend/textio/changed.hh"
 
+#include "base/offset_utf16.hh"
 #include "base/utf8.hh"
 #include "editor/backend/platform/page_cache.hh"
 #include "editor/backend/textio/line_breaks.hh"
@@ -22,21 +23,11 @@ namespace {
 constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
 // Text counted at once before a section's end is looked for character by character: small enough that
 // many changes close together stay cheap.
-constexpr std::size_t block_size = 4096;
+constexpr std::size_t block_bytes = 4096;
 
 bool continuation(unsigned char b)
 {
     return (b & 0xC0) == 0x80;
-}
-
-// UTF-16 code units of a UTF-8 text whose characters are whole: one per character, two for those of
-// four bytes.
-std::uint64_t units(std::string_view text)
-{
-    std::uint64_t count = 0;
-    for (unsigned char b : text)
-        count += std::uint64_t(!continuation(b)) + std::uint64_t(b >= 0xF0);
-    return count;
 }
 
 } // namespace
@@ -50,9 +41,9 @@ std::optional<std::vector<Section>> parse_changes(const nlohmann::ordered_json& 
     for (const nlohmann::ordered_json& part : changes) {
         Section section;
         if (part.is_number_unsigned()) {
-            section.length = part.get<std::uint64_t>();
+            section.length = {part.get<std::uint64_t>()};
         } else if (part.is_array() && !part.empty() && part[0].is_number_unsigned()) {
-            section.length = part[0].get<std::uint64_t>();
+            section.length = {part[0].get<std::uint64_t>()};
             section.replaced = true;
             for (std::size_t i = 1; i < part.size(); ++i) {
                 if (!part[i].is_string())
@@ -78,7 +69,7 @@ struct Piece {
 
 class ChangedFile::ReadAhead {
 public:
-    ReadAhead(int fd, std::size_t piece) : fd_(fd), piece_(piece), thread_([this] { run(); }) {}
+    ReadAhead(int fd, std::size_t piece) : fd_(fd), piece_bytes_(piece), thread_([this] { run(); }) {}
 
     ~ReadAhead()
     {
@@ -130,10 +121,10 @@ private:
                     spare_.pop_back();
                 }
             }
-            bytes.resize(piece_);
+            bytes.resize(piece_bytes_);
             ssize_t got;
             do
-                got = ::read(fd_, bytes.data(), piece_);
+                got = ::read(fd_, bytes.data(), piece_bytes_);
             while (got < 0 && errno == EINTR);
             Piece piece;
             piece.error = got < 0 ? errno : 0;
@@ -157,7 +148,7 @@ private:
     }
 
     int fd_;
-    std::size_t piece_;
+    std::size_t piece_bytes_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Piece> ready_;
@@ -170,12 +161,12 @@ private:
 ChangedFile::~ChangedFile() = default;
 
 ChangedFile::ChangedFile(
-    base::UniqueFd file, std::string digest, std::vector<Section> changes, Progress progress, std::size_t piece)
+    base::UniqueFd file, std::string digest, std::vector<Section> changes, Progress progress, std::size_t piece_bytes)
     : file_(std::move(file)),
       digest_(std::move(digest)),
       changes_(std::move(changes)),
       progress_(std::move(progress)),
-      piece_(piece)
+      piece_bytes_(piece_bytes)
 {
     if (!changes_.empty())
         left_ = changes_.front().length;
@@ -201,7 +192,7 @@ bool ChangedFile::fill()
         raw.assign(carry_);
         carry_.clear();
         if (!ahead_)
-            ahead_ = std::make_unique<ReadAhead>(file_.get(), piece_);
+            ahead_ = std::make_unique<ReadAhead>(file_.get(), piece_bytes_);
         Piece piece = ahead_->take();
         if (piece.error != 0)
             return stop(std::string("lecture du fichier d'origine : ") + std::strerror(piece.error));
@@ -246,13 +237,13 @@ bool ChangedFile::fill()
     return true;
 }
 
-std::optional<std::string> ChangedFile::next()
+std::optional<std::string_view> ChangedFile::next()
 {
     if (done_ || failure_)
         return std::nullopt;
-    std::string out = std::move(spare_);
+    std::string& out = out_;
     out.clear();
-    while (out.size() < piece_) {
+    while (out.size() < piece_bytes_) {
         if (section_ == changes_.size()) {
             // Every change walked: the file must end here, and be the file the changes were made to.
             if (at_ == in_.size() && !fill())
@@ -273,7 +264,7 @@ std::optional<std::string> ChangedFile::next()
             started_ = true;
             out.append(section.insert);
         }
-        if (left_ == 0) {
+        if (left_ == base::OffsetUtf16{}) {
             if (++section_ < changes_.size())
                 left_ = changes_[section_].length;
             started_ = false;
@@ -291,17 +282,18 @@ std::optional<std::string> ChangedFile::next()
         // Blocks of whole characters are counted at once; only the block where the section ends is walked
         // character by character.
         std::size_t end = at_;
-        while (left_ > 0 && end < in_.size()) {
-            std::size_t block = std::min(end + block_size, in_.size());
+        while (left_ > base::OffsetUtf16{} && end < in_.size()) {
+            std::size_t block = std::min(end + block_bytes, in_.size());
             while (block < in_.size() && continuation(static_cast<unsigned char>(in_[block])))
                 ++block;
-            if (const std::uint64_t counted = units(std::string_view(in_).substr(end, block - end)); counted <= left_) {
+            if (const base::OffsetUtf16 counted = base::utf16_length(std::string_view(in_).substr(end, block - end));
+                counted <= left_) {
                 left_ -= counted;
                 end = block;
                 continue;
             }
-            while (left_ > 0) {
-                const std::uint64_t width = static_cast<unsigned char>(in_[end]) >= 0xF0 ? 2 : 1;
+            while (left_ > base::OffsetUtf16{}) {
+                const base::OffsetUtf16 width = base::utf16_width(static_cast<unsigned char>(in_[end]));
                 if (width > left_) {
                     stop("une modification coupe un caractère du fichier d'origine");
                     return std::nullopt;
@@ -312,7 +304,7 @@ std::optional<std::string> ChangedFile::next()
                     ++end;
             }
         }
-        // A read kept whole is given as it is, without a copy; its memory comes back as the spare.
+        // A read kept whole is given as it is, without a copy; the memory of the piece before takes the next read.
         if (!section.replaced && out.empty() && at_ == 0 && end == in_.size()) {
             out.swap(in_);
             in_.clear();
@@ -325,7 +317,7 @@ std::optional<std::string> ChangedFile::next()
     }
     if (out.empty() && done_)
         return std::nullopt;
-    return out;
+    return std::string_view(out);
 }
 
 } // namespace uvak::textio

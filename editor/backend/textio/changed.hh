@@ -4,12 +4,13 @@
 #pragma once
 
 #include "base/failure.hh"
+#include "base/offset_utf16.hh"
 #include "base/result.hh"
 #include "base/unique_fd.hh"
 #include "editor/backend/textio/digest.hh"
 #include "editor/backend/textio/path_text.hh"
+#include "editor/backend/textio/pieces.hh"
 #include "editor/backend/textio/records.hh"
-#include "editor/backend/textio/write.hh"
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +27,7 @@ namespace uvak::textio {
 // One step of a change set over a text: `length` UTF-16 code units kept, or (`replaced`) removed and
 // `insert` put in their place. Positions count a line break as one unit, as the editor's text does.
 struct Section {
-    std::uint64_t length = 0;
+    base::OffsetUtf16 length;
     bool replaced = false;
     std::string insert; // UTF-8, breaks as LFs
 
@@ -42,20 +43,20 @@ std::optional<std::vector<Section>> parse_changes(const nlohmann::ordered_json& 
 // is seen not to be the one the changes were made to: bytes that are not UTF-8, a length the changes do
 // not cover, or, at its end, bytes whose digest is not `digest`. The whole file is read before the last
 // piece is given, so that a save never ends on a text made from another file.
-class ChangedFile final : public TextPieces {
+class ChangedFile final : public Pieces {
 public:
     // Told the bytes of the file read so far and its size, after each read.
     using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
     ChangedFile(base::UniqueFd file, std::string digest, std::vector<Section> changes, Progress progress = {},
-        std::size_t piece = std::size_t(4) << 20);
+        std::size_t piece_bytes = std::size_t(4) << 20);
     ~ChangedFile() override;
 
-    std::optional<std::string> next() override;
+    std::optional<std::string_view> next() override;
     base::Failure failure() const override { return failure_; }
+    std::string_view failure_code() const override { return "changed"; }
     // The file saved over is often the one read: its pages are kept until they are read.
     OldPages old_pages() const override { return OldPages::keep; }
-    void give_back(std::string piece) override { spare_ = std::move(piece); }
 
 private:
     class ReadAhead;
@@ -64,7 +65,7 @@ private:
     std::string digest_;
     std::vector<Section> changes_;
     Progress progress_;
-    std::size_t piece_;
+    std::size_t piece_bytes_;
     std::uint64_t size_ = 0;
     std::uint64_t read_ = 0;
 
@@ -74,11 +75,11 @@ private:
     std::string in_;     // decoded text of the last read
     std::size_t at_ = 0; // how much of it was taken
     std::string carry_;  // bytes read that wait for the next read: a cut character, a CR
-    std::string spare_;  // a piece given back, whose memory the next one takes
+    std::string out_;    // the piece given last, whose memory the next one takes
     bool first_ = true;
     bool eof_ = false;
     std::size_t section_ = 0;
-    std::uint64_t left_ = 0; // units of the current section still to walk
+    base::OffsetUtf16 left_; // of the current section, still to walk
     bool started_ = false;   // the current section's insertion was given
     bool done_ = false;
     base::Failure failure_;

@@ -1,6 +1,7 @@
 #include "editor/backend/textio/changed.hh"
 
 #include "editor/backend/textio/read.hh"
+#include "editor/backend/textio/write.hh"
 #include "tests/support/scratch_dir.hh"
 
 #include <gtest/gtest.h>
@@ -102,8 +103,10 @@ TEST(ChangedFileSave, LeavesTheFileAsItWasWhenItChangedSinceItWasRead)
     // Changed on disk behind the editor's back, to a text of the same length.
     const std::string path = dir.write("journal.log", "un\nDIX\n");
     ChangedFile changed = changed_from(path, "un\nsix\n", R"([3, [0, "vingt-"], 4])");
-    EXPECT_FALSE(write_file(FilePath(path), changed, "windows-1252", false, Eol::Lf));
-    EXPECT_TRUE(changed.failure());
+    auto refused = write_file(FilePath(path), changed, "windows-1252", false, Eol::Lf);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(
+        refused.error(), TextError::about(path, "changed", "le fichier d'origine a changé depuis qu'il a été lu"));
     EXPECT_EQ(ScratchDir::read(path), "un\nDIX\n");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"journal.log"}) << "a temporary file was left";
 }

@@ -14,10 +14,7 @@ constexpr char32_t last_escape = escape_base + 0xFF;
 // U+F780 to U+F7FF in UTF-8: EF 9E 80 to EF 9F BF.
 void append_escape(std::string& out, unsigned char byte)
 {
-    const char32_t cp = escape_base + byte;
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
+    base::append_utf8(out, escape_base + byte);
 }
 
 } // namespace

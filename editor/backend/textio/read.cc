@@ -4,10 +4,10 @@
 #include "base/unique_fd.hh"
 #include "base/utf8.hh"
 #include "editor/backend/platform/file_time.hh"
-#include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/decode.hh"
 #include "editor/backend/textio/detection.hh"
 #include "editor/backend/textio/digest.hh"
+#include "editor/backend/textio/in_place.hh"
 #include "editor/backend/textio/legacy_guess.hh"
 #include "editor/backend/textio/line_breaks.hh"
 #include "editor/backend/textio/round_trip.hh"
@@ -91,13 +91,13 @@ base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<st
     if (!S_ISREG(st.st_mode))
         return TextError::special(path.shown);
     const std::uint64_t size = std::uint64_t(std::max<off_t>(st.st_size, 0));
-    if (size > huge_file_size)
+    if (size > huge_file_bytes)
         return TextError::huge(path.shown, size);
-    if (size > large_file_size && !force)
+    if (size > large_file_bytes && !force)
         return TextError::large(path.shown, size);
 
     // A file that grows past the limit while being read stops the read with the size reached.
-    const std::uint64_t limit = force ? huge_file_size : large_file_size;
+    const std::uint64_t limit = force ? huge_file_bytes : large_file_bytes;
     base::Result<base::UniqueFd, TextError> file = open_regular(path);
     if (!file)
         return std::move(file).error();
@@ -116,7 +116,7 @@ base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<st
     const Choice& chosen = choice.value();
     // Of the bytes as they are on disk, mark included: what a save from the file checks it still holds.
     std::optional<std::string> digest;
-    if (chosen.codec.kind == Codec::Kind::Utf8 && bytes.size() >= digest_size)
+    if (carries_digest(chosen.codec, bytes.size()))
         digest = digest_hex(bytes);
     bytes.erase(0, chosen.skip);
     // A legacy text is checked to save back to its own bytes; the UTF codecs always do.
@@ -142,8 +142,8 @@ base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<st
     if (!opened.lossy)
         opened.digest = std::move(digest);
     if (settle_leftover(path.bytes))
-        if (std::optional<std::string> recovery = leftover_recovery(path.bytes))
-            opened.recovery = path_text(*recovery);
+        if (std::optional<std::string> leftover = leftover_path(path.bytes))
+            opened.recovery = path_text(*leftover);
     return opened;
 }
 

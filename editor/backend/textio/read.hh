@@ -13,11 +13,19 @@
 
 namespace uvak::textio {
 
-inline constexpr std::uint64_t large_file_size = 50ull << 20; // opened only with `force`
-inline constexpr std::uint64_t huge_file_size = 1ull << 30;   // never opened
+inline constexpr std::uint64_t large_file_bytes = 50ull << 20; // opened only with `force`
+inline constexpr std::uint64_t huge_file_bytes = 1ull << 30;   // never opened
 // From this size on, a UTF-8 file read without a fault is given with the digest of its bytes, so that
 // its later saves can send only their changes (ChangedFile).
-inline constexpr std::uint64_t digest_size = 4ull << 20;
+inline constexpr std::uint64_t digest_bytes = 4ull << 20;
+
+// Whether a file of `size` bytes in `codec`, read or written, is given with its digest: the one rule for
+// both, a UTF-8 file of `digest_bytes` or more, so that the file a save wrote reads back as the same
+// text.
+inline bool carries_digest(const Codec& codec, std::uint64_t size)
+{
+    return codec.kind == Codec::Kind::Utf8 && size >= digest_bytes;
+}
 
 // Reads and decodes the whole file; refuses folders, named pipes, sockets and devices. `label` names the
 // encoding; absent means detect it. `force` lifts the 50 MiB limit, not the 1 GiB one. Blocking.

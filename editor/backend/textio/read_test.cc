@@ -1,7 +1,7 @@
 #include "editor/backend/textio/read.hh"
 
-#include "editor/backend/textio/atomic_write.hh"
 #include "editor/backend/textio/digest.hh"
+#include "editor/backend/textio/in_place.hh"
 #include "tests/support/scratch_dir.hh"
 
 #include <gtest/gtest.h>
@@ -291,13 +291,13 @@ TEST_F(ReadFile, NamesThatAreNotUtf8)
 }
 
 // The user is told where the text of a save cut short is: a full path, whatever the path opened.
-TEST_F(ReadFile, NamesALeftRecoveryCopyByItsFullPath)
+TEST_F(ReadFile, NamesALeftoverByItsFullPath)
 {
     EXPECT_EQ(open_ok("f.txt", "half").recovery, std::nullopt);
-    dir.write(recovery_name("other.txt"), "not this file's");
+    dir.write(leftover_name("other.txt"), "not this file's");
     EXPECT_EQ(open_ok("f.txt", "half").recovery, std::nullopt);
 
-    const std::string copy = std::filesystem::canonical(dir.write(recovery_name("f.txt"), "whole")).string();
+    const std::string copy = std::filesystem::canonical(dir.write(leftover_name("f.txt"), "whole")).string();
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.root());
     base::Result<Opened, TextError> relative = read_file("f.txt", {}, false);
@@ -311,7 +311,7 @@ TEST_F(ReadFile, ALargeFaultlessUtf8FileComesWithTheDigestOfItsBytes)
 {
     const std::string line = "Journal du 2 janvier : tout s'est bien passé.\n";
     std::string large;
-    while (large.size() < digest_size)
+    while (large.size() < digest_bytes)
         large += line;
     const struct {
         const char* name;

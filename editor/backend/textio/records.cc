@@ -158,54 +158,69 @@ std::optional<Eol> eol_from_json(const nlohmann::json& value, std::string& detai
 TextError TextError::io(std::string_view path, const SysError& error)
 {
     if (error.number == ENOENT)
-        return {"notfound", quoted(path) + " : fichier introuvable", {}, {}, {}};
+        return of("notfound", quoted(path) + " : fichier introuvable");
     if (error.number == EACCES || error.number == EPERM)
-        return {"permission", quoted(path) + " : accès refusé", {}, {}, {}};
-    return {"io", quoted(path) + " : " + error.text(), {}, {}, {}};
+        return of("permission", quoted(path) + " : accès refusé");
+    return about(path, "io", error.text());
+}
+
+TextError TextError::of(std::string code, std::string message)
+{
+    TextError error;
+    error.code = std::move(code);
+    error.message = std::move(message);
+    return error;
+}
+
+TextError TextError::about(std::string_view path, std::string code, std::string_view reason)
+{
+    return of(std::move(code), quoted(path) + " : " + std::string(reason));
 }
 
 TextError TextError::folder(std::string_view path)
 {
-    return {"folder", quoted(path) + " est un dossier.", {}, {}, {}};
+    return of("folder", quoted(path) + " est un dossier.");
 }
 
 TextError TextError::special(std::string_view path)
 {
-    return {"special",
+    return of("special",
         quoted(path) +
-            " n'est pas un fichier ordinaire (tube nommé, socket ou périphérique) : UvakText ne peut pas l'ouvrir.",
-        {}, {}, {}};
+            " n'est pas un fichier ordinaire (tube nommé, socket ou périphérique) : UvakText ne peut pas l'ouvrir.");
 }
 
 TextError TextError::special_save(std::string_view path)
 {
-    return {"special",
+    return of("special",
         quoted(path) +
             " n'est pas un fichier ordinaire (tube nommé, socket ou périphérique) : UvakText ne peut pas y "
-            "enregistrer.",
-        {}, {}, {}};
+            "enregistrer.");
 }
 
 TextError TextError::large(std::string_view path, std::uint64_t size)
 {
-    return {"large", quoted(path) + " fait " + std::to_string(size / 1048576) + " Mo : l'ouvrir peut être lent.", size,
-        {}, {}};
+    TextError error =
+        of("large", quoted(path) + " fait " + std::to_string(size / 1048576) + " Mo : l'ouvrir peut être lent.");
+    error.size = size;
+    return error;
 }
 
 TextError TextError::huge(std::string_view path, std::uint64_t size)
 {
-    return {"huge", quoted(path) + " est trop volumineux (" + std::to_string(size / 1048576) + " Mo) pour UvakText.",
-        size, {}, {}};
+    TextError error =
+        of("huge", quoted(path) + " est trop volumineux (" + std::to_string(size / 1048576) + " Mo) pour UvakText.");
+    error.size = size;
+    return error;
 }
 
 TextError TextError::binary()
 {
-    return {"binary", "Ce fichier n'est pas un fichier texte (fichier binaire).", {}, {}, {}};
+    return of("binary", "Ce fichier n'est pas un fichier texte (fichier binaire).");
 }
 
 TextError TextError::unknown_encoding(std::string_view label)
 {
-    return {"encoding", "Encodage inconnu : " + std::string(label), {}, {}, {}};
+    return of("encoding", "Encodage inconnu : " + std::string(label));
 }
 
 void to_json(nlohmann::json& j, Eol eol)

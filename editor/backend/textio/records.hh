@@ -71,7 +71,7 @@ struct Opened {
     bool lossy = false;
     Stat stat;
     bool readonly = false;
-    // The full path of the recovery copy a save cut short left beside the file; serialised only
+    // The full path of the leftover copy a save cut short left beside the file; serialised only
     // when there is one.
     std::optional<std::string> recovery = std::nullopt;
     // The digest of the file's bytes (Digest), for a large UTF-8 file read without a fault: its saves may
@@ -92,8 +92,12 @@ struct TextError {
     std::optional<std::string> ch;
     std::optional<std::uint64_t> line;
 
+    // The error `code` with its message, nothing else set.
+    static TextError of(std::string code, std::string message);
     // A system failure on `path`, as the caller wrote it: "notfound", "permission" or "io".
     static TextError io(std::string_view path, const SysError& error);
+    // The error `code` about `path`, as the caller wrote it, for `reason`.
+    static TextError about(std::string_view path, std::string code, std::string_view reason);
     static TextError folder(std::string_view path);
     // A named pipe, socket or device: opening one can wait forever.
     static TextError special(std::string_view path);

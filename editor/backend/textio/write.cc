@@ -86,11 +86,9 @@ private:
     std::uint64_t lines_ = 0;
 };
 
-// What a failed write answers: the reason the text's bytes stopped, else the file system's failure.
-TextError write_failure(const FilePath& path, const SysError& error, std::optional<TextError> stopped)
+// What a write the file system failed answers.
+TextError write_failure(const FilePath& path, const SysError& error)
 {
-    if (stopped)
-        return std::move(*stopped);
     return error == SysError::not_regular() ? TextError::special_save(path.shown) : TextError::io(path.shown, error);
 }
 
@@ -109,50 +107,91 @@ base::Result<Stat, TextError> write_file(
     if (written)
         written->add(bytes.value());
     if (std::optional<SysError> error = write_atomic(path.bytes, bytes.value()))
-        return write_failure(path, *error, std::nullopt);
+        return write_failure(path, *error);
     return stat(path.bytes);
 }
 
+namespace {
+
+// The bytes of a text that comes in pieces, each piece converted as it comes. The unmappable character
+// or the text's own failure stops them.
+class ConvertedPieces final : public Pieces {
+public:
+    ConvertedPieces(Pieces& text, const Codec& codec, std::string_view label, bool bom, Eol eol, Digest* written)
+        : text_(text),
+          converter_(codec, label, bom, eol),
+          written_(written),
+          // ISO-2022-JP's encoder carries a state from one character to the next and closes it at the end
+          // of the text: its text is converted in one piece, as a whole text is.
+          whole_(codec.name() == "ISO-2022-JP")
+    {
+    }
+
+    std::optional<std::string_view> next() override
+    {
+        if (done_ || stopped_)
+            return std::nullopt;
+        std::optional<std::string_view> piece = text_.next();
+        if (whole_ && piece) {
+            joined_.assign(*piece);
+            while (auto more = text_.next())
+                joined_.append(*more);
+            piece = joined_;
+        }
+        if (auto why = text_.failure()) {
+            stopped_ = std::move(why);
+            return std::nullopt;
+        }
+        // After the last piece come the break or the mark still owed, if any.
+        done_ = whole_ || !piece;
+        // An empty view that points somewhere: the counts below pass it to memchr.
+        auto converted = converter_.convert(piece.value_or(""), done_);
+        if (!converted) {
+            unmappable_ = std::move(converted).error();
+            stopped_ = base::Failure(unmappable_->message);
+            return std::nullopt;
+        }
+        if (written_)
+            written_->add(converted.value());
+        return converted.value();
+    }
+    base::Failure failure() const override { return stopped_; }
+    OldPages old_pages() const override { return text_.old_pages(); }
+
+    // Why the bytes stopped: the character the codec lacks, else the text's own failure, its text after
+    // the name of the file saved.
+    std::optional<TextError> stop(const FilePath& path) const
+    {
+        if (unmappable_ || !stopped_)
+            return unmappable_;
+        return TextError::about(path.shown, std::string(text_.failure_code()), stopped_.text());
+    }
+
+private:
+    Pieces& text_;
+    Converter converter_;
+    Digest* written_;
+    const bool whole_;
+    std::string joined_;
+    bool done_ = false;
+    base::Failure stopped_;
+    std::optional<TextError> unmappable_;
+};
+
+} // namespace
+
 base::Result<Stat, TextError> write_file(
-    const FilePath& path, TextPieces& text, std::string_view label, bool bom, Eol eol, Digest* written)
+    const FilePath& path, Pieces& text, std::string_view label, bool bom, Eol eol, Digest* written)
 {
     const std::optional<Codec> codec = Codec::parse(label);
     if (!codec)
         return TextError::unknown_encoding(label);
-    Converter converter(*codec, label, bom, eol);
-    // ISO-2022-JP's encoder carries a state from one character to the next and closes it at the end of
-    // the text: its text is converted in one piece, as a whole text is.
-    const bool whole = codec->name() == "ISO-2022-JP";
-    std::optional<TextError> stopped;
-    const SysError stop = SysError::message("le texte n'a pas pu être converti");
-    std::string current; // the piece whose bytes were given last: they stay valid until the next call
-    bool done = false;
-    NextBytes bytes = [&]() -> base::Result<std::optional<std::string_view>, SysError> {
-        if (done)
-            return std::optional<std::string_view>();
-        text.give_back(std::move(current));
-        std::optional<std::string> piece = text.next();
-        if (whole && piece)
-            while (auto more = text.next())
-                piece->append(*more);
-        if (auto why = text.failure()) {
-            stopped = TextError::io(path.shown, SysError::message(why.text()));
-            return stop;
-        }
-        // After the last piece come the break or the mark still owed, if any.
-        done = whole || !piece;
-        current = piece ? std::move(*piece) : std::string();
-        auto converted = converter.convert(current, done);
-        if (!converted) {
-            stopped = std::move(converted).error();
-            return stop;
-        }
-        if (written)
-            written->add(converted.value());
-        return std::optional<std::string_view>(converted.value());
-    };
-    if (std::optional<SysError> error = write_atomic(path.bytes, bytes, std::nullopt, text.old_pages()))
-        return write_failure(path, *error, std::move(stopped));
+    ConvertedPieces bytes(text, *codec, label, bom, eol, written);
+    if (std::optional<SysError> error = write_atomic(path.bytes, bytes)) {
+        if (std::optional<TextError> stopped = bytes.stop(path))
+            return std::move(*stopped);
+        return write_failure(path, *error);
+    }
     return stat(path.bytes);
 }
 

@@ -93,13 +93,13 @@ TEST(WriteFile, RefusesACharacterTheEncodingCannotHold)
 }
 
 // A text given in pieces, as a page's slices come; with `stops`, it stops coming after them.
-class Pieces : public TextPieces {
+class TextPieces : public Pieces {
 public:
-    explicit Pieces(std::vector<std::string> pieces, std::optional<std::string> stops = {})
+    explicit TextPieces(std::vector<std::string> pieces, std::optional<std::string> stops = {})
         : pieces_(std::move(pieces)), stops_(std::move(stops))
     {
     }
-    std::optional<std::string> next() override
+    std::optional<std::string_view> next() override
     {
         if (given_ < pieces_.size())
             return pieces_[given_++];
@@ -147,7 +147,7 @@ TEST(WriteFile, ATextInPiecesSavesAsTheSameTextWhole)
                     SCOPED_TRACE(testing::PrintToString(pieces) + " " + label + (bom ? " bom " : " ") +
                         std::to_string(int(eol)));
                     const auto whole = write_file(dir.path("whole"), joined(pieces), label, bom, eol);
-                    Pieces given(pieces);
+                    TextPieces given(pieces);
                     const auto streamed = write_file(dir.path("streamed"), given, label, bom, eol);
                     ASSERT_EQ(bool(streamed), bool(whole));
                     if (!whole) {
@@ -186,7 +186,7 @@ TEST(WriteFile, ATextInPiecesThatCannotAllBeWrittenKeepsTheFile)
             }
             auto pieces = first;
             pieces.push_back(c.last);
-            Pieces kept(pieces, c.stops);
+            TextPieces kept(pieces, c.stops);
             const auto r = write_file(path, kept, "ISO-8859-1", false, Eol::Lf);
             ASSERT_FALSE(r);
             EXPECT_EQ(r.error().code, c.code);
@@ -198,7 +198,7 @@ TEST(WriteFile, ATextInPiecesThatCannotAllBeWrittenKeepsTheFile)
             EXPECT_EQ(dir.names(),
                 hard_link ? (std::vector<std::string>{"f.txt", "g.txt"}) : std::vector<std::string>{"f.txt"});
 
-            Pieces fresh(pieces, c.stops);
+            TextPieces fresh(pieces, c.stops);
             EXPECT_FALSE(write_file(dir.path("new.txt"), fresh, "ISO-8859-1", false, Eol::Lf));
             EXPECT_EQ(dir.names().size(), hard_link ? 2u : 1u) << "no new file is left";
         }
@@ -321,7 +321,7 @@ TEST_F(WriteFileOnAFullDisk, FailsWithTheErrorAndKeepsTheOldContentWithNothingLe
     };
     const Case cases[] = {
         {"rename, new content larger than the disk", false, 100 << 10},
-        {"in place, recovery copy larger than the disk", true, 100 << 10},
+        {"in place, leftover copy larger than the disk", true, 100 << 10},
         // The copy fits, the file's new blocks do not.
         {"in place, copy and file together larger than the disk", true, 36 << 10},
     };

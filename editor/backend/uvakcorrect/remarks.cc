@@ -1,5 +1,7 @@
 #include "editor/backend/uvakcorrect/remarks.hh"
 
+#include "base/offset_utf16.hh"
+
 namespace uvak::uvakcorrect {
 
 std::vector<std::uint64_t> position_table(std::string_view text)
@@ -13,7 +15,7 @@ std::vector<std::uint64_t> position_table(std::string_view text)
         if ((byte & 0xC0) == 0x80)
             continue;
         table.push_back(units);
-        units += byte >= 0xF0 ? 2 : 1;
+        units += base::utf16_width(byte).units;
     }
     table.push_back(units);
     return table;

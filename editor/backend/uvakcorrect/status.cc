@@ -1,9 +1,7 @@
 #include "editor/backend/uvakcorrect/status.hh"
 
-#include <fstream>
-#include <sstream>
-
 #include "editor/backend/platform/checker_settings.hh"
+#include "editor/backend/textio/json_file.hh"
 
 namespace uvak::uvakcorrect {
 
@@ -14,7 +12,7 @@ std::filesystem::path settings_path()
 
 namespace {
 
-const nlohmann::json* member(const nlohmann::json& object, const char* key)
+const nlohmann::ordered_json* member(const nlohmann::ordered_json& object, const char* key)
 {
     if (!object.is_object())
         return nullptr;
@@ -22,7 +20,7 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key)
     return found == object.end() ? nullptr : &*found;
 }
 
-std::optional<std::string> string_member(const nlohmann::json& object, const char* key)
+std::optional<std::string> string_member(const nlohmann::ordered_json& object, const char* key)
 {
     const auto* value = member(object, key);
     if (!value || !value->is_string())
@@ -34,16 +32,10 @@ std::optional<std::string> string_member(const nlohmann::json& object, const cha
 
 Status read_status(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const std::optional<nlohmann::ordered_json> read = textio::read_json(path);
+    if (!read)
         return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return {};
-    auto settings = nlohmann::json::parse(text.str(), nullptr, false);
-    if (settings.is_discarded())
-        return {};
+    const nlohmann::ordered_json& settings = *read;
 
     Status status;
     status.installed = true;
@@ -58,7 +50,7 @@ Status read_status(const std::filesystem::path& path)
         if (std::filesystem::exists(*app, error))
             status.app = *app;
     }
-    const nlohmann::json* enabled = nullptr;
+    const nlohmann::ordered_json* enabled = nullptr;
     if (const auto* products = member(settings, "products"))
         if (const auto* editor = member(*products, "uvaktext"))
             enabled = member(*editor, "enabled");

@@ -64,7 +64,7 @@ std::optional<std::string> applied(std::string_view text, const std::vector<Sect
         return true;
     };
     for (const auto& section : sections) {
-        if (!walk(section.length, !section.replaced))
+        if (!walk(section.length.units, !section.replaced))
             return std::nullopt;
         if (section.replaced)
             out += section.insert;

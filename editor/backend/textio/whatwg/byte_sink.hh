@@ -2,6 +2,8 @@
 // blocks, so that the hot loops write through a pointer instead of growing the string byte by byte.
 #pragma once
 
+#include "base/utf8.hh"
+
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -46,21 +48,7 @@ public:
     void code_point(char32_t cp)
     {
         room(4);
-        if (cp < 0x80) {
-            put(static_cast<unsigned char>(cp));
-        } else if (cp < 0x800) {
-            put(static_cast<unsigned char>(0xC0 | cp >> 6));
-            put(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            put(static_cast<unsigned char>(0xE0 | cp >> 12));
-            put(static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F)));
-            put(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
-        } else {
-            put(static_cast<unsigned char>(0xF0 | cp >> 18));
-            put(static_cast<unsigned char>(0x80 | (cp >> 12 & 0x3F)));
-            put(static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F)));
-            put(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
-        }
+        pos_ += base::encode_utf8(cp, pos_);
     }
 
     void replacement() { code_point(0xFFFD); }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/avx2.hh"
+#include "base/utf8.hh"
 #include "editor/backend/textio/whatwg/index_tables.hh"
 #include "editor/backend/textio/whatwg/utf8.hh"
 
@@ -59,20 +60,7 @@ const DecodeTable& decode_table(std::size_t table)
                 d.error[b] = b >= 0x80 && cp == 0;
                 if (d.error[b])
                     cp = 0xFFFD;
-                auto* u = d.utf8[b];
-                if (cp < 0x80) {
-                    *u = static_cast<unsigned char>(cp);
-                    d.length[b] = 1;
-                } else if (cp < 0x800) {
-                    u[0] = static_cast<unsigned char>(0xC0 | cp >> 6);
-                    u[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-                    d.length[b] = 2;
-                } else {
-                    u[0] = static_cast<unsigned char>(0xE0 | cp >> 12);
-                    u[1] = static_cast<unsigned char>(0x80 | (cp >> 6 & 0x3F));
-                    u[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-                    d.length[b] = 3;
-                }
+                d.length[b] = static_cast<unsigned char>(base::encode_utf8(cp, d.utf8[b]));
             }
         }
         return t;
