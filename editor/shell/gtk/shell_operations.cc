@@ -60,6 +60,7 @@ void show_open_dialog(const Args& a, Window& window, ReplyFn reply)
     open_dialog(window,
         {.title = a.string("title"),
             .directory = a.opt_string("directory"),
+            .name = std::nullopt,
             .multiple = a.opt_boolean("multiple").value_or(false),
             .filters = a.any("filters")},
         std::move(reply));
@@ -71,6 +72,7 @@ void show_save_dialog(const Args& a, Window& window, ReplyFn reply)
         {.title = a.string("title"),
             .directory = a.opt_string("directory"),
             .name = a.opt_string("name"),
+            .multiple = false,
             .filters = a.any("filters")},
         std::move(reply));
 }
