@@ -173,16 +173,16 @@ TEST_F(FileCommands, ALeftRecoveryCopyIsNamedByReadTextAndGivesWayToWriteText)
         auto r = harness.call("read_text", {{"path", path.string()}});
         ASSERT_TRUE(r.ok) << r.value.dump();
         EXPECT_EQ(r.value["text"], "half of the");
-        EXPECT_EQ(r.value["recovery"], copy) << path;
+        EXPECT_EQ(r.value["leftover"], copy) << path;
     }
     auto other = harness.call("read_text", {{"path", file("g.txt").string()}});
-    EXPECT_FALSE(other.value.contains("recovery")) << "the copy belongs to the name that was saved";
+    EXPECT_FALSE(other.value.contains("leftover")) << "the copy belongs to the name that was saved";
 
     auto saved = harness.call("write_text",
         {{"path", file("f.txt").string()}, {"text", "newer"}, {"encoding", "UTF-8"}, {"bom", false}, {"eol", "lf"}});
     ASSERT_TRUE(saved.ok) << saved.value.dump();
     auto clean = harness.call("read_text", {{"path", file("f.txt").string()}});
-    EXPECT_FALSE(clean.value.contains("recovery")) << clean.value.dump();
+    EXPECT_FALSE(clean.value.contains("leftover")) << clean.value.dump();
     EXPECT_EQ(ScratchDir::read(file("g.txt")), "newer");
 }
 

@@ -143,7 +143,7 @@ base::Result<Opened, TextError> read_file(const FilePath& path, std::optional<st
         opened.digest = std::move(digest);
     if (settle_leftover(path.bytes))
         if (std::optional<std::string> leftover = leftover_path(path.bytes))
-            opened.recovery = path_text(*leftover);
+            opened.leftover = path_text(*leftover);
     return opened;
 }
 

@@ -293,9 +293,9 @@ TEST_F(ReadFile, NamesThatAreNotUtf8)
 // The user is told where the text of a save cut short is: a full path, whatever the path opened.
 TEST_F(ReadFile, NamesALeftoverByItsFullPath)
 {
-    EXPECT_EQ(open_ok("f.txt", "half").recovery, std::nullopt);
+    EXPECT_EQ(open_ok("f.txt", "half").leftover, std::nullopt);
     dir.write(leftover_name("other.txt"), "not this file's");
-    EXPECT_EQ(open_ok("f.txt", "half").recovery, std::nullopt);
+    EXPECT_EQ(open_ok("f.txt", "half").leftover, std::nullopt);
 
     const std::string copy = std::filesystem::canonical(dir.write(leftover_name("f.txt"), "whole")).string();
     const std::filesystem::path before = std::filesystem::current_path();
@@ -304,7 +304,7 @@ TEST_F(ReadFile, NamesALeftoverByItsFullPath)
     std::filesystem::current_path(before);
     ASSERT_TRUE(relative);
     EXPECT_EQ(relative.value().text, "half");
-    EXPECT_EQ(relative.value().recovery, copy);
+    EXPECT_EQ(relative.value().leftover, copy);
 }
 
 TEST_F(ReadFile, ALargeFaultlessUtf8FileComesWithTheDigestOfItsBytes)

@@ -251,8 +251,8 @@ void to_json(nlohmann::ordered_json& j, const Opened& opened)
     j["lossy"] = opened.lossy;
     j["stat"] = opened.stat;
     j["readonly"] = opened.readonly;
-    if (opened.recovery)
-        j["recovery"] = *opened.recovery;
+    if (opened.leftover)
+        j["leftover"] = *opened.leftover;
     if (opened.digest)
         j["digest"] = *opened.digest;
     if (opened.rewritten > 0)

@@ -73,7 +73,7 @@ struct Opened {
     bool readonly = false;
     // The full path of the leftover copy a save cut short left beside the file; serialised only
     // when there is one.
-    std::optional<std::string> recovery = std::nullopt;
+    std::optional<std::string> leftover = std::nullopt;
     // The digest of the file's bytes (Digest), for a large UTF-8 file read without a fault: its saves may
     // then send only their changes. Serialised only when there is one.
     std::optional<std::string> digest = std::nullopt;

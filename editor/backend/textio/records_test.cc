@@ -83,9 +83,9 @@ TEST(Records, SerialiseInFieldOrderAndLeaveOutAbsentFields)
     EXPECT_EQ(nlohmann::ordered_json(opened).dump(),
         R"({"text":"a\nb","encoding":"UTF-8","bom":true,"eol":"crlf","mixed_eol":true,"lossy":false,)"
         R"("stat":{"exists":true,"mtime":1700000000123,"size":4},"readonly":true})");
-    opened.recovery = "/d/.a.uvaktext-recovery";
+    opened.leftover = "/d/.a.uvaktext-recovery";
     EXPECT_TRUE(
-        nlohmann::ordered_json(opened).dump().ends_with(R"("readonly":true,"recovery":"/d/.a.uvaktext-recovery"})"));
+        nlohmann::ordered_json(opened).dump().ends_with(R"("readonly":true,"leftover":"/d/.a.uvaktext-recovery"})"));
 
     EXPECT_EQ(nlohmann::ordered_json(TextError::binary()).dump(),
         R"({"code":"binary","message":"Ce fichier n'est pas un fichier texte (fichier binaire)."})");

@@ -15,7 +15,7 @@ export interface Opened {
   stat: Stat;
   readonly: boolean;
   /** Full path of the copy of the text a save cut short left beside the file, when there is one. */
-  recovery?: string;
+  leftover?: string;
   /** The digest of a large UTF-8 file's bytes: its saves may send only their changes. */
   digest?: string;
   /** How many characters of a legacy text a save would write with other bytes than those read. */

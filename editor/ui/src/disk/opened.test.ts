@@ -18,7 +18,7 @@ describe('a reading of a file made into document fields', () => {
   it('shows one banner, the copy a save left first, then lost bytes, bytes a save would change, mixed line endings, read-only', () => {
     const cases: [Partial<Opened>, string | null][] = [
       [{}, null],
-      [{ recovery: '/d/a.txt.uvaktext-recovery', lossy: true, mixed_eol: true, readonly: true }, 'Un enregistrement'],
+      [{ leftover: '/d/a.txt.uvaktext-recovery', lossy: true, mixed_eol: true, readonly: true }, 'Un enregistrement'],
       [{ lossy: true, mixed_eol: true, readonly: true }, 'Certains octets ne sont pas valides en Windows-1252 : '],
       [{ encoding: 'Big5', rewritten: 31, mixed_eol: true }, '31 caractères de ce fichier seraient enregistrés en Big5 '],
       [{ encoding: 'Big5', rewritten: 1 }, 'Un caractère de ce fichier serait enregistré en Big5 '],

@@ -18,7 +18,7 @@ export function leftoverBanner(copy: string): Banner {
 
 function bannerFor(opened: Opened): Banner | null {
   // Comes first: the text of the last save may be nowhere else.
-  if (opened.recovery) return leftoverBanner(opened.recovery);
+  if (opened.leftover) return leftoverBanner(opened.leftover);
   if (opened.lossy)
     return {
       kind: 'warn',
