@@ -201,8 +201,12 @@ void measure_work_between_requests(Parent& parent)
     double result = last_event_after_reply(
         parent, {{"cmd", "uno"}, {"command", ".uno:Bold"}, {"notify", true}}, "uno_command_result");
     std::printf("engine_uno_result_after_reply: %.1f ms (ratio %.2f, goal ≤ 1) [50 ms]\n", result, result / 50);
-    double typed = last_event_after_reply(parent, {{"cmd", "text"}, {"text", "Bonjour fote "}}, "invalidate_tiles");
+    double typed = last_event_after_reply(parent, {{"cmd", "text"}, {"text", "Bonjour le monde "}}, "invalidate_tiles");
     std::printf("engine_text_invalidation_after_reply: %.1f ms (ratio %.2f, goal ≤ 1) [50 ms]\n", typed, typed / 50);
+    // A misspelt word is underlined by LibreOffice's own checking, which waits for typing to pause.
+    double underlined = last_event_after_reply(parent, {{"cmd", "text"}, {"text", "une fote "}}, "invalidate_tiles");
+    std::printf("engine_spelling_underline_after_reply: %.1f ms (no goal: LibreOffice checks once typing pauses)\n",
+        underlined);
     double before = parent.processor_seconds();
     auto start = Clock::now();
     while (seconds_since(start) < 10)
