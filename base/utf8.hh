@@ -101,6 +101,15 @@ template <class Valid, class Invalid> bool for_each_utf8_run(std::string_view by
     return faults;
 }
 
+// The characters of UTF-8 text whose characters are whole: one for each byte that is not a continuation.
+inline std::size_t code_points(std::string_view text)
+{
+    std::size_t count = 0;
+    for (const char c : text)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
 // A Unicode scalar value as UTF-8 at `out`, which has room for 4 bytes; answers how many it took.
 template <class Byte> inline std::size_t encode_utf8(char32_t cp, Byte* out)
 {

@@ -171,7 +171,7 @@ long foreign_letters(std::u32string accented)
     return fewest;
 }
 
-[[maybe_unused]] bool member(std::initializer_list<std::string_view> names, const whatwg::Encoding& encoding)
+bool member(std::initializer_list<std::string_view> names, const whatwg::Encoding& encoding)
 {
     return std::find(names.begin(), names.end(), encoding.name()) != names.end();
 }

@@ -1,5 +1,6 @@
 #include "editor/backend/textio/round_trip.hh"
 
+#include "base/utf8.hh"
 #include "editor/backend/textio/decode.hh"
 #include "editor/backend/textio/encode.hh"
 #include "editor/backend/textio/whatwg/utf8.hh"
@@ -18,14 +19,6 @@ std::optional<std::string> encoded(const Codec& codec, std::string_view text)
     if (encode_with(codec, text, out))
         return std::nullopt;
     return out;
-}
-
-std::uint64_t characters(std::string_view text)
-{
-    std::uint64_t count = 0;
-    for (unsigned char b : text)
-        count += (b & 0xC0) != 0x80;
-    return count;
 }
 
 // The characters of one line whose bytes differ. Each character is encoded alone and compared with the
@@ -55,8 +48,8 @@ std::uint64_t rewritten_in_line(const Codec& codec, std::string_view bytes, std:
             }
         }
         if (read_from == 0)
-            return count + characters(text.substr(i));
-        count += characters(text.substr(i, decoded_to));
+            return count + base::code_points(text.substr(i));
+        count += base::code_points(text.substr(i, decoded_to));
         at += read_from;
         i += decoded_to;
     }
@@ -85,7 +78,7 @@ std::uint64_t rewritten_characters(const Codec& codec, std::string_view bytes, s
             t_end = text.size();
         const std::string_view line_bytes = bytes.substr(b, b_end - b), line = text.substr(t, t_end - t);
         if (encoded(codec, line) != line_bytes)
-            count += stateful ? characters(line) : rewritten_in_line(codec, line_bytes, line);
+            count += stateful ? base::code_points(line) : rewritten_in_line(codec, line_bytes, line);
         b = b_end + 1;
         t = t_end + 1;
     }

@@ -39,14 +39,6 @@ struct Streams {
     }
 };
 
-std::size_t count_code_points(std::string_view text)
-{
-    std::size_t count = 0;
-    for (unsigned char byte : text)
-        count += (byte & 0xC0) != 0x80;
-    return count;
-}
-
 // Closes the checker's input once the text is written. A write that fails means the checker closed
 // its input: it has read what it wanted.
 void feed(base::UniqueFd in, const std::string& text)
@@ -118,7 +110,7 @@ std::vector<std::string> checker_args(bool international)
 Checked check(
     const std::filesystem::path& cli, const std::string& text, bool international, std::chrono::milliseconds limit)
 {
-    if (count_code_points(text) > text_limit)
+    if (base::code_points(text) > text_limit)
         return std::vector<Remark>{};
 
     std::vector<std::string> argv{cli.string()};
